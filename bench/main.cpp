@@ -83,10 +83,15 @@ int main(int argc, char** argv) {
 
   std::printf("\n%-28s %-28s %-12s %8s  %s\n", "subject", "baseline", "corpus", "ratio", "target");
   const std::map<std::string, double> times = reporter.times();
+  // "" stands for a pair registered under plain names, measured once rather
+  // than per corpus; it is shown with the corpus "-".
+  std::vector<std::string> corpora = {""};
+  for (const Corpus& corpus : Corpora()) corpora.push_back(corpus.name);
   for (const Ratio& ratio : Ratios()) {
-    for (const Corpus& corpus : Corpora()) {
-      const auto s = times.find(ratio.subject + "/" + corpus.name);
-      const auto b = times.find(ratio.baseline + "/" + corpus.name);
+    for (const std::string& corpus : corpora) {
+      const std::string suffix = corpus.empty() ? "" : "/" + corpus;
+      const auto s = times.find(ratio.subject + suffix);
+      const auto b = times.find(ratio.baseline + suffix);
       if (s == times.end() || b == times.end() || b->second <= 0) continue;
       const double r = s->second / b->second;
       char target[64] = "-";
@@ -95,7 +100,7 @@ int main(int argc, char** argv) {
                       r <= ratio.maxRatio ? "met" : "MISSED");
       }
       std::printf("%-28s %-28s %-12s %7.2fx  %s\n", ratio.subject.c_str(), ratio.baseline.c_str(),
-                  corpus.name.c_str(), r, target);
+                  corpus.empty() ? "-" : corpus.c_str(), r, target);
     }
   }
   return 0;

@@ -17,7 +17,8 @@ namespace quornel::bench {
 void RegisterPerCorpus(const std::string& name,
                        std::function<void(benchmark::State&, const Corpus&)> body);
 
-// After the run, prints time(subject) / time(baseline) for each corpus.
+// After the run, prints time(subject) / time(baseline) for each corpus, or once
+// when both were registered under their plain names (not per corpus).
 // `maxRatio` is the target (subject at most that many times the baseline);
 // 0 means the pair is reported without a target.
 void RegisterRatio(const std::string& subject, const std::string& baseline, double maxRatio);

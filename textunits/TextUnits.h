@@ -1,9 +1,15 @@
-// TextUnits: code-page-aware strings, UTF conversions, mapping fixes and
-// normalization. The chief header; include this one.
+// TextUnits: code-page-aware strings, UTF conversions, mapping fixes,
+// normalization, character properties. The chief header; include this one.
 #pragma once
 
+#include "textunits/ccs.h"
+#include "textunits/char_properties.h"
 #include "textunits/defaults.h"
+#include "textunits/element.h"
+#include "textunits/element_index.h"
 #include "textunits/mapping_fix.h"
 #include "textunits/normalization.h"
+#include "textunits/string_ops.h"
 #include "textunits/types.h"
 #include "textunits/utf16.h"
+#include "textunits/width.h"

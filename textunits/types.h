@@ -57,3 +57,58 @@ class TU_API ByteString {
   std::string bytes_;
   std::uint16_t codePage_;
 };
+
+// --- The element model -------------------------------------------------------
+
+// What one element is within its string: a character by itself, the first
+// element of a multi-element character, or a later one.
+enum TElementType : std::uint8_t { etSingle = 0, etLead = 1, etTrail = 2 };
+
+// A set of byte values: b is a member when bit (b % 8) of Bits[b / 8] is set.
+struct TLeadBytes {
+  std::uint8_t Bits[32];
+
+  [[nodiscard]] constexpr bool Contains(std::uint8_t b) const {
+    return ((Bits[b >> 3] >> (b & 7)) & 1) != 0;
+  }
+  constexpr void Add(std::uint8_t b) {
+    Bits[b >> 3] = static_cast<std::uint8_t>(Bits[b >> 3] | (1u << (b & 7)));
+  }
+  [[nodiscard]] constexpr bool Empty() const {
+    for (const std::uint8_t bits : Bits)
+      if (bits != 0) return false;
+    return true;
+  }
+  friend constexpr bool operator==(const TLeadBytes& a, const TLeadBytes& b) {
+    for (int k = 0; k < 32; ++k)
+      if (a.Bits[k] != b.Bits[k]) return false;
+    return true;
+  }
+};
+static_assert(sizeof(TLeadBytes) == 32);
+
+// The element range of a character range (or of a combining character
+// sequence range): first element, last element, and LastIndex - Index + 1.
+// Index 0 means the range was not found.
+struct TElementIndexCount {
+  std::int32_t Index;
+  std::int32_t LastIndex;
+  std::int32_t Count;
+
+  friend constexpr bool operator==(const TElementIndexCount&, const TElementIndexCount&) = default;
+};
+static_assert(sizeof(TElementIndexCount) == 12);
+
+// --- Character properties ----------------------------------------------------
+
+// Unicode East_Asian_Width: N, F, H, W, Na, A in that order.
+enum TEastAsianWidth : std::uint8_t {
+  eawNeutral,
+  eawFullwidth,
+  eawHalfwidth,
+  eawWide,
+  eawNarrow,
+  eawAmbiguous
+};
+
+enum TCombiningType : std::uint8_t { ctBase, ctCombining };
