@@ -67,6 +67,27 @@ inline constexpr DWORD MAP_PRECOMPOSED = 0x20;
 inline constexpr DWORD MAP_COMPOSITE = 0x40;
 inline constexpr DWORD MAP_FOLDDIGITS = 0x80;
 
+// LCMapStringW and LCMapStringA flags.
+inline constexpr DWORD LCMAP_LOWERCASE = 0x00000100;
+inline constexpr DWORD LCMAP_UPPERCASE = 0x00000200;
+inline constexpr DWORD LCMAP_SORTKEY = 0x00000400;
+inline constexpr DWORD LCMAP_BYTEREV = 0x00000800;
+inline constexpr DWORD LCMAP_HIRAGANA = 0x00100000;
+inline constexpr DWORD LCMAP_KATAKANA = 0x00200000;
+inline constexpr DWORD LCMAP_HALFWIDTH = 0x00400000;
+inline constexpr DWORD LCMAP_FULLWIDTH = 0x00800000;
+inline constexpr DWORD LCMAP_LINGUISTIC_CASING = 0x01000000;
+inline constexpr DWORD LCMAP_SIMPLIFIED_CHINESE = 0x02000000;
+inline constexpr DWORD LCMAP_TRADITIONAL_CHINESE = 0x04000000;
+// LCMapStringA converts with the system's ANSI code page instead of the locale's.
+inline constexpr DWORD LOCALE_USE_CP_ACP = 0x40000000;
+
+// Locale identifiers with a meaning of their own.
+inline constexpr LCID LOCALE_NEUTRAL = 0x0000;  // taken as the user's locale
+inline constexpr LCID LOCALE_INVARIANT = 0x007F;
+inline constexpr LCID LOCALE_USER_DEFAULT = 0x0400;
+inline constexpr LCID LOCALE_SYSTEM_DEFAULT = 0x0800;
+
 inline constexpr UINT MAX_LEADBYTES = 12;
 inline constexpr UINT MAX_DEFAULTCHAR = 2;
 
@@ -106,6 +127,16 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src, int srcLength, L
 int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR src, int srcLength, LPSTR dst,
                         int dstLength, LPCSTR defaultChar, BOOL* usedDefaultChar);
 int FoldStringW(DWORD mapFlags, LPCWSTR src, int srcLength, LPWSTR dst, int dstLength);
+
+// Maps text by the rules of a locale: letter case, hiragana and katakana,
+// full and half width, traditional and simplified Chinese, byte order; or
+// makes its sort key. The size of a mapping may differ from the source's
+// (half-width katakana take two units for a voiced letter). A sort key is
+// counted in bytes, by LCMapStringW too: its destination holds dstLength
+// bytes, not units. LCMapStringA converts through the locale's ANSI code page.
+int LCMapStringW(LCID locale, DWORD flags, LPCWSTR src, int srcLength, LPWSTR dst,
+                 int dstLength);
+int LCMapStringA(LCID locale, DWORD flags, LPCSTR src, int srcLength, LPSTR dst, int dstLength);
 
 // --- Modules --------------------------------------------------------------------
 HMODULE LoadLibraryW(LPCWSTR fileName);

@@ -36,7 +36,8 @@ constexpr std::size_t kBlock = 32;
   std::size_t count = 0;
   for (std::size_t i = 0; i < n; ++i) count += !IsSurrogate(p[i]);
   for (std::size_t i = 0; i + 1 < n; ++i)
-    count += IsLeadSurrogate(p[i]) & IsTrailSurrogate(p[i + 1]);
+    count += static_cast<std::size_t>(IsLeadSurrogate(p[i])) &
+             static_cast<std::size_t>(IsTrailSurrogate(p[i + 1]));
   return count;
 }
 

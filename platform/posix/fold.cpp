@@ -82,7 +82,6 @@ int FoldStringW(DWORD mapFlags, LPCWSTR src, int srcLength, LPWSTR dst, int dstL
     UErrorCode status = U_ZERO_ERROR;
     if (form == nullptr) status = U_MISSING_RESOURCE_ERROR;  // ICU's data did not load
     else form->normalize(source, result, status);
-    form->normalize(source, result, status);
     if (U_FAILURE(status)) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return 0;

@@ -450,4 +450,20 @@ std::int32_t AnsiPosEx(const UnicodeString& subStr, const UnicodeString& s, std:
   return p == nullptr ? 0 : Wrap(i64(start) + (p - str.c_str()));
 }
 
+// --- Width, composed as described ------------------------------------------------------
+
+bool IsFullWidth(const UnicodeString& s, std::int32_t index, bool ambiguousIsFull) {
+  const UCS4String codePoints = UTF16ToUTF32(s);
+  const i64 m = codePoints.empty() ? 0 : i64(codePoints.size()) - 1;
+  if (index < 1 || index > m) return false;
+  return TuIsFullWidth(codePoints[std::size_t(index - 1)], ambiguousIsFull);
+}
+
+std::int32_t StringWidth(const UnicodeString& s, bool ambiguousIsFull) {
+  const std::int32_t n = Length(s);
+  i64 width = 0;
+  for (std::int32_t i = 1; i <= n; ++i) width += IsFullWidth(s, i, ambiguousIsFull) ? 2 : 1;
+  return Wrap(width);
+}
+
 }  // namespace reference

@@ -52,4 +52,7 @@ std::int32_t AnsiPosEx(const ByteString& subStr, const ByteString& s, std::int32
 std::int32_t AnsiPosEx(const UnicodeString& subStr, const UnicodeString& s, std::int32_t start);
 const char* AnsiStrPos(const char* str, const char* subStr, std::uint32_t codePage = 0);
 
+bool IsFullWidth(const UnicodeString& s, std::int32_t index, bool ambiguousIsFull);
+std::int32_t StringWidth(const UnicodeString& s, bool ambiguousIsFull);
+
 }  // namespace reference
