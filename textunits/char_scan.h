@@ -126,8 +126,17 @@ inline RawBits UnitBits(const char16_t* p, bool low) {
   return bits;
 }
 
+// The same with AVX2, 32 elements a compare (char_scan.cpp); used where the
+// processor has it.
+RawBits ByteBitsAvx2(const std::uint8_t* p, Grouping grouping, const LeadClassifier& lead);
+RawBits UnitBitsAvx2(const char16_t* p, bool low);
+[[nodiscard]] bool HasAvx2();
+
 template <typename Unit>
-inline RawBits BlockBits(const Unit* p, Grouping grouping, const LeadClassifier& lead) {
+using BlockBitsFn = RawBits (*)(const Unit* p, Grouping grouping, const LeadClassifier& lead);
+
+template <typename Unit>
+RawBits BlockBitsSse2(const Unit* p, Grouping grouping, const LeadClassifier& lead) {
   if constexpr (sizeof(Unit) == 1) {
     return ByteBits(reinterpret_cast<const std::uint8_t*>(p), grouping, lead);
   } else {
@@ -135,14 +144,37 @@ inline RawBits BlockBits(const Unit* p, Grouping grouping, const LeadClassifier&
   }
 }
 
+template <typename Unit>
+RawBits BlockBitsWide(const Unit* p, Grouping grouping, const LeadClassifier& lead) {
+  if constexpr (sizeof(Unit) == 1) {
+    return ByteBitsAvx2(reinterpret_cast<const std::uint8_t*>(p), grouping, lead);
+  } else {
+    return UnitBitsAvx2(p, false);
+  }
+}
+
+// The block test for this processor: chosen once per walk, called per block.
+template <typename Unit>
+[[nodiscard]] BlockBitsFn<Unit> ChooseBlockBits(Grouping grouping, const LeadClassifier& lead) {
+  const bool vectorRanges = grouping == Grouping::kUtf8 || lead.rangeCount >= 0 || sizeof(Unit) == 2;
+  return HasAvx2() && vectorRanges ? &BlockBitsWide<Unit> : &BlockBitsSse2<Unit>;
+}
+
 // The walk over p[0..n) in blocks. Unit is char (bytes) or char16_t (UTF-16,
 // always the pairs grouping). Not for the single-byte grouping, which is
 // never walked.
+// UTF-16 has no lead-byte set; its walks point here.
+inline const LeadClassifier& NoLead() {
+  static const LeadClassifier none;
+  return none;
+}
+
 template <typename Unit>
 class CharScanner {
  public:
   CharScanner(const Unit* p, std::size_t n, Grouping grouping, const LeadClassifier* lead)
-      : p_(p), n_(n), grouping_(grouping), lead_(lead != nullptr ? lead : &noLead_) {}
+      : p_(p), n_(n), grouping_(grouping), lead_(lead != nullptr ? lead : &NoLead()),
+        bits_(ChooseBlockBits<Unit>(grouping, *lead_)) {}
 
   // The next block; false once the walk has ended.
   bool Next(ScanBlock& out) {
@@ -150,12 +182,12 @@ class CharScanner {
     const std::size_t base = next_;
     RawBits bits;
     if (n_ - base >= kScanBlock) {
-      bits = BlockBits(p_ + base, grouping_, *lead_);
+      bits = bits_(p_ + base, grouping_, *lead_);
     } else {
       // The last, short block: zero padding ends the walk where the string does.
       Unit tail[kScanBlock] = {};
       std::memcpy(tail, p_ + base, (n_ - base) * sizeof(Unit));
-      bits = BlockBits(tail, grouping_, *lead_);
+      bits = bits_(tail, grouping_, *lead_);
     }
     const std::uint64_t before = bits.zeros == 0 ? ~0ull : (bits.zeros & -bits.zeros) - 1;
     out.base = base;
@@ -180,7 +212,7 @@ class CharScanner {
   std::size_t n_;
   Grouping grouping_;
   const LeadClassifier* lead_;
-  LeadClassifier noLead_;
+  BlockBitsFn<Unit> bits_;
   std::size_t next_ = 0;
   std::uint64_t carry_ = 0;
   bool ended_ = false;

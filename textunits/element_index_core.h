@@ -123,16 +123,16 @@ std::int64_t CharsOf(const Walk<Unit>& w) {
 
 // Units before the first zero unit that are not low surrogates.
 inline std::int64_t Utf16StrLen(const char16_t* p, std::size_t n) {
+  const auto bits = HasAvx2() ? &UnitBitsAvx2 : &UnitBits;
   std::int64_t count = 0;
   std::size_t base = 0;
   for (; base + kScanBlock <= n; base += kScanBlock) {
-    const RawBits zeros = UnitBits(p + base, false);
-    const RawBits lows = UnitBits(p + base, true);
-    if (zeros.zeros != 0) {
-      const std::uint64_t before = (zeros.zeros & -zeros.zeros) - 1;
-      return count + std::popcount(~lows.marks & before);
+    const RawBits b = bits(p + base, true);
+    if (b.zeros != 0) {
+      const std::uint64_t before = (b.zeros & -b.zeros) - 1;
+      return count + std::popcount(~b.marks & before);
     }
-    count += std::popcount(~lows.marks);
+    count += std::popcount(~b.marks);
   }
   for (; base < n && p[base] != 0; ++base) count += !IsTrailSurrogate(p[base]);
   return count;

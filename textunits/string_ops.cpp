@@ -6,10 +6,16 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 #include "textunits/defaults.h"
 #include "textunits/element_index.h"
 #include "textunits/element_index_core.h"
+#include "textunits/reverse_copy.h"
 
 using namespace textunits::detail;
 
@@ -135,59 +141,156 @@ void TuInsert(const UnicodeString& source, UnicodeString& s, std::int32_t index)
 
 // --- Reverse --------------------------------------------------------------------
 
-// The characters in reverse order, each whole. Character i's elements are
-// what copying character i alone takes: from its first element to its last
-// (a lead at the walk's end takes the element after it, if the string has
-// one; a UTF-8 lead takes the bytes it announces, whatever they are), and
-// for a UTF-8 0xFE or 0xFF byte nothing, unless it begins the last
-// character, which then runs to the string's end.
-ByteString TuReverseString(const ByteString& s, std::uint32_t codePage) {
-  const ByteText t(s.data(), s.size(), ResolveCodePage(s, codePage));
-  const std::size_t n = s.size();
-  if (t.Single()) {
-    const std::size_t z = ZeroTerminatedLength(s.data(), n);
-    return Tagged(std::string(s.bytes().rbegin() + static_cast<std::ptrdiff_t>(n - z),
-                              s.bytes().rend()),
-                  s);
+namespace {
+
+#if defined(__SSE2__)
+std::size_t ReversePairsAvx2(const char* p, std::size_t n, std::size_t m,
+                             const std::vector<std::uint64_t>& leadStarts, char* outEnd);
+#endif
+
+// Double-byte text: the characters of [0, m) partition it, so the reverse
+// is the bytes reversed with every two-byte character's bytes swapped back.
+// `leadStarts` holds, per 64-byte block, the two-byte characters' first bytes.
+void ReversePairs(const char* p, std::size_t n, std::size_t m,
+                  const std::vector<std::uint64_t>& leadStarts, char* outEnd) {
+  const auto ls = [&](std::size_t j) -> bool { return (leadStarts[j / 64] >> (j % 64)) & 1; };
+  const auto swapped = [&](std::size_t j) -> char {
+    if (ls(j)) return p[j + 1];
+    if (j > 0 && ls(j - 1)) return p[j - 1];
+    return p[j];
+  };
+  std::size_t j = 0;
+#if defined(__SSE2__)
+  // 16 bytes at a time, where p[j - 1] and p[j + 16] can be read.
+  if (m > 64) {
+    for (j = 0; j < 32; ++j) outEnd[-1 - static_cast<std::ptrdiff_t>(j)] = swapped(j);
+    if (HasAvx2()) j = ReversePairsAvx2(p, n, m, leadStarts, outEnd);
+    for (; j + 16 <= m && j + 17 <= n; j += 16) {
+      const std::uint64_t word = leadStarts[j / 64];
+      const unsigned shift = j % 64;
+      const std::uint64_t before = shift == 0 ? (j >= 64 ? leadStarts[j / 64 - 1] >> 63 : 0)
+                                              : (word >> (shift - 1)) & 1;
+      const std::uint32_t lead16 = static_cast<std::uint32_t>(word >> shift) & 0xFFFF;
+      const std::uint32_t trail16 = ((lead16 << 1) | static_cast<std::uint32_t>(before)) & 0xFFFF;
+      __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j));
+      if ((lead16 | trail16) != 0) {
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j + 1));
+        const __m128i prev = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j - 1));
+        const __m128i lm = ExpandMask16(lead16);
+        const __m128i tm = ExpandMask16(trail16);
+        x = _mm_or_si128(_mm_andnot_si128(_mm_or_si128(lm, tm), x),
+                         _mm_or_si128(_mm_and_si128(lm, next), _mm_and_si128(tm, prev)));
+      }
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(outEnd - j - 16), ReverseBytes16(x));
+    }
   }
+#endif
+  for (; j < m; ++j) outEnd[-1 - static_cast<std::ptrdiff_t>(j)] = swapped(j);
+}
+
+#if defined(__SSE2__)
+// The same 32 bytes at a time, for processors with AVX2. Returns how far it
+// got; the caller finishes the rest.
+// 32 bits of a mask as 32 bytes of 0x00 or 0xFF.
+__attribute__((target("avx2"), always_inline)) inline __m256i ExpandMask32(std::uint32_t mask) {
+  const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1,  //
+                                          2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3);
+  const __m256i bits = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201ull));
+  const __m256i v = _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int>(mask)), spread);
+  return _mm256_cmpeq_epi8(_mm256_and_si256(v, bits), bits);
+}
+
+__attribute__((target("avx2"))) std::size_t ReversePairsAvx2(
+    const char* p, std::size_t n, std::size_t m, const std::vector<std::uint64_t>& leadStarts,
+    char* outEnd) {
+  const __m256i reverse = _mm256_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0,  //
+                                           15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+  std::size_t j = 32;  // the first 32 bytes, where p[j - 1] does not exist, go the slow way
+  for (; j + 32 <= m && j + 33 <= n; j += 32) {
+    const std::uint64_t word = leadStarts[j / 64];
+    const unsigned shift = j % 64;
+    const std::uint64_t before = shift == 0 ? leadStarts[j / 64 - 1] >> 63 : (word >> (shift - 1)) & 1;
+    const auto lead32 = static_cast<std::uint32_t>(word >> shift);
+    const std::uint32_t trail32 = (lead32 << 1) | static_cast<std::uint32_t>(before);
+    __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + j));
+    if ((lead32 | trail32) != 0) {
+      const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + j + 1));
+      const __m256i prev = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + j - 1));
+      x = _mm256_blendv_epi8(x, next, ExpandMask32(lead32));
+      x = _mm256_blendv_epi8(x, prev, ExpandMask32(trail32));
+    }
+    x = _mm256_permute4x64_epi64(_mm256_shuffle_epi8(x, reverse), 0x4E);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(outEnd - j - 32), x);
+  }
+  return j;
+}
+#endif
+
+// UTF-8: a character's bytes are those it announces, which may overlap the
+// next character or run past the string, so each is copied by itself.
+ByteString ReverseUtf8(const ByteString& s, const ByteText& t) {
+  const std::size_t n = s.size();
   const auto piece = [&](std::size_t f, bool lastChar) -> std::pair<std::size_t, std::size_t> {
     const std::int64_t last = t.walk.LastOf(f);
     if (last < 0) return {f, lastChar ? n : f};
     return {f, std::min<std::size_t>(n, static_cast<std::size_t>(last) + 1)};
   };
-  // Pass 1: the result's length; pass 2 fills it from the back.
-  std::size_t total = 0;
-  std::size_t lastStart = 0;
-  bool any = false;
-  CharScanner<char> scan1 = t.walk.Scanner();
+  std::vector<std::size_t> starts;
+  CharScanner<char> scan = t.walk.Scanner();
   ScanBlock block;
-  while (scan1.Next(block)) {
-    for (std::uint64_t m = block.starts; m != 0; m &= m - 1) {
-      const std::size_t f = block.base + static_cast<std::size_t>(std::countr_zero(m));
-      if (any) {
-        const auto [a, b] = piece(lastStart, false);
-        total += b - a;
-      }
-      lastStart = f;
-      any = true;
-    }
+  while (scan.Next(block)) {
+    for (std::uint64_t m = block.starts; m != 0; m &= m - 1)
+      starts.push_back(block.base + static_cast<std::size_t>(std::countr_zero(m)));
   }
-  if (!any) return Tagged(std::string(), s);
-  const auto lastPiece = piece(lastStart, true);
-  total += lastPiece.second - lastPiece.first;
-
+  std::size_t total = 0;
+  for (std::size_t k = 0; k < starts.size(); ++k) {
+    const auto [a, b] = piece(starts[k], k + 1 == starts.size());
+    total += b - a;
+  }
   std::string out(total, '\0');
   std::size_t back = total;
-  const char* p = s.data();
-  CharScanner<char> scan2 = t.walk.Scanner();
-  while (scan2.Next(block)) {
-    for (std::uint64_t m = block.starts; m != 0; m &= m - 1) {
-      const std::size_t f = block.base + static_cast<std::size_t>(std::countr_zero(m));
-      const auto [a, b] = piece(f, f == lastStart);
-      back -= b - a;
-      std::memcpy(out.data() + back, p + a, b - a);
-    }
+  for (std::size_t k = 0; k < starts.size(); ++k) {
+    const auto [a, b] = piece(starts[k], k + 1 == starts.size());
+    back -= b - a;
+    std::memcpy(out.data() + back, s.data() + a, b - a);
   }
+  return Tagged(std::move(out), s);
+}
+
+}  // namespace
+
+// The characters in reverse order, each whole: what copying each character
+// alone takes. In double-byte text that is its one or two bytes, and a lead
+// at the walk's end takes the element after it if the string has one (the
+// zero element); UTF-8 is handled apart (ReverseUtf8).
+ByteString TuReverseString(const ByteString& s, std::uint32_t codePage) {
+  const ByteText t(s.data(), s.size(), ResolveCodePage(s, codePage));
+  const std::size_t n = s.size();
+  if (t.Single()) {
+    const std::size_t z = ZeroTerminatedLength(s.data(), n);
+    std::string out(z, '\0');
+    ReverseCopy(s.data(), z, out.data() + z);
+    return Tagged(std::move(out), s);
+  }
+  if (t.walk.grouping == Grouping::kUtf8) return ReverseUtf8(s, t);
+
+  std::vector<std::uint64_t> leadStarts;
+  leadStarts.reserve(n / 64 + 1);
+  std::size_t z = 0;
+  CharScanner<char> scan = t.walk.Scanner();
+  ScanBlock block;
+  while (scan.Next(block)) {
+    leadStarts.push_back(block.starts & block.leads);
+    z = block.end;
+  }
+  if (z == 0) return Tagged(std::string(), s);
+  // A lead that ends the walk pairs with what follows it, outside [0, z).
+  const bool leadAtEnd = (leadStarts[(z - 1) / 64] >> ((z - 1) % 64)) & 1;
+  const std::size_t m = leadAtEnd ? z - 1 : z;
+  const std::size_t head = leadAtEnd ? std::min(n, z + 1) - m : 0;
+  std::string out(head + m, '\0');
+  std::memcpy(out.data(), s.data() + m, head);
+  ReversePairs(s.data(), n, m, leadStarts, out.data() + head + m);
   return Tagged(std::move(out), s);
 }
 
@@ -197,34 +300,69 @@ ByteString TuReverseString(const ByteString& s, std::uint32_t codePage) {
 // low surrogate in the first place has no unit before it and goes alone.
 UnicodeString TuReverseString(const UnicodeString& s) {
   const std::size_t n = s.size();
-  const std::size_t z = ZeroTerminatedLength(s.data(), n);
-  std::size_t total = n - z;
-  for (std::size_t i = 0; i < z; ++i) {
-    const char16_t u = s[i];
-    total += IsLeadSurrogate(u) ? 0 : IsTrailSurrogate(u) ? (i == 0 ? 1 : 2) : 1;
-  }
-  UnicodeString out(total, u'\0');
-  std::size_t back = total;
-  std::size_t i = 0;
-  while (i < z) {
-    // A run without surrogates goes over reversed in one go.
-    std::size_t run = i;
-    while (run < z && !IsSurrogate(s[run])) ++run;
-    for (; i < run; ++i) out[--back] = s[i];
-    if (i == z) break;
-    const char16_t u = s[i];
-    if (IsTrailSurrogate(u)) {
-      back -= i == 0 ? 1 : 2;
-      if (i == 0) {
-        out[back] = u;
-      } else {
-        out[back] = s[i - 1];
-        out[back + 1] = u;
-      }
+  const char16_t* p = s.data();
+  // Highs count nothing, lows two (the first unit one), the rest one. The
+  // surrogates of each block are kept so that the fill below copies the
+  // blocks between them whole.
+  const auto bits = HasAvx2() ? &UnitBitsAvx2 : &UnitBits;
+  std::vector<std::uint64_t> surrogates;
+  surrogates.reserve(n / kScanBlock + 1);
+  std::size_t z = 0;
+  std::int64_t highs = 0, lows = 0;
+  while (z < n) {
+    RawBits h, l;
+    if (n - z >= kScanBlock) {
+      h = bits(p + z, false);
+      l = bits(p + z, true);
+    } else {
+      char16_t tail[kScanBlock] = {};
+      std::memcpy(tail, p + z, (n - z) * sizeof(char16_t));
+      h = UnitBits(tail, false);
+      l = UnitBits(tail, true);
     }
-    ++i;
+    const std::uint64_t before = h.zeros == 0 ? ~0ull : (h.zeros & -h.zeros) - 1;
+    highs += std::popcount(h.marks & before);
+    lows += std::popcount(l.marks & before);
+    surrogates.push_back((h.marks | l.marks) & before);
+    if (h.zeros != 0) {
+      z += static_cast<std::size_t>(std::countr_zero(h.zeros));
+      break;
+    }
+    z += kScanBlock;
   }
-  for (i = z; i < n; ++i) out[--back] = s[i];
+  z = std::min(z, n);
+  const bool lowFirst = z > 0 && IsTrailSurrogate(p[0]);
+  const std::size_t total = n - z +
+                            static_cast<std::size_t>(static_cast<std::int64_t>(z) - highs + lows) -
+                            (lowFirst ? 1 : 0);
+  UnicodeString out(total, u'\0');
+  char16_t* back = out.data() + total;
+  std::size_t i = 0;  // units before i are done
+  for (std::size_t b = 0; b < surrogates.size() && i < z; ++b) {
+    const std::size_t base = b * kScanBlock;
+    for (std::uint64_t m = surrogates[b]; m != 0; m &= m - 1) {
+      const std::size_t at = base + static_cast<std::size_t>(std::countr_zero(m));
+      ReverseCopy(p + i, at - i, back);
+      back -= at - i;
+      if (IsTrailSurrogate(p[at])) {
+        if (at == 0) {
+          *--back = p[0];
+        } else {
+          back -= 2;
+          back[0] = p[at - 1];
+          back[1] = p[at];
+        }
+      }
+      i = at + 1;
+    }
+    const std::size_t blockEnd = std::min(base + kScanBlock, z);
+    if (blockEnd > i) {
+      ReverseCopy(p + i, blockEnd - i, back);
+      back -= blockEnd - i;
+      i = blockEnd;
+    }
+  }
+  ReverseCopy(p + z, n - z, back);
   return out;
 }
 

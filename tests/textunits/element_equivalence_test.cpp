@@ -123,6 +123,28 @@ void CompareUnits(const std::u16string& s) {
   for (std::int32_t k = 0; k <= n; ++k) ASSERT_EQ(TuStrLen(s.c_str() + k), reference::StrLen(s.c_str() + k)) << k;
 }
 
+TEST(ElementEquivalence, LongTextsWhole) {
+  // The whole-text walks (length, reverse) over many blocks, where the vector
+  // paths run; positions are sampled by the shorter tests.
+  testing_support::RandomText rng(11);
+  for (int round = 0; round < 6; ++round) {
+    // Zero elements would end the walks early: one at most, near the end.
+    std::string bytes = rng.MakeBytes(1500 + rng.Below(1000));
+    for (char& b : bytes) b = b == 0 ? 'z' : b;
+    if (round % 2 == 1) bytes[bytes.size() - 1 - rng.Below(70)] = 0;
+    for (const std::uint32_t cp : kCodePages) {
+      const ByteString s(bytes, static_cast<std::uint16_t>(cp));
+      ASSERT_EQ(TuReverseString(s), reference::ReverseString(s)) << cp;
+      ASSERT_EQ(TuLength(s), reference::Length(s)) << cp;
+    }
+    std::u16string units = rng.MakeUnits(1500 + rng.Below(1000));
+    for (char16_t& u : units) u = u == 0 ? u'z' : u;
+    if (round % 2 == 1) units[units.size() - 1 - rng.Below(70)] = 0;
+    ASSERT_EQ(TuReverseString(units), reference::ReverseString(units));
+    ASSERT_EQ(TuLength(units), reference::Length(units));
+  }
+}
+
 TEST(ElementEquivalence, IllFormedUtf16) {
   testing_support::RandomText rng(42);
   for (int round = 0; round < 400; ++round) {
