@@ -43,11 +43,14 @@ const Texts& TextsOf(const Corpus& corpus) {
   static std::map<std::string, Texts> cache;
   auto it = cache.find(corpus.name);
   if (it != cache.end()) return it->second;
+  // A corpus smaller than that (the manual pages) is repeated up to the size.
+  std::u16string text = corpus.text;
+  while (!text.empty() && text.size() < kBytes) text += corpus.text;
   Texts t;
-  t.utf16 = corpus.text.substr(0, kBytes / 2);
-  t.sjis = ToSjis(corpus.text, kBytes);
-  t.smallUtf16 = corpus.text.substr(0, kSmallBytes / 2);
-  t.smallSjis = ToSjis(corpus.text.substr(0, kSmallBytes), kSmallBytes);
+  t.utf16 = text.substr(0, kBytes / 2);
+  t.sjis = ToSjis(text, kBytes);
+  t.smallUtf16 = text.substr(0, kSmallBytes / 2);
+  t.smallSjis = ToSjis(text.substr(0, kSmallBytes), kSmallBytes);
   t.utf16Chars = TuLength(t.utf16);
   t.sjisChars = TuLength(t.sjis);
   return cache.emplace(corpus.name, std::move(t)).first->second;

@@ -143,54 +143,23 @@ void TuInsert(const UnicodeString& source, UnicodeString& s, std::int32_t index)
 
 namespace {
 
-#if defined(__SSE2__)
-std::size_t ReversePairsAvx2(const char* p, std::size_t n, std::size_t m,
-                             const std::vector<std::uint64_t>& leadStarts, char* outEnd);
-#endif
+// Double-byte text: the characters partition the walk, so its reverse is
+// the bytes reversed with each two-byte character's bytes swapped back. A
+// block's two-byte characters are known from its scan (their first bytes,
+// `leads`; `carry` says the block opens with the second byte of one), so each
+// block is filled as soon as it is scanned, while its bytes are at hand.
 
-// Double-byte text: the characters of [0, m) partition it, so the reverse
-// is the bytes reversed with every two-byte character's bytes swapped back.
-// `leadStarts` holds, per 64-byte block, the two-byte characters' first bytes.
-void ReversePairs(const char* p, std::size_t n, std::size_t m,
-                  const std::vector<std::uint64_t>& leadStarts, char* outEnd) {
-  const auto ls = [&](std::size_t j) -> bool { return (leadStarts[j / 64] >> (j % 64)) & 1; };
-  const auto swapped = [&](std::size_t j) -> char {
-    if (ls(j)) return p[j + 1];
-    if (j > 0 && ls(j - 1)) return p[j - 1];
-    return p[j];
-  };
-  std::size_t j = 0;
-#if defined(__SSE2__)
-  // 16 bytes at a time, where p[j - 1] and p[j + 16] can be read.
-  if (m > 64) {
-    for (j = 0; j < 32; ++j) outEnd[-1 - static_cast<std::ptrdiff_t>(j)] = swapped(j);
-    if (HasAvx2()) j = ReversePairsAvx2(p, n, m, leadStarts, outEnd);
-    for (; j + 16 <= m && j + 17 <= n; j += 16) {
-      const std::uint64_t word = leadStarts[j / 64];
-      const unsigned shift = j % 64;
-      const std::uint64_t before = shift == 0 ? (j >= 64 ? leadStarts[j / 64 - 1] >> 63 : 0)
-                                              : (word >> (shift - 1)) & 1;
-      const std::uint32_t lead16 = static_cast<std::uint32_t>(word >> shift) & 0xFFFF;
-      const std::uint32_t trail16 = ((lead16 << 1) | static_cast<std::uint32_t>(before)) & 0xFFFF;
-      __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j));
-      if ((lead16 | trail16) != 0) {
-        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j + 1));
-        const __m128i prev = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j - 1));
-        const __m128i lm = ExpandMask16(lead16);
-        const __m128i tm = ExpandMask16(trail16);
-        x = _mm_or_si128(_mm_andnot_si128(_mm_or_si128(lm, tm), x),
-                         _mm_or_si128(_mm_and_si128(lm, next), _mm_and_si128(tm, prev)));
-      }
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(outEnd - j - 16), ReverseBytes16(x));
-    }
-  }
-#endif
-  for (; j < m; ++j) outEnd[-1 - static_cast<std::ptrdiff_t>(j)] = swapped(j);
+// Byte j of the text as it goes out, reversed: a first byte gives way to its
+// second and the second to its first.
+inline char SwappedByte(const char* p, std::size_t j, std::uint64_t leads, std::uint64_t trails,
+                        std::size_t base) {
+  const unsigned bit = static_cast<unsigned>(j - base);
+  if ((leads >> bit) & 1) return p[j + 1];
+  if ((trails >> bit) & 1) return p[j - 1];
+  return p[j];
 }
 
 #if defined(__SSE2__)
-// The same 32 bytes at a time, for processors with AVX2. Returns how far it
-// got; the caller finishes the rest.
 // 32 bits of a mask as 32 bytes of 0x00 or 0xFF.
 __attribute__((target("avx2"), always_inline)) inline __m256i ExpandMask32(std::uint32_t mask) {
   const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1,  //
@@ -200,31 +169,93 @@ __attribute__((target("avx2"), always_inline)) inline __m256i ExpandMask32(std::
   return _mm256_cmpeq_epi8(_mm256_and_si256(v, bits), bits);
 }
 
-__attribute__((target("avx2"))) std::size_t ReversePairsAvx2(
-    const char* p, std::size_t n, std::size_t m, const std::vector<std::uint64_t>& leadStarts,
-    char* outEnd) {
+// Bytes [j, j + 32) of a block, where p[j - 1] and p[j + 32] can be read.
+__attribute__((target("avx2"))) void FillPairs32(const char* p, std::size_t j, std::uint32_t leads,
+                                                 std::uint32_t trails, char* outEnd) {
   const __m256i reverse = _mm256_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0,  //
                                            15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
-  std::size_t j = 32;  // the first 32 bytes, where p[j - 1] does not exist, go the slow way
-  for (; j + 32 <= m && j + 33 <= n; j += 32) {
-    const std::uint64_t word = leadStarts[j / 64];
-    const unsigned shift = j % 64;
-    const std::uint64_t before = shift == 0 ? leadStarts[j / 64 - 1] >> 63 : (word >> (shift - 1)) & 1;
-    const auto lead32 = static_cast<std::uint32_t>(word >> shift);
-    const std::uint32_t trail32 = (lead32 << 1) | static_cast<std::uint32_t>(before);
-    __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + j));
-    if ((lead32 | trail32) != 0) {
-      const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + j + 1));
-      const __m256i prev = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + j - 1));
-      x = _mm256_blendv_epi8(x, next, ExpandMask32(lead32));
-      x = _mm256_blendv_epi8(x, prev, ExpandMask32(trail32));
-    }
-    x = _mm256_permute4x64_epi64(_mm256_shuffle_epi8(x, reverse), 0x4E);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(outEnd - j - 32), x);
+  __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + j));
+  if ((leads | trails) != 0) {
+    const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + j + 1));
+    const __m256i prev = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + j - 1));
+    x = _mm256_blendv_epi8(x, next, ExpandMask32(leads));
+    x = _mm256_blendv_epi8(x, prev, ExpandMask32(trails));
   }
-  return j;
+  x = _mm256_permute4x64_epi64(_mm256_shuffle_epi8(x, reverse), 0x4E);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(outEnd - j - 32), x);
+}
+
+// Bytes [j, j + 16), the same with SSE2.
+inline void FillPairs16(const char* p, std::size_t j, std::uint32_t leads, std::uint32_t trails,
+                        char* outEnd) {
+  __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j));
+  if ((leads | trails) != 0) {
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j + 1));
+    const __m128i prev = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j - 1));
+    const __m128i lm = ExpandMask16(leads);
+    const __m128i tm = ExpandMask16(trails);
+    x = _mm_or_si128(_mm_andnot_si128(_mm_or_si128(lm, tm), x),
+                     _mm_or_si128(_mm_and_si128(lm, next), _mm_and_si128(tm, prev)));
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(outEnd - j - 16), ReverseBytes16(x));
 }
 #endif
+
+// Bytes [base, end) of one block; byte j goes to outEnd[-1 - j].
+void FillPairsBlock(const char* p, std::size_t n, std::size_t base, std::size_t end,
+                    std::uint64_t leads, std::uint64_t carry, bool avx2, char* outEnd) {
+  const std::uint64_t trails = (leads << 1) | carry;
+  std::size_t j = base;
+#if defined(__SSE2__)
+  // Vectors need the byte before the chunk and the one after it.
+  const auto fits = [&](std::size_t width) { return j > 0 && j + width <= end && j + width < n; };
+  if (avx2) {
+    for (; fits(32); j += 32) {
+      const unsigned bit = static_cast<unsigned>(j - base);
+      FillPairs32(p, j, static_cast<std::uint32_t>(leads >> bit),
+                  static_cast<std::uint32_t>(trails >> bit), outEnd);
+    }
+  }
+  for (; fits(16); j += 16) {
+    const unsigned bit = static_cast<unsigned>(j - base);
+    FillPairs16(p, j, static_cast<std::uint32_t>(leads >> bit) & 0xFFFF,
+                static_cast<std::uint32_t>(trails >> bit) & 0xFFFF, outEnd);
+  }
+  (void)avx2;
+#else
+  (void)n;
+  (void)avx2;
+#endif
+  for (; j < end; ++j) outEnd[-1 - static_cast<std::ptrdiff_t>(j)] = SwappedByte(p, j, leads, trails, base);
+}
+
+ByteString ReversePairs(const ByteString& s, const ByteText& t) {
+  const char* p = s.data();
+  const std::size_t n = s.size();
+  const std::size_t z = ZeroTerminatedLength(p, n);
+  std::string out(z, '\0');
+  char* outEnd = out.data() + z;
+  const bool avx2 = HasAvx2();
+  CharScanner<char> scan(p, z, Grouping::kPairs, &t.cls.lead);
+  ScanBlock block;
+  std::uint64_t carry = 0;
+  bool leadAtEnd = false;
+  while (scan.Next(block)) {
+    std::uint64_t leads = block.starts & block.leads;
+    const std::size_t end = std::min(block.base + kScanBlock, z);
+    // A lead that ends the walk pairs with what follows it, outside the walk:
+    // it goes first, as it is, with that element after it.
+    const std::uint64_t last = 1ull << (end - 1 - block.base);
+    if (end == z && (leads & last) != 0) {
+      leadAtEnd = true;
+      leads &= ~last;
+    }
+    FillPairsBlock(p, n, block.base, end, leads, carry, avx2, outEnd);
+    carry = leads >> 63;
+  }
+  if (leadAtEnd && z < n) out.insert(out.begin() + 1, p[z]);
+  return Tagged(std::move(out), s);
+}
 
 // UTF-8: a character's bytes are those it announces, which may overlap the
 // next character or run past the string, so each is copied by itself.
@@ -265,33 +296,14 @@ ByteString ReverseUtf8(const ByteString& s, const ByteText& t) {
 // zero element); UTF-8 is handled apart (ReverseUtf8).
 ByteString TuReverseString(const ByteString& s, std::uint32_t codePage) {
   const ByteText t(s.data(), s.size(), ResolveCodePage(s, codePage));
-  const std::size_t n = s.size();
   if (t.Single()) {
-    const std::size_t z = ZeroTerminatedLength(s.data(), n);
+    const std::size_t z = ZeroTerminatedLength(s.data(), s.size());
     std::string out(z, '\0');
     ReverseCopy(s.data(), z, out.data() + z);
     return Tagged(std::move(out), s);
   }
   if (t.walk.grouping == Grouping::kUtf8) return ReverseUtf8(s, t);
-
-  std::vector<std::uint64_t> leadStarts;
-  leadStarts.reserve(n / 64 + 1);
-  std::size_t z = 0;
-  CharScanner<char> scan = t.walk.Scanner();
-  ScanBlock block;
-  while (scan.Next(block)) {
-    leadStarts.push_back(block.starts & block.leads);
-    z = block.end;
-  }
-  if (z == 0) return Tagged(std::string(), s);
-  // A lead that ends the walk pairs with what follows it, outside [0, z).
-  const bool leadAtEnd = (leadStarts[(z - 1) / 64] >> ((z - 1) % 64)) & 1;
-  const std::size_t m = leadAtEnd ? z - 1 : z;
-  const std::size_t head = leadAtEnd ? std::min(n, z + 1) - m : 0;
-  std::string out(head + m, '\0');
-  std::memcpy(out.data(), s.data() + m, head);
-  ReversePairs(s.data(), n, m, leadStarts, out.data() + head + m);
-  return Tagged(std::move(out), s);
+  return ReversePairs(s, t);
 }
 
 // Unit by unit over the whole string: a high surrogate waits for its low
