@@ -1,5 +1,5 @@
-// The index family's walks, shared with the string operations, the width
-// test and the combining-sequence family.
+// The index family's walks, shared with the string operations and the
+// width routines.
 #pragma once
 
 #include <algorithm>
