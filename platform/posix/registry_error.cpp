@@ -1,0 +1,7 @@
+#include "platform/registry_error.h"
+
+namespace quornel::platform {
+
+RegistryError::~RegistryError() = default;
+
+}  // namespace quornel::platform
