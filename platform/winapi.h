@@ -120,6 +120,25 @@ UINT GetACP();
 UINT GetOEMCP();
 LCID GetUserDefaultLCID();
 
+// --- Platform version, read once per process --------------------------------------
+inline constexpr DWORD VER_PLATFORM_WIN32_WINDOWS = 1;  // the Windows 9x family
+inline constexpr DWORD VER_PLATFORM_WIN32_NT = 2;
+
+struct OSVERSIONINFOW {
+  DWORD dwOSVersionInfoSize;  // the caller sets it to sizeof(OSVERSIONINFOW)
+  DWORD dwMajorVersion;
+  DWORD dwMinorVersion;
+  DWORD dwBuildNumber;
+  DWORD dwPlatformId;
+  WCHAR szCSDVersion[128];
+};
+
+// This system reports NT 10.0. QUORNEL_WINDOWS_VERSION ("95", "2000", "10")
+// makes it report Windows 95 (9x family, 4.0) or Windows 2000 (NT 5.0)
+// instead, so that the code paths for those systems can be run. Fails with
+// ERROR_INVALID_PARAMETER when the record's size field is not set.
+BOOL GetVersionExW(OSVERSIONINFOW* info);
+
 // --- Code page services -------------------------------------------------------
 BOOL GetCPInfo(UINT codePage, CPINFO* info);
 int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src, int srcLength, LPWSTR dst,

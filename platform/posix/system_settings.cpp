@@ -103,7 +103,44 @@ const Settings& ProcessSettings() {
   return settings;
 }
 
+struct Version {
+  DWORD major;
+  DWORD minor;
+  DWORD build;
+  DWORD platform;
+};
+
+// An unknown value leaves the system's own version.
+Version ReadVersion(const EnvLookup& getenv) {
+  const char* value = getenv("QUORNEL_WINDOWS_VERSION");
+  const std::string_view v = value == nullptr ? "" : value;
+  if (v == "95") return {4, 0, 950, VER_PLATFORM_WIN32_WINDOWS};
+  if (v == "2000") return {5, 0, 2195, VER_PLATFORM_WIN32_NT};
+  return {10, 0, 19045, VER_PLATFORM_WIN32_NT};
+}
+
+const Version& ProcessVersion() {
+  static const Version version =
+      ReadVersion([](const char* variable) -> const char* { return std::getenv(variable); });
+  return version;
+}
+
 }  // namespace
+
+BOOL GetVersionExW(OSVERSIONINFOW* info) {
+  if (info == nullptr || info->dwOSVersionInfoSize != sizeof(OSVERSIONINFOW)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE_;
+  }
+  const Version& v = ProcessVersion();
+  info->dwMajorVersion = v.major;
+  info->dwMinorVersion = v.minor;
+  info->dwBuildNumber = v.build;
+  info->dwPlatformId = v.platform;
+  info->szCSDVersion[0] = 0;
+  SetLastError(ERROR_SUCCESS);
+  return TRUE_;
+}
 
 DWORD GetLastError() { return lastError; }
 void SetLastError(DWORD code) { lastError = code; }
