@@ -1,4 +1,6 @@
-// GetCPInfo over the generated tables; UTF-8 has fixed answers.
+// GetCPInfo over the byte tables; UTF-8 and the stateful and four-byte code
+// pages have fixed answers and no lead bytes: their byte values do not tell
+// where a character begins.
 #include <cstring>
 
 #include "platform/posix/codepage_registry.h"
@@ -14,6 +16,9 @@ BOOL GetCPInfo(UINT codePage, CPINFO* info) {
   std::memset(info, 0, sizeof *info);
   if (resolved.kind == detail::ResolvedCodePage::kUtf8) {
     info->MaxCharSize = 4;
+    info->DefaultChar[0] = 0x3F;
+  } else if (resolved.kind == detail::ResolvedCodePage::kStream) {
+    info->MaxCharSize = detail::StreamMaxCharSize(resolved.number);
     info->DefaultChar[0] = 0x3F;
   } else {
     const codepages::CodePageTable& table = *resolved.table;

@@ -1,65 +1,17 @@
-// MultiByteToWideChar: code page bytes to UTF-16, over the generated tables.
+// MultiByteToWideChar: code page bytes to UTF-16, over the byte tables, the
+// UTF-8 codec, or a stream decoder run over the whole buffer.
 #include <cstring>
+#include <string>
+#include <string_view>
 
+#include "platform/code_page_stream.h"
 #include "platform/posix/codepage_registry.h"
 #include "platform/posix/conversion_output.h"
-#include "platform/posix/unicode_composition.h"
+#include "platform/posix/stream_codecs.h"
+#include "platform/posix/table_codec.h"
 #include "platform/posix/utf8_codec.h"
 
 namespace quornel::platform {
-namespace {
-
-using codepages::CodePageTable;
-using codepages::kUnmapped;
-using detail::ConversionStatus;
-
-// A lead byte takes the byte after it whatever that byte is (82 20 is one
-// unassigned pair, not a default character and a space); an unassigned pair
-// and a lead byte at the end give the code page's Unicode default character
-// (U+30FB in 932, '?' elsewhere). Under length -1 the terminator is not
-// swallowed by a lead byte before it: that lead byte counts as being at the
-// end, so the output stays zero-terminated.
-template <typename Sink>
-ConversionStatus DecodeTable(const CodePageTable& table, const BYTE* s, std::size_t n,
-                             bool terminated, DWORD flags, Sink& sink) {
-  const bool strict = (flags & MB_ERR_INVALID_CHARS) != 0;
-  const bool composite = (flags & MB_COMPOSITE) != 0;
-  std::size_t i = 0;
-  while (i < n) {
-    const BYTE b = s[i];
-    WCHAR u;
-    if (table.leadRow[b] == 0) {
-      u = table.DecodeSingle(b);
-      ++i;
-    } else if (i + 1 < n) {
-      u = table.DecodePair(b, s[i + 1]);
-      i += 2;
-    } else {
-      u = kUnmapped;
-      ++i;
-    }
-    if (u == kUnmapped) {
-      if (strict) return ConversionStatus::kInvalidChar;
-      u = table.unicodeDefault;
-    }
-    if (composite) {
-      WCHAR parts[detail::kMaxDecomposition];
-      if (const int count = detail::CanonicalDecomposition(u, parts); count > 0) {
-        for (int k = 0; k < count; ++k) {
-          if (!sink.Put(parts[k])) return ConversionStatus::kNoRoom;
-        }
-        continue;
-      }
-    }
-    if (!sink.Put(u)) return ConversionStatus::kNoRoom;
-  }
-  if (terminated && !sink.Put(0)) return ConversionStatus::kNoRoom;
-  return ConversionStatus::kOk;
-}
-
-constexpr DWORD kTableFlags = MB_PRECOMPOSED | MB_COMPOSITE | MB_USEGLYPHCHARS | MB_ERR_INVALID_CHARS;
-
-}  // namespace
 
 int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src, int srcLength, LPWSTR dst,
                         int dstLength) {
@@ -69,14 +21,7 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src, int srcLength, L
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  // UTF-8 knows only MB_ERR_INVALID_CHARS; precomposed and composite ask for
-  // opposite things.
-  const bool badFlags =
-      resolved.kind == detail::ResolvedCodePage::kUtf8
-          ? (flags & ~MB_ERR_INVALID_CHARS) != 0
-          : (flags & ~kTableFlags) != 0 ||
-                (flags & (MB_PRECOMPOSED | MB_COMPOSITE)) == (MB_PRECOMPOSED | MB_COMPOSITE);
-  if (badFlags) {
+  if (!detail::DecodeFlagsAllowed(resolved, flags)) {
     SetLastError(ERROR_INVALID_FLAGS);
     return 0;
   }
@@ -84,12 +29,28 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src, int srcLength, L
   const bool terminated = srcLength < 0;
   const std::size_t length = terminated ? std::strlen(src) : static_cast<std::size_t>(srcLength);
   const auto* bytes = reinterpret_cast<const BYTE*>(src);
-  if (resolved.kind == detail::ResolvedCodePage::kUtf8) {
-    return detail::Utf8ToWide(bytes, length, terminated, flags, dst, dstLength);
+  switch (resolved.kind) {
+    case detail::ResolvedCodePage::kUtf8:
+      return detail::Utf8ToWide(bytes, length, terminated, flags, dst, dstLength);
+    case detail::ResolvedCodePage::kTable:
+      return detail::RunConversion(dst, dstLength, [&](auto& sink) {
+        return detail::DecodeTable(*resolved.table, bytes, length, terminated, flags, sink);
+      });
+    default:
+      break;
   }
-  const CodePageTable& table = *resolved.table;
+  // The terminator is converted after the text, as the end of a stateful
+  // text: a 00 byte inside an escape sequence or a base64 run ends it first.
+  std::u16string text;
+  const bool ok = detail::MakeStreamDecoder(resolved.number, flags)
+                      ->Feed(std::string_view(src, length), true, text);
+  if (terminated) text.push_back(0);
   return detail::RunConversion(dst, dstLength, [&](auto& sink) {
-    return DecodeTable(table, bytes, length, terminated, flags, sink);
+    if (!ok) return detail::ConversionStatus::kInvalidChar;
+    for (const char16_t u : text) {
+      if (!sink.Put(u)) return detail::ConversionStatus::kNoRoom;
+    }
+    return detail::ConversionStatus::kOk;
   });
 }
 

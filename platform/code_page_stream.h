@@ -1,0 +1,53 @@
+// Decoders and encoders that keep their state between pieces of a text, for
+// a host that converts a file a piece at a time. MultiByteToWideChar and
+// WideCharToMultiByte run the same converters over a whole buffer at once, so
+// piecewise and whole conversion give the same result.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/winapi.h"
+
+namespace quornel::platform {
+
+// Decoder turns code page bytes into UTF-16.
+class Decoder {
+ public:
+  virtual ~Decoder() = default;
+  // Feed decodes `bytes` and appends the units to `out`. A sequence the piece
+  // ends inside (a lead byte, part of an escape sequence, base64 bits of
+  // UTF-7) waits for the next piece; with `last` it is decoded as the end of
+  // the text. Returns false when the decoder was made with
+  // MB_ERR_INVALID_CHARS and a sequence does not decode: `out` then holds
+  // what came before it, and the decoder is spent.
+  [[nodiscard]] virtual bool Feed(std::string_view bytes, bool last, std::u16string& out) = 0;
+};
+
+// Encoder turns UTF-16 into code page bytes.
+class Encoder {
+ public:
+  virtual ~Encoder() = default;
+  // Feed encodes `units` and appends the bytes to `out`. A unit that may still
+  // join the next piece (a high surrogate, a base character before a
+  // possible combining mark under WC_COMPOSITECHECK) waits for it; with
+  // `last`, a stateful code page also returns to its initial state (ESC ( B,
+  // the end of a base64 run). Returns false only under WC_ERR_INVALID_CHARS,
+  // for an unpaired surrogate.
+  [[nodiscard]] virtual bool Feed(std::u16string_view units, bool last, std::string& out) = 0;
+  // UsedDefault tells whether some unit had no mapping and became the
+  // default character.
+  [[nodiscard]] virtual bool UsedDefault() const = 0;
+};
+
+// MakeDecoder and MakeEncoder take the code page and flags
+// MultiByteToWideChar and WideCharToMultiByte take, and fail the same way: a
+// null result with the last error ERROR_INVALID_PARAMETER (unknown code
+// page, or a default character UTF-7 or UTF-8 cannot have) or
+// ERROR_INVALID_FLAGS.
+[[nodiscard]] std::unique_ptr<Decoder> MakeDecoder(UINT codePage, DWORD flags);
+[[nodiscard]] std::unique_ptr<Encoder> MakeEncoder(UINT codePage, DWORD flags,
+                                                   LPCSTR defaultChar = nullptr);
+
+}  // namespace quornel::platform

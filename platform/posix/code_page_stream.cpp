@@ -1,0 +1,231 @@
+// The Decoder and Encoder objects: for the byte tables and UTF-8 a thin
+// layer over the whole-buffer loops that holds back the incomplete end of
+// a piece; the stateful code pages have converters of their own.
+#include <vector>
+
+#include "platform/code_page_stream.h"
+#include "platform/posix/codepage_registry.h"
+#include "platform/posix/stream_codecs.h"
+#include "platform/posix/table_codec.h"
+#include "platform/posix/utf8_codec.h"
+
+namespace quornel::platform {
+namespace detail {
+namespace {
+
+template <typename String>
+class AppendSink {
+ public:
+  explicit AppendSink(String& s) : s_(s) {}
+  [[nodiscard]] bool Put(typename String::value_type v) {
+    s_.push_back(v);
+    return true;
+  }
+
+ private:
+  String& s_;
+};
+
+class TableDecoder final : public Decoder {
+ public:
+  TableDecoder(const CodePageTable& table, DWORD flags) : table_(table), flags_(flags) {}
+
+  bool Feed(std::string_view bytes, bool last, std::u16string& out) override {
+    pending_.append(bytes);
+    const auto* s = reinterpret_cast<const BYTE*>(pending_.data());
+    const std::size_t n = pending_.size();
+    std::size_t i = 0;
+    while (i + 1 < n) i += table_.leadRow[s[i]] != 0 ? 2 : 1;
+    // A lead byte at the end of the piece waits for its trail byte.
+    const std::size_t cut = !last && i + 1 == n && table_.leadRow[s[i]] != 0 ? i : n;
+    AppendSink sink(out);
+    const bool ok = DecodeTable(table_, s, cut, false, flags_, sink) == ConversionStatus::kOk;
+    pending_.erase(0, cut);
+    return ok;
+  }
+
+ private:
+  const CodePageTable& table_;
+  DWORD flags_;
+  std::string pending_;
+};
+
+class TableEncoder final : public Encoder {
+ public:
+  TableEncoder(const CodePageTable& table, DWORD flags, LPCSTR defaultChar)
+      : table_(table),
+        options_{flags, defaultChar != nullptr ? CallerDefault(table, defaultChar) : table.defaultChar} {}
+
+  bool Feed(std::u16string_view units, bool last, std::string& out) override {
+    pending_.append(units);
+    // Under WC_COMPOSITECHECK a base character may compose with a mark that
+    // opens the next piece: the last one waits, with the marks after it. The
+    // whole-buffer walk steps onto every base character (a step takes a
+    // unit and at most the mark after it), so cutting before one walks alike.
+    std::size_t cut = pending_.size();
+    if (!last && (options_.flags & WC_COMPOSITECHECK) != 0) {
+      while (cut > 0 && IsCombining(pending_[cut - 1])) --cut;
+      if (cut > 0) --cut;
+    }
+    AppendSink sink(out);
+    const ConversionStatus status = EncodeTable(table_, pending_.data(), cut, false, options_, sink, used_);
+    pending_.erase(0, cut);
+    return status == ConversionStatus::kOk;
+  }
+
+  bool UsedDefault() const override { return used_; }
+
+ private:
+  const CodePageTable& table_;
+  EncodeOptions options_;
+  std::u16string pending_;
+  bool used_ = false;
+};
+
+// How many bytes at the end of `s` begin a well-formed UTF-8 sequence that
+// the piece cuts short.
+std::size_t Utf8Tail(std::string_view s) {
+  for (std::size_t k = 1; k <= 3 && k <= s.size(); ++k) {
+    const auto b = static_cast<std::uint8_t>(s[s.size() - k]);
+    if ((b & 0xC0) == 0x80) continue;
+    if (b < 0xC2 || b > 0xF4) return 0;
+    const std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+    if (k >= length) return 0;
+    if (k >= 2) {
+      const auto second = static_cast<std::uint8_t>(s[s.size() - k + 1]);
+      if ((b == 0xE0 && second < 0xA0) || (b == 0xED && second > 0x9F) ||
+          (b == 0xF0 && second < 0x90) || (b == 0xF4 && second > 0x8F)) {
+        return 0;
+      }
+    }
+    return k;
+  }
+  return 0;
+}
+
+class Utf8Decoder final : public Decoder {
+ public:
+  explicit Utf8Decoder(DWORD flags) : flags_(flags) {}
+
+  bool Feed(std::string_view bytes, bool last, std::u16string& out) override {
+    pending_.append(bytes);
+    const std::size_t cut = pending_.size() - (last ? 0 : Utf8Tail(pending_));
+    if (cut > 0) {
+      const auto* s = reinterpret_cast<const BYTE*>(pending_.data());
+      const int size = Utf8ToWide(s, cut, false, flags_, nullptr, 0);
+      if (size == 0) return false;
+      const std::size_t at = out.size();
+      out.resize(at + static_cast<std::size_t>(size));
+      if (Utf8ToWide(s, cut, false, flags_, out.data() + at, size) != size) return false;
+    }
+    pending_.erase(0, cut);
+    return true;
+  }
+
+ private:
+  DWORD flags_;
+  std::string pending_;
+};
+
+class Utf8Encoder final : public Encoder {
+ public:
+  explicit Utf8Encoder(DWORD flags) : flags_(flags) {}
+
+  bool Feed(std::u16string_view units, bool last, std::string& out) override {
+    pending_.append(units);
+    std::size_t cut = pending_.size();
+    // A high surrogate at the end may pair with the first unit of the next piece.
+    if (!last && cut > 0 && pending_[cut - 1] >= 0xD800 && pending_[cut - 1] <= 0xDBFF) --cut;
+    if (cut > 0) {
+      const int size = WideToUtf8(pending_.data(), cut, false, flags_, nullptr, 0);
+      if (size == 0) return false;
+      const std::size_t at = out.size();
+      out.resize(at + static_cast<std::size_t>(size));
+      if (WideToUtf8(pending_.data(), cut, false, flags_, out.data() + at, size) != size) return false;
+    }
+    pending_.erase(0, cut);
+    return true;
+  }
+
+  bool UsedDefault() const override { return false; }
+
+ private:
+  DWORD flags_;
+  std::u16string pending_;
+};
+
+}  // namespace
+
+std::unique_ptr<Decoder> MakeStreamDecoder(UINT codePage, DWORD flags) {
+  const bool strict = (flags & MB_ERR_INVALID_CHARS) != 0;
+  switch (codePage) {
+    case CP_UTF7:
+      return MakeUtf7Decoder(strict);
+    case 52936:
+      return MakeIcuDecoder("HZ", strict);
+    case 54936:
+      return MakeIcuDecoder("gb18030", strict);
+    default:
+      return MakeIso2022JpDecoder(codePage, strict);
+  }
+}
+
+std::unique_ptr<Encoder> MakeStreamEncoder(UINT codePage, DWORD flags, LPCSTR defaultChar) {
+  switch (codePage) {
+    case CP_UTF7:
+      return MakeUtf7Encoder();
+    case 52936:
+      return MakeIcuEncoder("HZ", false, defaultChar);
+    case 54936:
+      return MakeIcuEncoder("gb18030", (flags & WC_ERR_INVALID_CHARS) != 0, defaultChar);
+    default:
+      return MakeIso2022JpEncoder(codePage, defaultChar);
+  }
+}
+
+}  // namespace detail
+
+std::unique_ptr<Decoder> MakeDecoder(UINT codePage, DWORD flags) {
+  const detail::ResolvedCodePage resolved = detail::ResolveCodePage(codePage);
+  if (resolved.kind == detail::ResolvedCodePage::kNone) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  if (!detail::DecodeFlagsAllowed(resolved, flags)) {
+    SetLastError(ERROR_INVALID_FLAGS);
+    return nullptr;
+  }
+  SetLastError(ERROR_SUCCESS);
+  switch (resolved.kind) {
+    case detail::ResolvedCodePage::kTable:
+      return std::make_unique<detail::TableDecoder>(*resolved.table, flags);
+    case detail::ResolvedCodePage::kUtf8:
+      return std::make_unique<detail::Utf8Decoder>(flags);
+    default:
+      return detail::MakeStreamDecoder(resolved.number, flags);
+  }
+}
+
+std::unique_ptr<Encoder> MakeEncoder(UINT codePage, DWORD flags, LPCSTR defaultChar) {
+  const detail::ResolvedCodePage resolved = detail::ResolveCodePage(codePage);
+  if (resolved.kind == detail::ResolvedCodePage::kNone ||
+      (defaultChar != nullptr && detail::RefusesDefaultChar(resolved))) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  if (!detail::EncodeFlagsAllowed(resolved, flags)) {
+    SetLastError(ERROR_INVALID_FLAGS);
+    return nullptr;
+  }
+  SetLastError(ERROR_SUCCESS);
+  switch (resolved.kind) {
+    case detail::ResolvedCodePage::kTable:
+      return std::make_unique<detail::TableEncoder>(*resolved.table, flags, defaultChar);
+    case detail::ResolvedCodePage::kUtf8:
+      return std::make_unique<detail::Utf8Encoder>(flags);
+    default:
+      return detail::MakeStreamEncoder(resolved.number, flags, defaultChar);
+  }
+}
+
+}  // namespace quornel::platform

@@ -1,0 +1,24 @@
+// The converters of the kStream code pages (UTF-7, ISO-2022-JP, HZ,
+// GB18030), for code pages and flags already checked.
+#pragma once
+
+#include <memory>
+
+#include "platform/code_page_stream.h"
+
+namespace quornel::platform::detail {
+
+[[nodiscard]] std::unique_ptr<Decoder> MakeStreamDecoder(UINT codePage, DWORD flags);
+[[nodiscard]] std::unique_ptr<Encoder> MakeStreamEncoder(UINT codePage, DWORD flags,
+                                                         LPCSTR defaultChar);
+
+[[nodiscard]] std::unique_ptr<Decoder> MakeIso2022JpDecoder(UINT codePage, bool strict);
+[[nodiscard]] std::unique_ptr<Encoder> MakeIso2022JpEncoder(UINT codePage, LPCSTR defaultChar);
+[[nodiscard]] std::unique_ptr<Decoder> MakeUtf7Decoder(bool strict);
+[[nodiscard]] std::unique_ptr<Encoder> MakeUtf7Encoder();
+// ICU's stateful converters, by ICU name.
+[[nodiscard]] std::unique_ptr<Decoder> MakeIcuDecoder(const char* icuName, bool strict);
+[[nodiscard]] std::unique_ptr<Encoder> MakeIcuEncoder(const char* icuName, bool strict,
+                                                      LPCSTR defaultChar);
+
+}  // namespace quornel::platform::detail

@@ -1,0 +1,344 @@
+// The code pages beyond the vendor tables: EUC-JP and ISO-2022-JP on the 932
+// table, 20932 on JIS, UTF-7, HZ, GB18030 and the single-byte pages; their
+// GetCPInfo answers, strict decoding, and the stream objects.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/code_page_stream.h"
+#include "platform/winapi.h"
+
+namespace qp = quornel::platform;
+
+namespace {
+
+struct Wide {
+  int r;
+  std::u16string units;
+  qp::DWORD error;
+};
+
+// dstSize 0 is a size query; otherwise the destination has guard units past
+// dstSize, which must stay untouched.
+Wide Decode(qp::UINT cp, const std::string& bytes, qp::DWORD flags = 0, int dstSize = 256, int length = -2) {
+  std::vector<char16_t> dst(static_cast<std::size_t>(dstSize) + 4, u'\x5A5A');
+  qp::SetLastError(0xDEAD);
+  const int r = qp::MultiByteToWideChar(cp, flags, bytes.data(), length == -2 ? static_cast<int>(bytes.size()) : length,
+                                        dstSize == 0 ? nullptr : dst.data(), dstSize);
+  const qp::DWORD error = qp::GetLastError();
+  for (std::size_t i = static_cast<std::size_t>(dstSize); i < dst.size(); ++i) EXPECT_EQ(dst[i], u'\x5A5A') << "wrote past the end";
+  return {r, dstSize == 0 || r <= 0 ? u"" : std::u16string(dst.data(), static_cast<std::size_t>(r)), error};
+}
+
+struct Narrow {
+  int r;
+  std::string bytes;
+  qp::DWORD error;
+  qp::BOOL used;
+};
+
+Narrow Encode(qp::UINT cp, const std::u16string& units, qp::DWORD flags = 0, int dstSize = 1024, int length = -2,
+              const char* defaultChar = nullptr, bool askUsed = true) {
+  std::vector<char> dst(static_cast<std::size_t>(dstSize) + 4, 'Z');
+  qp::BOOL used = 7;
+  qp::SetLastError(0xDEAD);
+  const int r = qp::WideCharToMultiByte(cp, flags, units.data(), length == -2 ? static_cast<int>(units.size()) : length,
+                                        dstSize == 0 ? nullptr : dst.data(), dstSize, defaultChar,
+                                        askUsed ? &used : nullptr);
+  const qp::DWORD error = qp::GetLastError();
+  for (std::size_t i = static_cast<std::size_t>(dstSize); i < dst.size(); ++i) EXPECT_EQ(dst[i], 'Z') << "wrote past the end";
+  return {r, dstSize == 0 || r <= 0 ? "" : std::string(dst.data(), static_cast<std::size_t>(r)), error, used};
+}
+
+bool NoUsedFlag(qp::UINT cp) { return cp == 65000; }
+
+// The characters a Japanese user meets whose mappings differ between code pages.
+const std::u16string kLookAlikes = u"\u301C\uFF5E\u2212\uFF0D\u00A5";
+
+TEST(MoreCodePages, ObservedRows) {
+  struct Row {
+    qp::UINT cp;
+    std::string a1c1;         // what A1 C1 decodes to, in UTF-16
+    std::u16string decoded;
+    std::string lookAlikes;   // what 〜 ～ − － ¥ encode to
+  };
+  const Row rows[] = {
+      {20932, "\xA1\xC1", u"\u301C", "\xA1\xC1?\xA1\xDD??"},
+      {20127, "\xA1\xC1", u"!A", "?~?-?"},  // Windows best-fits ¥ to Y here; we have no table for that
+      {28591, "\xA1\xC1", u"\u00A1\u00C1", "?~?-\xA5"},
+      {65000, "\xA1\xC1", u"\u00A1\u00C1", "+MBz/XiIS/w0ApQ-"},
+      // Not observed (the reference implementation lacks them): Windows
+      // reaches these through the 932 and 949 tables.
+      {51932, "\xA1\xC1", u"\uFF5E", "?\xA1\xC1?\xA1\xDD\x5C"},
+      {50220, "\x1B$B\x21\x41\x1B(B", u"\uFF5E", "?\x1B$B!A\x1B(B?\x1B$B!]\x1B(B\x5C"},
+      {51949, "\xA1\xC1", u"\u2260", "?\xA2\xA6?\xA3\xAD\xA1\xCD"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.cp);
+    const Wide d = Decode(row.cp, row.a1c1);
+    EXPECT_EQ(d.error, 0u);
+    EXPECT_EQ(d.units, row.decoded);
+    const Narrow e = Encode(row.cp, kLookAlikes, 0, 1024, -2, nullptr, !NoUsedFlag(row.cp));
+    EXPECT_EQ(e.error, 0u);
+    EXPECT_EQ(e.bytes, row.lookAlikes);
+  }
+}
+
+// Each decoded character encodes back, through the arithmetic, to what
+// decodes to it again: every JIS X 0208 cell of 932 and the NEC rows (13
+// and 89-92), through 51932 and each ISO-2022-JP page.
+TEST(MoreCodePages, EveryJisCellOf932RoundTrips) {
+  std::u16string all;
+  for (int lead = 0x81; lead <= 0xEF; ++lead) {
+    if (lead >= 0xA0 && lead < 0xE0) continue;
+    for (int trail = 0x40; trail <= 0xFC; ++trail) {
+      if (trail == 0x7F) continue;
+      const std::string pair{static_cast<char>(lead), static_cast<char>(trail)};
+      const Wide w = Decode(932, pair, qp::MB_ERR_INVALID_CHARS);
+      if (w.r == 1) all += w.units;
+    }
+  }
+  ASSERT_GT(all.size(), 7000u);  // 6879 JIS X 0208 characters, 83 NEC, 374 NEC-selected IBM
+  for (const qp::UINT cp : {51932u, 50220u, 50221u, 50222u}) {
+    SCOPED_TRACE(cp);
+    const Narrow e = Encode(cp, all, 0, 40000);
+    ASSERT_GT(e.r, 0);
+    EXPECT_EQ(e.used, qp::FALSE_);
+    const Wide back = Decode(cp, e.bytes, qp::MB_ERR_INVALID_CHARS, 20000);
+    EXPECT_EQ(back.error, 0u);
+    EXPECT_TRUE(back.units == all);
+  }
+  // EUC is the JIS code with the high bits set: ① is NEC 87 40, row 13 cell 1.
+  EXPECT_EQ(Encode(51932, u"\u2460\u7E8A").bytes, "\xAD\xA1\xF9\xA1");  // 7E8A on its NEC-selected twin ED 40
+  EXPECT_EQ(Encode(50220, u"\u2460").bytes, "\x1B$B\x2D\x21\x1B(B");
+}
+
+TEST(MoreCodePages, Iso2022JpEscapes) {
+  struct Case {
+    const char* why;
+    qp::UINT cp;
+    std::string bytes;
+    std::u16string text;
+    bool encodesBack;  // the encoder writes exactly these bytes for the text
+    bool holds;        // the code page holds the text: decoding what it encodes gives it back
+  };
+  const Case cases[] = {
+      {"kanji between ESC $ B and ESC ( B", 50220, "a\x1B$B\x30\x21\x1B(Bb", u"a\u4E9Cb", true, true},
+      {"ESC $ @ is JIS C 6226, read as JIS X 0208", 50220, "\x1B$@\x30\x21\x1B(B", u"\u4E9C", false, true},
+      {"ESC ( J JIS-Roman reads 5C and 7E as 932 does", 50220, "\x1B(J\x5C\x7E\x1B(B", u"\\~", false, true},
+      {"50220 writes half-width katakana full-width", 50220, "\x1B$B\x25\x2B\x21\x2B\x1B(B", u"\u30AB\u309B", true, true},
+      {"50221 writes them after ESC ( I", 50221, "\x1B(I\x36\x5E\x1B(B", u"\uFF76\uFF9E", true, true},
+      {"50222 writes them between SO and SI", 50222, "x\x0E\x36\x5E\x0Fy", u"x\uFF76\uFF9Ey", true, true},
+      {"SO from kanji returns to ASCII first", 50222, "\x1B$B\x30\x21\x1B(B\x0E\x31\x0F", u"\u4E9C\uFF71", true, true},
+      {"every decoder reads ESC ( I", 50222, "\x1B(I\x31\x1B(B", u"\uFF71", false, true},
+      {"every decoder reads SO and SI", 50220, "\x0E\x31\x0F", u"\uFF71", false, false},  // 50220 writes ア
+      {"line breaks inside a kanji run", 50220, "\x1B$B\x30\x21\r\n\x30\x21\x1B(B", u"\u4E9C\r\n\u4E9C", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(Decode(c.cp, c.bytes).units, c.text);
+    if (c.encodesBack) {
+      EXPECT_EQ(Encode(c.cp, c.text).bytes, c.bytes);
+    }
+    if (c.holds) {
+      EXPECT_EQ(Decode(c.cp, Encode(c.cp, c.text).bytes).units, c.text);
+    }
+  }
+}
+
+TEST(MoreCodePages, Iso2022JpDefaultCharacters) {
+  // A bad pair and a stray high byte give 932's default unit.
+  EXPECT_EQ(Decode(50220, "\x1B$B\x30\x0A").units, u"\u30FB\n");
+  EXPECT_EQ(Decode(50220, "\xB1").units, u"\u30FB");
+  // An unknown escape stands for itself.
+  EXPECT_EQ(Decode(50220, "\x1B$(D").units, u"\x1B$(D");
+  // The caller's default character, given in 932 bytes, goes in its mode.
+  const Narrow e = Encode(50220, u"\U0001F600", 0, 64, -2, "\x81\x45");
+  EXPECT_EQ(e.bytes, "\x1B$B\x21\x26\x21\x26\x1B(B");
+  EXPECT_EQ(e.used, qp::TRUE_);
+  // The user-defined area lies beyond the 94 rows JIS can reach.
+  const Narrow pua = Encode(50220, u"\uE000");
+  EXPECT_EQ(pua.bytes, "?");
+  EXPECT_EQ(pua.used, qp::TRUE_);
+}
+
+TEST(MoreCodePages, GetCPInfoRows) {
+  struct Row {
+    qp::UINT cp;
+    qp::UINT maxCharSize;
+    std::vector<qp::BYTE> lead;
+  };
+  const Row rows[] = {
+      {20932, 2, {0x8E, 0x8E, 0xA1, 0xFE}}, {51932, 2, {0x8E, 0x8E, 0xA1, 0xFE}},
+      {51949, 2, {0x81, 0xFE}},             {50220, 5, {}},
+      {50221, 5, {}},                       {50222, 5, {}},
+      {52936, 4, {}},                       {54936, 4, {}},
+      {65000, 5, {}},                       {65001, 4, {}},
+      {437, 1, {}},                         {866, 1, {}},
+      {28591, 1, {}},                       {28605, 1, {}},
+      {20866, 1, {}},                       {21866, 1, {}},
+      {20127, 1, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.cp);
+    qp::CPINFO info{};
+    ASSERT_EQ(qp::GetCPInfo(row.cp, &info), qp::TRUE_);
+    EXPECT_EQ(info.MaxCharSize, row.maxCharSize);
+    EXPECT_EQ(info.DefaultChar[0], 0x3F);
+    EXPECT_EQ(info.DefaultChar[1], 0);
+    std::vector<qp::BYTE> lead(row.lead);
+    lead.resize(qp::MAX_LEADBYTES, 0);
+    EXPECT_EQ(std::vector<qp::BYTE>(info.LeadByte, info.LeadByte + qp::MAX_LEADBYTES), lead);
+  }
+  qp::CPINFO info{};
+  qp::SetLastError(0);
+  EXPECT_EQ(qp::GetCPInfo(20000, &info), qp::FALSE_);
+  EXPECT_EQ(qp::GetLastError(), qp::ERROR_INVALID_PARAMETER);
+}
+
+TEST(MoreCodePages, InvalidSequencesFailUnderMbErrInvalidChars) {
+  struct Case {
+    qp::UINT cp;
+    std::string bytes;
+    std::u16string lenient;  // without the flag
+  };
+  const Case cases[] = {
+      {51932, "a\xA1", u"a\u30FB"},                  // a lead byte at the end
+      {51932, "\x8E\xE0", u"\u30FB"},                // 8E takes half-width katakana only
+      {51932, "\x8F\xA1\xA1", u"\u30FB\u3000"},      // no JIS X 0212: 8F alone, then A1 A1
+      {20932, "\xA1", u"\u30FB"},                    // lead byte at the end
+      {51949, "\x81\x41", u"?"},                // a UHC pair outside EUC-KR
+      {50220, "\x1B$B\x21\x7F\x1B(B", u"\u30FB\x7F"},  // DEL is no cell
+      {50221, "\x1B(I\x60\x1B(B", u"\u30FB"},        // past the last katakana
+      {50222, "\x1B$(D", u"\x1B$(D"},                // an escape we do not know
+      {65000, "+AGE\xA1", u"a\u00A1"},               // a byte above 7F
+      {65000, "+AGF-", u"a"},                        // leftover bits not zero
+      {54936, "\x81\x30\x81", u"\uFFFD"},        // four-byte sequence cut short
+      {52936, "~{\x21\x7F~}", u"\uFFFD"},            // DEL is no trail byte
+      {28596, "\xA1", u"?"},                         // unassigned in ISO-8859-6
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.cp << " " << testing::PrintToString(c.bytes));
+    const Wide strict = Decode(c.cp, c.bytes, qp::MB_ERR_INVALID_CHARS);
+    EXPECT_EQ(strict.r, 0);
+    EXPECT_EQ(strict.error, qp::ERROR_NO_UNICODE_TRANSLATION);
+    const Wide lenient = Decode(c.cp, c.bytes);
+    EXPECT_EQ(lenient.error, 0u);
+    EXPECT_EQ(lenient.units, c.lenient);
+  }
+}
+
+TEST(MoreCodePages, ArgumentsAndBuffers) {
+  // An unknown code page, even one with a neighbour we know.
+  for (const qp::UINT cp : {12345u, 50223u, 28600u, 20933u}) {
+    EXPECT_EQ(Decode(cp, "a").error, qp::ERROR_INVALID_PARAMETER) << cp;
+    EXPECT_EQ(Encode(cp, u"a").error, qp::ERROR_INVALID_PARAMETER) << cp;
+  }
+  // The stateful and EUC pages take only MB_ERR_INVALID_CHARS; the
+  // single-byte pages take what the vendor tables take.
+  for (const qp::UINT cp : {50220u, 51932u, 52936u, 54936u, 65000u}) {
+    EXPECT_EQ(Decode(cp, "a", qp::MB_PRECOMPOSED).error, qp::ERROR_INVALID_FLAGS) << cp;
+    EXPECT_EQ(Encode(cp, u"a", qp::WC_COMPOSITECHECK, 64, -2, nullptr, cp != 65000).error, qp::ERROR_INVALID_FLAGS) << cp;
+  }
+  EXPECT_EQ(Encode(50220, u"a", qp::WC_ERR_INVALID_CHARS).error, qp::ERROR_INVALID_FLAGS);
+  EXPECT_EQ(Encode(54936, u"a\xD800", qp::WC_ERR_INVALID_CHARS).error, qp::ERROR_NO_UNICODE_TRANSLATION);
+  EXPECT_EQ(Decode(28591, "\xE9", qp::MB_COMPOSITE).units, u"e\u0301");
+  EXPECT_EQ(Encode(28591, u"e\u0301", qp::WC_COMPOSITECHECK).bytes, "\xE9");
+  EXPECT_EQ(Encode(65000, u"a", 0, 64, -2, "?", false).error, qp::ERROR_INVALID_PARAMETER);
+
+  // Size query, length -1, short buffers, zero bytes, on a stateful page.
+  const std::string jis = "\x1B$B\x30\x21\x1B(B";
+  EXPECT_EQ(Decode(50220, jis, 0, 0).r, 1);
+  EXPECT_EQ(Decode(50220, jis, 0, 64, -1).units, std::u16string(u"\u4E9C\0", 2));
+  EXPECT_EQ(Decode(50220, "ab", 0, 1).error, qp::ERROR_INSUFFICIENT_BUFFER);
+  EXPECT_EQ(Decode(50220, std::string("a\0b", 3)).units, std::u16string(u"a\0b", 3));
+  EXPECT_EQ(Encode(50220, u"\u4E9C", 0, 0).r, 8);
+  EXPECT_EQ(Encode(50220, u"\u4E9C", 0, 0, -1).r, 9);
+  EXPECT_EQ(Encode(50220, u"\u4E9C", 0, 64, -1).bytes, jis + std::string(1, '\0'));
+  const Narrow small = Encode(50220, u"\u4E9C", 0, 7);
+  EXPECT_EQ(small.r, 0);
+  EXPECT_EQ(small.error, qp::ERROR_INSUFFICIENT_BUFFER);
+  EXPECT_EQ(Encode(65000, u"\u304B\u3099", 0, 3, -2, nullptr, false).error, qp::ERROR_INSUFFICIENT_BUFFER);
+  EXPECT_EQ(Encode(65000, u"\u304B\u3099", 0, 1024, -2, nullptr, false).bytes, "+MEswmQ-");
+  EXPECT_EQ(Decode(65000, "+MEswmQ-").units, u"\u304B\u3099");
+  EXPECT_EQ(Decode(65000, "1+-1").units, u"1+1");
+  // An unmappable unit gives the default character and sets the used flag.
+  const Narrow hz = Encode(52936, u"a\u301C");
+  EXPECT_EQ(hz.bytes, "a?");
+  EXPECT_EQ(hz.used, qp::TRUE_);
+  // HZ returns to ASCII at the end of the text.
+  EXPECT_EQ(Encode(52936, u"a\uFF5E").bytes, "a~{!+~}");
+  EXPECT_EQ(Encode(437, u"\u4E9C", 0, 64, -2, "*").bytes, "*");
+}
+
+// Pieces cut anywhere (inside an escape sequence, a pair, a four-byte
+// sequence, a base64 run) decode as the whole text does.
+TEST(MoreCodePages, StreamPiecesEqualWholeDecoding) {
+  struct Case {
+    qp::UINT cp;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {50220, "a\x1B$B\x30\x21\x25\x2B\x1B(Bb\x1B(I\x31\x1B(B\x0E\x32\x0F\x1B$@\x30\x21\x1B(J~"},
+      {50222, "\x1B$B\x30\x21\x1B(B\x0E\x31\x0F\x1B$"},
+      {51932, "a\xB0\xA1\x8E\xB1\xA4\xA2\xA1"},
+      {20932, "\xA1\xC1\x8E\xB1z\xA4"},
+      {932, "a\x82\xA0\x82"},
+      {65001, "a\xE3\x81\x82\xF0\x9F\x98\x80\xE3"},
+      {65000, "a+MEswmQ-b+AGE-+-+MEs"},
+      {54936, "a\x81\x30\x81\x30\xB0\xA1\x81"},
+      {52936, "a~{\x30\x21~}b~~c~{\x30"},
+      {28591, "\xE9t\xE9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cp);
+    for (const qp::DWORD flags : {qp::DWORD{0}, qp::MB_ERR_INVALID_CHARS}) {
+      std::u16string whole;
+      const bool wholeOk = qp::MakeDecoder(c.cp, flags)->Feed(c.bytes, true, whole);
+      const Wide call = Decode(c.cp, c.bytes, flags);
+      if (wholeOk) {
+        EXPECT_EQ(call.units, whole);
+      } else {
+        EXPECT_EQ(call.error, qp::ERROR_NO_UNICODE_TRANSLATION);
+      }
+      for (std::size_t a = 0; a <= c.bytes.size(); ++a) {
+        for (std::size_t b = a; b <= c.bytes.size(); ++b) {
+          auto decoder = qp::MakeDecoder(c.cp, flags);
+          std::u16string pieces;
+          const bool ok = decoder->Feed(std::string_view(c.bytes).substr(0, a), false, pieces) &&
+                          decoder->Feed(std::string_view(c.bytes).substr(a, b - a), false, pieces) &&
+                          decoder->Feed(std::string_view(c.bytes).substr(b), true, pieces);
+          ASSERT_EQ(ok, wholeOk) << a << " " << b;
+          if (ok) {
+            ASSERT_EQ(pieces, whole) << a << " " << b;
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(MoreCodePages, StreamPiecesEqualWholeEncoding) {
+  const std::u16string text = u"a\u4E9C\uFF71\uFF76\uFF9E+b\U0001F600\u301Ce\u0301";
+  for (const qp::UINT cp : {50220u, 50221u, 50222u, 51932u, 65000u, 65001u, 54936u, 52936u, 932u}) {
+    SCOPED_TRACE(cp);
+    const qp::DWORD flags = cp == 932 ? qp::WC_COMPOSITECHECK : 0;
+    std::string whole;
+    auto wholeEncoder = qp::MakeEncoder(cp, flags);
+    ASSERT_TRUE(wholeEncoder->Feed(text, true, whole));
+    EXPECT_EQ(Encode(cp, text, flags, 1024, -2, nullptr, cp != 65000 && cp != 65001).bytes, whole);
+    for (std::size_t a = 0; a <= text.size(); ++a) {
+      auto encoder = qp::MakeEncoder(cp, flags);
+      std::string pieces;
+      ASSERT_TRUE(encoder->Feed(std::u16string_view(text).substr(0, a), false, pieces));
+      ASSERT_TRUE(encoder->Feed(std::u16string_view(text).substr(a), true, pieces));
+      EXPECT_EQ(pieces, whole) << a;
+      EXPECT_EQ(encoder->UsedDefault(), wholeEncoder->UsedDefault());
+    }
+  }
+  EXPECT_EQ(qp::MakeDecoder(12345, 0), nullptr);
+  EXPECT_EQ(qp::GetLastError(), qp::ERROR_INVALID_PARAMETER);
+}
+
+}  // namespace
