@@ -9,12 +9,19 @@ namespace quornel::platform::testing {
 // normalization library, until called again with true.
 void SetNormalizationLibraryPresent(bool present);
 
-// How often the normalization library was loaded and released since the
-// process started (or since the last reset); a test checks each call pairs them.
+// Makes LoadLibraryW("mlang.dll") fail as on a system without the
+// multi-language conversion service, until called again with true.
+void SetConversionServicePresent(bool present);
+
+// How often the normalization library (and the conversion service) was
+// loaded and released since the process started (or since the last reset);
+// a test checks each call pairs them.
 struct ModuleCounters {
   long loads = 0;
   long releases = 0;
   long sizeQueries = 0;  // NormalizeString or FoldStringW calls with a zero-length destination
+  long serviceLoads = 0;  // mlang.dll
+  long serviceReleases = 0;
 };
 ModuleCounters GetModuleCounters();
 void ResetModuleCounters();
@@ -23,6 +30,15 @@ void ResetModuleCounters();
 // handle; the window is known until DestroyTestWindow.
 HWND CreateTestWindow(const RECT& rect);
 void DestroyTestWindow(HWND window);
+
+// Reads the MIME database again, from the file QUORNEL_MIME_DATABASE names
+// now (or the one beside the module), as the first registry call of a
+// process would. Keys open before stay valid on the database they were
+// opened in.
+void ReloadRegistry();
+
+// How many registry keys are open now (opened and not yet closed).
+long OpenRegistryKeyCount();
 
 }  // namespace quornel::platform::testing
 

@@ -111,6 +111,28 @@ using NormalizeStringProc = int (*)(NORM_FORM form, LPCWSTR src, int srcLength, 
                                     int dstLength);
 using IsNormalizedStringProc = BOOL (*)(NORM_FORM form, LPCWSTR str, int length);
 
+// Entry points of the multi-language conversion service (mlang.dll). The mode
+// word carries the state of a stateful encoding from one call to the next;
+// the counts are in bytes, except the destination of
+// ConvertINetMultiByteToUnicode, which is in UTF-16 units. On return the
+// source count holds what was read and the destination count what was
+// written. A null destination asks for the size only.
+using HRESULT = std::int32_t;
+inline constexpr HRESULT S_OK = 0;
+inline constexpr HRESULT S_FALSE = 1;
+inline constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
+inline constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
+using ConvertINetStringProc = HRESULT (*)(DWORD* mode, DWORD sourceCodePage,
+                                          DWORD destinationCodePage, LPCSTR source,
+                                          int* sourceCount, LPSTR destination,
+                                          int* destinationCount);
+using ConvertINetUnicodeToMultiByteProc = HRESULT (*)(DWORD* mode, DWORD codePage, LPCWSTR source,
+                                                      int* sourceCount, LPSTR destination,
+                                                      int* destinationCount);
+using ConvertINetMultiByteToUnicodeProc = HRESULT (*)(DWORD* mode, DWORD codePage, LPCSTR source,
+                                                      int* sourceCount, LPWSTR destination,
+                                                      int* destinationCount);
+
 // --- Error services --------------------------------------------------------
 DWORD GetLastError();
 void SetLastError(DWORD code);
@@ -161,6 +183,84 @@ int LCMapStringA(LCID locale, DWORD flags, LPCSTR src, int srcLength, LPSTR dst,
 HMODULE LoadLibraryW(LPCWSTR fileName);
 FARPROC GetProcAddress(HMODULE module, LPCSTR procName);
 BOOL FreeLibrary(HMODULE module);
+
+// --- Font character sets ----------------------------------------------------------
+inline constexpr DWORD TCI_SRCCHARSET = 1;
+inline constexpr DWORD TCI_SRCCODEPAGE = 2;
+
+struct FONTSIGNATURE {
+  DWORD fsUsb[4];
+  DWORD fsCsb[2];
+};
+
+struct CHARSETINFO {
+  UINT ciCharset;
+  UINT ciACP;
+  FONTSIGNATURE fs;
+};
+
+// The GDI charset of a code page (TCI_SRCCODEPAGE) or the code page of a
+// charset (TCI_SRCCHARSET). As on Windows, `source` is not read through: the
+// pointer itself carries the number. Returns FALSE_ for a pair it does not
+// know or another flag; fs holds the charset's code-page bit in fsCsb[0].
+BOOL TranslateCharsetInfo(DWORD* source, CHARSETINFO* info, DWORD flags);
+
+// --- Registry (read only) ------------------------------------------------------------
+// Only HKEY_CLASSES_ROOT is there, holding the MIME database that the file
+// mime_database.reg beside the module (or the file QUORNEL_MIME_DATABASE
+// names) describes; it is read once per process, at the first call. Key and
+// value names compare without regard to case. A path may start with a
+// backslash. The calls return an error code rather than setting the last error.
+struct RegistryKey;
+using HKEY = RegistryKey*;
+using LONG = std::int32_t;
+using REGSAM = DWORD;
+inline HKEY const HKEY_CLASSES_ROOT = reinterpret_cast<HKEY>(static_cast<std::uintptr_t>(0x80000000u));
+
+inline constexpr DWORD ERROR_ACCESS_DENIED = 5;
+inline constexpr DWORD ERROR_MORE_DATA = 234;
+inline constexpr DWORD ERROR_NO_MORE_ITEMS = 259;
+
+inline constexpr REGSAM KEY_QUERY_VALUE = 0x0001;
+inline constexpr REGSAM KEY_SET_VALUE = 0x0002;
+inline constexpr REGSAM KEY_CREATE_SUB_KEY = 0x0004;
+inline constexpr REGSAM KEY_ENUMERATE_SUB_KEYS = 0x0008;
+inline constexpr REGSAM KEY_NOTIFY = 0x0010;
+inline constexpr REGSAM KEY_READ = 0x00020019;
+
+inline constexpr DWORD REG_NONE = 0;
+inline constexpr DWORD REG_SZ = 1;
+inline constexpr DWORD REG_DWORD = 4;
+
+// Opens `subKey` below `key` (null or empty: `key` itself again). Asking for
+// any write access fails with ERROR_ACCESS_DENIED: the database is read only.
+LONG RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD options, REGSAM access, HKEY* result);
+LONG RegCloseKey(HKEY key);
+// The name of subkey `index`, in the order of the file; ERROR_NO_MORE_ITEMS
+// past the last. `nameLength` holds the buffer's room in units, terminator
+// included, and comes back as the name's length without it.
+LONG RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, DWORD* nameLength, DWORD* reserved,
+                   LPWSTR className, DWORD* classLength, void* lastWriteTime);
+// Counts and longest names of a key; any out-pointer may be null.
+LONG RegQueryInfoKeyW(HKEY key, LPWSTR className, DWORD* classLength, DWORD* reserved,
+                      DWORD* subKeys, DWORD* maxSubKeyLength, DWORD* maxClassLength,
+                      DWORD* values, DWORD* maxValueNameLength, DWORD* maxValueLength,
+                      DWORD* securityDescriptor, void* lastWriteTime);
+// A value's type and data. A string's data is its UTF-16 units and a zero
+// unit. Null `data` asks for the size; a buffer too small gives
+// ERROR_MORE_DATA with the size needed in `dataSize`.
+LONG RegQueryValueExW(HKEY key, LPCWSTR valueName, DWORD* reserved, DWORD* type, BYTE* data,
+                      DWORD* dataSize);
+
+// --- String comparison ---------------------------------------------------------------
+inline constexpr int CSTR_LESS_THAN = 1;
+inline constexpr int CSTR_EQUAL = 2;
+inline constexpr int CSTR_GREATER_THAN = 3;
+
+// Compares by code point, after mapping both strings to upper case (simple
+// mappings, as Windows does) when `ignoreCase` is set. A length of -1 means
+// zero-terminated. Returns 0 with ERROR_INVALID_PARAMETER for a null string.
+int CompareStringOrdinal(LPCWSTR a, int aLength, LPCWSTR b, int bLength, BOOL ignoreCase);
 
 // --- Windows and the help viewer -------------------------------------------------
 struct RECT {

@@ -12,6 +12,17 @@ namespace quornel::platform::posix {
 int NormalizeString(NORM_FORM form, LPCWSTR src, int srcLength, LPWSTR dst, int dstLength);
 BOOL IsNormalizedString(NORM_FORM form, LPCWSTR str, int length);
 
+// mlang.dll
+HRESULT ConvertINetString(DWORD* mode, DWORD sourceCodePage, DWORD destinationCodePage,
+                          LPCSTR source, int* sourceCount, LPSTR destination,
+                          int* destinationCount);
+HRESULT ConvertINetUnicodeToMultiByte(DWORD* mode, DWORD codePage, LPCWSTR source,
+                                      int* sourceCount, LPSTR destination,
+                                      int* destinationCount);
+HRESULT ConvertINetMultiByteToUnicode(DWORD* mode, DWORD codePage, LPCSTR source,
+                                      int* sourceCount, LPWSTR destination,
+                                      int* destinationCount);
+
 // Counts a NormalizeString or FoldStringW call that asks for a size only.
 void CountSizeQuery();
 

@@ -2,7 +2,8 @@
 // carries built in. Nothing is opened from disk: a handle is the address of a
 // static registry entry, so a load and its release cost a name comparison and
 // two relaxed atomic increments. Callers load the normalization library on
-// every call, which is why this has to stay that cheap.
+// every call (and the conversion service too), which is why this has to stay
+// that cheap.
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -33,15 +34,29 @@ const Export kNormalizExports[] = {
     {"NormalizeString", reinterpret_cast<FARPROC>(&posix::NormalizeString)},
 };
 
+// Sorted by name, as GetProcAddress does not care but a reader does.
+const Export kMlangExports[] = {
+    {"ConvertINetMultiByteToUnicode",
+     reinterpret_cast<FARPROC>(&posix::ConvertINetMultiByteToUnicode)},
+    {"ConvertINetString", reinterpret_cast<FARPROC>(&posix::ConvertINetString)},
+    {"ConvertINetUnicodeToMultiByte",
+     reinterpret_cast<FARPROC>(&posix::ConvertINetUnicodeToMultiByte)},
+};
+
 ModuleInstance kModules[] = {
     {u"normaliz.dll", kNormalizExports, std::size(kNormalizExports)},
+    {u"mlang.dll", kMlangExports, std::size(kMlangExports)},
 };
 
 ModuleInstance& kNormaliz = kModules[0];
+ModuleInstance& kMlang = kModules[1];
 
 std::atomic<bool> normalizationPresent{true};
+std::atomic<bool> conversionServicePresent{true};
 std::atomic<long> loads{0};
 std::atomic<long> releases{0};
+std::atomic<long> serviceLoads{0};
+std::atomic<long> serviceReleases{0};
 std::atomic<long> sizeQueries{0};
 
 char16_t AsciiLower(char16_t c) { return (c >= u'A' && c <= u'Z') ? c + (u'a' - u'A') : c; }
@@ -79,6 +94,9 @@ HMODULE LoadLibraryW(LPCWSTR fileName) {
     if (&m == &kNormaliz) {
       if (!normalizationPresent.load(std::memory_order_relaxed)) break;
       loads.fetch_add(1, std::memory_order_relaxed);
+    } else if (&m == &kMlang) {
+      if (!conversionServicePresent.load(std::memory_order_relaxed)) break;
+      serviceLoads.fetch_add(1, std::memory_order_relaxed);
     }
     return &m;
   }
@@ -110,6 +128,7 @@ BOOL FreeLibrary(HMODULE module) {
     return FALSE_;
   }
   if (m == &kNormaliz) releases.fetch_add(1, std::memory_order_relaxed);
+  if (m == &kMlang) serviceReleases.fetch_add(1, std::memory_order_relaxed);
   return TRUE_;
 }
 
@@ -123,12 +142,20 @@ void SetNormalizationLibraryPresent(bool present) {
   normalizationPresent.store(present, std::memory_order_relaxed);
 }
 
+void SetConversionServicePresent(bool present) {
+  conversionServicePresent.store(present, std::memory_order_relaxed);
+}
+
 ModuleCounters GetModuleCounters() {
   return {loads.load(std::memory_order_relaxed), releases.load(std::memory_order_relaxed),
-          sizeQueries.load(std::memory_order_relaxed)};
+          sizeQueries.load(std::memory_order_relaxed),
+          serviceLoads.load(std::memory_order_relaxed),
+          serviceReleases.load(std::memory_order_relaxed)};
 }
 
 void ResetModuleCounters() {
+  serviceLoads.store(0, std::memory_order_relaxed);
+  serviceReleases.store(0, std::memory_order_relaxed);
   loads.store(0, std::memory_order_relaxed);
   releases.store(0, std::memory_order_relaxed);
   sizeQueries.store(0, std::memory_order_relaxed);

@@ -79,7 +79,8 @@ TEST(ModuleLoading, NamesAreMatchedAsWindowsMatchesThem) {
       {u"normaliz.dl", false, pf::ERROR_MOD_NOT_FOUND},
       {u"normaliz.dllx", false, pf::ERROR_MOD_NOT_FOUND},
       {u"normaliz.dll ", false, pf::ERROR_MOD_NOT_FOUND},
-      {u"mlang.dll", false, pf::ERROR_MOD_NOT_FOUND},
+      {u"mlang.dll", true, 0},  // the conversion service, also built in
+      {u"mlang2.dll", false, pf::ERROR_MOD_NOT_FOUND},
       {u"", false, pf::ERROR_INVALID_PARAMETER},
   };
   for (const Case& c : cases) {

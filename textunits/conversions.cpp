@@ -1,0 +1,257 @@
+// Text between code pages, UTF-16, UTF-8 and code points. The code page
+// conversions are the platform's, each sized by one query and filled once;
+// the UTF-8 codec for code points is our own, in the 31-bit form of UTF-8
+// with sequences of up to six bytes, and checks nothing.
+#include "textunits/conversions.h"
+
+#include <string>
+
+#include "platform/winapi.h"
+#include "textunits/conversion_service.h"
+#include "textunits/defaults.h"
+#include "textunits/utf16.h"
+
+namespace pf = quornel::platform;
+
+namespace {
+
+constexpr std::uint32_t kShiftJis = 932;
+constexpr std::uint32_t kUtf7 = 65000;
+constexpr std::uint32_t kUtf8 = 65001;
+
+pf::OSVERSIONINFOW Version() {
+  pf::OSVERSIONINFOW info{};
+  info.dwOSVersionInfoSize = sizeof info;
+  (void)pf::GetVersionExW(&info);
+  return info;
+}
+
+// The two old systems whose conversions take other paths: on Windows 95
+// through the multi-language conversion service, on Windows 2000 with an
+// estimated buffer for the ISO-2022 code pages, whose size query fails there.
+bool IsWindows95() {
+  const pf::OSVERSIONINFOW v = Version();
+  return v.dwPlatformId == pf::VER_PLATFORM_WIN32_WINDOWS && v.dwMinorVersion == 0;
+}
+
+bool IsWindows2000() {
+  const pf::OSVERSIONINFOW v = Version();
+  return v.dwPlatformId == pf::VER_PLATFORM_WIN32_NT && v.dwMajorVersion == 5 &&
+         v.dwMinorVersion == 0;
+}
+
+bool IsIso2022(std::uint32_t codePage) {
+  switch (codePage) {
+    case 50220:
+    case 50221:
+    case 50222:
+    case 50225:
+    case 50227:
+    case 50229:
+      return true;
+    default:
+      return false;
+  }
+}
+
+ByteString Tagged(std::string bytes, std::uint32_t codePage) {
+  ByteString result(std::string_view(), static_cast<std::uint16_t>(codePage));
+  result.bytes() = std::move(bytes);
+  return result;
+}
+
+}  // namespace
+
+WideString AnsiToUTF16(const ByteString& s, std::uint32_t codePage) {
+  if (codePage == 0) codePage = TuGetCodePage(s);
+  if (s.empty()) return WideString();
+  if (IsWindows95() && codePage != kShiftJis) {
+    WideString result;
+    (void)ConvertMultiByteToUnicode(codePage, s, result);
+    return result;
+  }
+  // Shift_JIS text is composed as it is read: か and a separate voiced mark
+  // never come out of the code page, only が.
+  const pf::DWORD flags = codePage == kShiftJis ? pf::MB_PRECOMPOSED : 0;
+  const int length = static_cast<int>(s.size());
+  const int n = pf::MultiByteToWideChar(codePage, flags, s.data(), length, nullptr, 0);
+  if (n <= 0) return WideString();
+  WideString result(static_cast<std::size_t>(n), u'\0');
+  const int written = pf::MultiByteToWideChar(codePage, flags, s.data(), length, result.data(), n);
+  result.resize(static_cast<std::size_t>(written > 0 ? written : 0));
+  return result;
+}
+
+ByteString UTF16ToAnsi(const WideString& text, std::uint32_t codePage) {
+  if (codePage == 0) codePage = DefaultAnsiCodePage;
+  if (text.empty()) return ByteString();
+  if (IsWindows95() && codePage != kShiftJis) {
+    ByteString result;
+    (void)ConvertUnicodeToMultiByte(codePage, text, result);
+    return result;
+  }
+  // Shift_JIS output composes first, so that a letter and a combining voiced
+  // mark become the one character the code page has for them.
+  const pf::DWORD flags = codePage == kShiftJis ? pf::WC_COMPOSITECHECK : 0;
+  // The text goes over zero-terminated: a U+0000 inside it ends the output.
+  bool estimate = IsWindows2000() && IsIso2022(codePage);
+  int size = 0;
+  if (!estimate) {
+    size = pf::WideCharToMultiByte(codePage, flags, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    estimate = size == 0;
+  }
+  if (estimate) {
+    const auto u = static_cast<long long>(text.size());
+    const long long bound = 5 * u + 4 - u / 2;
+    size = bound > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(bound);
+  }
+  std::string bytes;
+  if (size > 1) {
+    bytes.resize(static_cast<std::size_t>(size));
+    const int written = pf::WideCharToMultiByte(codePage, flags, text.c_str(), -1, bytes.data(), size,
+                                                nullptr, nullptr);
+    // The count includes the zero byte the call writes after the text.
+    bytes.resize(written > 0 ? static_cast<std::size_t>(written - 1) : 0);
+  }
+  const bool utf = codePage == kUtf7 || codePage == kUtf8;
+  return Tagged(std::move(bytes), utf ? codePage : TuProcessDefaultCodePage());
+}
+
+ByteString UTF32ToAnsi(const UCS4String& codePoints, std::uint32_t codePage) {
+  if (codePage == 0) codePage = DefaultAnsiCodePage;
+  return UTF16ToAnsi(UTF32ToUTF16(codePoints), codePage);
+}
+
+UCS4String AnsiToUTF32(const ByteString& s, std::uint32_t codePage) {
+  if (codePage == 0) codePage = TuGetCodePage(s);
+  return UTF16ToUTF32(AnsiToUTF16(s, codePage));
+}
+
+ByteString AnsiToUTF8(const ByteString& s, std::uint32_t codePage) {
+  if (codePage == 0) codePage = TuGetCodePage(s);
+  if (codePage == kUtf8) return s;
+  if (IsWindows95()) {
+    ByteString result;
+    (void)ConvertString(codePage, kUtf8, s, result);
+    return result;
+  }
+  ByteString result = UTF16ToAnsi(AnsiToUTF16(s, codePage), kUtf8);
+  result.setTag(static_cast<std::uint16_t>(kUtf8));
+  return result;
+}
+
+ByteString UTF8ToAnsi(const ByteString& s, std::uint32_t codePage) {
+  if (codePage == 0) codePage = DefaultAnsiCodePage;
+  if (codePage == kUtf8) return s;
+  if (IsWindows95()) {
+    ByteString result;
+    (void)ConvertString(kUtf8, codePage, s, result);
+    return result;
+  }
+  return UTF16ToAnsi(AnsiToUTF16(s, kUtf8), codePage);
+}
+
+WideString UTF8ToUTF16(const ByteString& s) {
+  if (IsWindows95()) {
+    WideString result;
+    (void)ConvertMultiByteToUnicode(kUtf8, s, result);
+    return result;
+  }
+  return AnsiToUTF16(s, kUtf8);
+}
+
+ByteString UTF16ToUTF8(const WideString& text) {
+  if (IsWindows95()) {
+    ByteString result;
+    (void)ConvertUnicodeToMultiByte(kUtf8, text, result);
+    return result;
+  }
+  return UTF16ToAnsi(text, kUtf8);
+}
+
+// --- The codec -----------------------------------------------------------------
+
+namespace {
+
+// Bytes of the sequence a byte 0xC0..0xFD starts.
+constexpr int SequenceLength(unsigned b) {
+  return b < 0xE0 ? 2 : b < 0xF0 ? 3 : b < 0xF8 ? 4 : b < 0xFC ? 5 : 6;
+}
+
+// 0xFE and 0xFF start no sequence; each stands for one character that
+// cannot be known, the replacement character.
+constexpr std::uint32_t kUnknown = 0xFFFD;
+
+// Calls put(value) for each element the bytes decode to.
+template <typename Put>
+void DecodeUtf8(const unsigned char* p, std::size_t n, Put put) {
+  std::size_t i = 0;
+  while (i < n) {
+    const unsigned b = p[i];
+    if (b < 0x80) {
+      put(b);
+      ++i;
+    } else if (b < 0xC0) {
+      ++i;  // a continuation byte where a sequence should start
+    } else if (b >= 0xFE) {
+      put(kUnknown);
+      ++i;
+    } else {
+      const int k = SequenceLength(b);
+      if (i + static_cast<std::size_t>(k) > n) {
+        ++i;  // runs past the end: the rest is read byte by byte
+        continue;
+      }
+      std::uint32_t v = b & ((1u << (7 - k)) - 1);
+      for (int j = 1; j < k; ++j) v = (v << 6) | (p[i + static_cast<std::size_t>(j)] & 0x3Fu);
+      put(v);
+      i += static_cast<std::size_t>(k);
+    }
+  }
+}
+
+constexpr int EncodedLength(std::uint32_t v) {
+  if (v >= 0x80000000u) return 0;
+  return v < 0x80 ? 1 : v < 0x800 ? 2 : v < 0x10000 ? 3 : v < 0x200000 ? 4 : v < 0x4000000 ? 5 : 6;
+}
+
+}  // namespace
+
+UCS4String UTF8ToUTF32(const ByteString& s) {
+  if (s.empty()) return UCS4String();
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  std::size_t count = 0;
+  DecodeUtf8(p, s.size(), [&](std::uint32_t) { ++count; });
+  UCS4String out(count + 1, 0);
+  std::size_t k = 0;
+  DecodeUtf8(p, s.size(), [&](std::uint32_t v) { out[k++] = v; });
+  return out;
+}
+
+ByteString UTF32ToUTF8(const UCS4String& codePoints) {
+  if (codePoints.empty()) return ByteString();
+  // The last element is the terminator, whatever it holds.
+  const std::size_t n = codePoints.size() - 1;
+  std::size_t total = 0;
+  for (std::size_t i = 0; i < n; ++i) total += static_cast<std::size_t>(EncodedLength(codePoints[i]));
+  std::string out(total, '\0');
+  char* q = out.data();
+  static constexpr unsigned char kLead[7] = {0, 0, 0xC0, 0xE0, 0xF0, 0xF8, 0xFC};
+  for (std::size_t i = 0; i < n; ++i) {
+    std::uint32_t v = codePoints[i];
+    const int k = EncodedLength(v);
+    if (k == 1) {
+      *q++ = static_cast<char>(v);
+      continue;
+    }
+    for (int j = k - 1; j >= 1; --j) {
+      q[j] = static_cast<char>(0x80 | (v & 0x3F));
+      v >>= 6;
+    }
+    if (k > 0) q[0] = static_cast<char>(kLead[k] | v);
+    q += k;
+  }
+  return ByteString(out);
+}
+
+ByteString CodePointToUTF8(std::uint32_t codePoint) { return UTF32ToUTF8({codePoint, 0}); }
