@@ -1,15 +1,60 @@
 // Combining character sequences: positions, lengths and counts. Each routine
 // is one forward pass over the units (see ccs_walk.h for why two cursors run
-// in it); none decodes the text into code points first.
+// in it); none decodes the text into code points first. Counting needs only
+// the code points, and runs a block test instead (ccs_screen.h).
 #include "textunits/ccs.h"
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
+#include "textunits/ccs_screen.h"
 #include "textunits/ccs_walk.h"
 
 using namespace textunits::detail;
 
+namespace {
+
+// Counting needs no character walk: every unit tells by itself (and by the
+// unit after it, for a lead) whether a base code point begins there, so the
+// count is the screen's surely-base units plus a lookup for each unit it
+// leaves open and cannot call combining.
+template <class Screen>
+[[nodiscard]] __attribute__((always_inline)) inline std::size_t CountBases(const char16_t* p,
+                                                                           std::size_t n) {
+  const Screen screen{};
+  std::size_t count = 0;
+  std::size_t i = 0;
+  for (; i + kCCSBlock <= n; i += kCCSBlock) {
+    const CCSMasks m = screen.Masks(p + i);
+    count += kCCSBlock - static_cast<std::size_t>(std::popcount(m.open));
+    for (std::uint32_t rest = m.open & ~m.combining; rest != 0; rest &= rest - 1)
+      count += BaseAt(p, i + static_cast<std::size_t>(std::countr_zero(rest)), n);
+  }
+  for (; i < n; ++i) count += BaseAt(p, i, n);
+  return count;
+}
+
+#if defined(__SSE2__)
+TU_TARGET_AVX2 __attribute__((flatten)) std::size_t CountBasesAvx2(const char16_t* p,
+                                                                   std::size_t n) {
+  return CountBases<Avx2CCSScreen>(p, n);
+}
+#endif
+
+}  // namespace
+
 namespace textunits::detail {
+
+std::int32_t CountBaseCodePoints(const char16_t* p, std::size_t n) {
+#if defined(__SSE2__)
+  const std::size_t count = HasWideScreen() ? CountBasesAvx2(p, n) : CountBases<Sse2CCSScreen>(p, n);
+#else
+  const std::size_t count = CountBases<PlainCCSScreen>(p, n);
+#endif
+  return static_cast<std::int32_t>(count);
+}
 
 std::int32_t SequenceStart(const UnicodeString& s, std::int64_t index) {
   const CountedUnits units(s);
@@ -133,14 +178,19 @@ std::int32_t TuCCSLength(const UnicodeString& s, std::int32_t index) {
   return r.Index != 0 ? r.Count : 1;
 }
 
-std::int32_t TuLengthC(const UnicodeString& s) { return CountSequences(CountedUnits(s)); }
+std::int32_t TuLengthC(const UnicodeString& s) { return CountBaseCodePoints(s.data(), s.size()); }
 
 std::int32_t TuStrCCSLength(const char16_t* p) {
   const TElementIndexCount r = SequenceRange(TerminatedUnits{p}, 1, 1);
   return r.Index != 0 ? r.Count : 1;
 }
 
-std::int32_t TuStrLenC(const char16_t* p) { return CountSequences(TerminatedUnits{p}); }
+// The text ends at its first zero unit, so the counted walk over the units
+// before it gives the same number.
+std::int32_t TuStrLenC(const char16_t* p) {
+  if (p == nullptr) return 0;
+  return CountBaseCodePoints(p, std::char_traits<char16_t>::length(p));
+}
 
 const char16_t* TuStrNextCCS(const char16_t* p) {
   // Advancing a null pointer has no meaning; it stays null, as TuStrNextChar

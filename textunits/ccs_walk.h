@@ -14,9 +14,10 @@
 // time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
-#include "textunits/char_properties.h"
+#include "tables/unicode/char_property_tables.h"
 #include "textunits/surrogates.h"
 #include "textunits/types.h"
 
@@ -55,8 +56,27 @@ struct TerminatedUnits {
   }
 };
 
+// TuCombiningType's lookup, inlined: the walks ask it for every code point
+// they do not settle by a block test, and a call through the library's
+// export would cost more than the two loads.
 [[nodiscard]] inline bool IsBase(std::uint32_t codePoint) {
-  return TuCombiningType(codePoint) == ctBase;
+  using namespace textunits::tables;
+  if (codePoint >= kCombiningTableEnd) return true;
+  constexpr unsigned kWordsPerBlock = (1u << kBlockShift) / 64;
+  const unsigned block = kCombiningStage1[codePoint >> kBlockShift];
+  const std::uint64_t word =
+      kCombiningBits[block * kWordsPerBlock + ((codePoint >> 6) & (kWordsPerBlock - 1))];
+  return ((word >> (codePoint & 63)) & 1) == ctBase;
+}
+
+// Whether a base code point begins at unit i of p[0..n) as the decoder reads
+// the units, looking at the unit and the one after it only: a pair begins at
+// its lead, and a surrogate outside a pair begins nothing.
+[[nodiscard]] inline bool BaseAt(const char16_t* p, std::size_t i, std::size_t n) {
+  const char16_t u = p[i];
+  if (!IsSurrogate(u)) return IsBase(u);
+  return IsLeadSurrogate(u) && i + 1 < n && IsTrailSurrogate(p[i + 1]) &&
+         IsBase(CombineSurrogates(u, p[i + 1]));
 }
 
 // The code points of the text in order, as UTF16ToUTF32 decodes them: a pair
@@ -64,7 +84,9 @@ struct TerminatedUnits {
 template <class Units>
 class CodePointWalk {
  public:
-  explicit CodePointWalk(Units units) : u_(units) {}
+  // `from` is 0, or a unit where the decoder and the character walk stand
+  // together (see CharWalk).
+  explicit CodePointWalk(Units units, std::int32_t from = 0) : u_(units), pos_(from) {}
 
   // Moves to the next code point and tells whether it begins a sequence;
   // false once the text is used up.
@@ -101,7 +123,10 @@ class CodePointWalk {
 template <class Units>
 class CharWalk {
  public:
-  explicit CharWalk(Units units) : u_(units) {}
+  // Starting at unit `from` numbers the characters from there; the walk is
+  // the same as from the start when both walks reach `from` together, with
+  // character and code point k at the same units before it.
+  explicit CharWalk(Units units, std::int32_t from = 0) : u_(units), pos_(from), start_(from) {}
 
   // First element (1-based) of character k, or 0 when the walk ends first.
   // Requires k >= 1 and k at least the number asked before.
@@ -184,16 +209,8 @@ TElementIndexCount SequenceRange(Units units, std::int32_t index, std::int32_t c
   return {first, last, last - first + 1};
 }
 
-// Sequences (base code points) in the text.
-template <class Units>
-std::int32_t CountSequences(Units units) {
-  if (units.Empty()) return 0;
-  CodePointWalk<Units> points(units);
-  std::int32_t n = 0;
-  bool base = false;
-  while (points.Next(base)) n += base;
-  return n;
-}
+// Base code points in p[0..n), U+0000 included: the number of sequences.
+std::int32_t CountBaseCodePoints(const char16_t* p, std::size_t n);
 
 // First element of sequence `index`: the character of the first code point at
 // which the running sequence number equals index, whether that code point is

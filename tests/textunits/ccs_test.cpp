@@ -7,9 +7,12 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "textunits/TextUnits.h"
+#include "textunits/ccs_screen.h"
+#include "textunits/ccs_walk.h"
 #include "textunits/support/ccs_reference.h"
 #include "textunits/support/ccs_text.h"
 #include "textunits/support/random_text.h"
@@ -440,6 +443,172 @@ TEST(CCSMatchesReference, LongerTextsAtSampledPositions) {
   }
   RecordProperty("texts", texts);
   RecordProperty("comparisons", std::to_string(m.comparisons()));
+}
+
+// --- The block walks -----------------------------------------------------------
+
+// Runs a test once with the screen the processor picks and, where that is
+// the AVX2 one, once more with the baseline screen.
+class CCSScreens : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    saved_ = textunits::detail::WideScreenEnabled();
+    if (GetParam() && !saved_) GTEST_SKIP() << "no AVX2 on this processor";
+    textunits::detail::WideScreenEnabled() = GetParam();
+  }
+  void TearDown() override { textunits::detail::WideScreenEnabled() = saved_; }
+
+ private:
+  bool saved_ = false;
+};
+
+INSTANTIATE_TEST_SUITE_P(Screen, CCSScreens, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Wide" : "Narrow"; });
+
+// The routines that go by blocks: the count, as a counted text and as every
+// zero-terminated suffix, and the reverse.
+void CompareBlockWalks(Mismatches& m, const std::u16string& s) {
+  m.Check(TuLengthC(s), reference::TuLengthC(s), s, "LengthC");
+  m.Check(TuReverseStringC(s), reference::TuReverseStringC(s), s, "ReverseStringC");
+  for (std::size_t at = 0; at <= s.size(); ++at) {
+    const char16_t* p = s.c_str() + at;
+    m.Check(TuStrLenC(p), reference::TuStrLenC(p), s, Call("StrLenC@", at));
+  }
+}
+
+// Units the screens settle by themselves, one base code point each: ASCII,
+// a line feed, kana, kanji, CJK punctuation, half-width kana, Hangul,
+// general punctuation, a full-width letter.
+const std::u16string kSettled = u"a\n\u3042\u6F22\u3001\uFF76\uAC00\u2026\uFF21\u30AB";
+
+std::u16string SettledText(std::size_t length) {
+  std::u16string text;
+  for (std::size_t k = 0; k < length; ++k) text.push_back(kSettled[k % kSettled.size()]);
+  return text;
+}
+
+// One unit or pair that the screens leave open, put at every place of a
+// settled text whose length lies about the block size: the walks must stop
+// for it, whichever block and place it falls on, and take up the blocks
+// again after it; U+0000 and lone surrogates send the reverse to the
+// character walk.
+TEST_P(CCSScreens, EveryOpenUnitAtEveryPlaceAroundTheBlocks) {
+  const struct {
+    std::u16string piece;
+    const char* why;
+  } pieces[] = {
+      {u"\u3099", "a voiced mark the screen calls combining"},
+      {u"\u3099\u309A", "two marks after one base"},
+      {u"\u0301", "a mark the table calls combining"},
+      {u"\u03B1", "a base the table calls base"},
+      {u"\U00020B9F", "a pair that is a base"},
+      {u"\U000E0100", "a pair that is combining"},
+      {u"\U00020B9F\u3099", "a pair and a mark"},
+      {u"\xD800", "a lone lead"},
+      {u"\xDC00", "a lone trail"},
+      {u"\xD800" u"a", "a lead that takes the next unit as its character's second element"},
+      {WithZero(u"", u""), "U+0000"},
+  };
+  Mismatches m;
+  for (const std::size_t length : {0, 1, 30, 31, 32, 33, 63, 64, 65, 97}) {
+    const std::u16string settled = SettledText(length);
+    for (std::size_t at = 0; at <= length; ++at) {
+      for (const auto& p : pieces) {
+        CompareBlockWalks(m, settled.substr(0, at) + p.piece + settled.substr(at));
+      }
+    }
+  }
+}
+
+// Voiced marks all through the text, so that the blocks have sequences to
+// copy, and U+0000 or a lone surrogate at every place: the reverse first
+// takes the whole text by blocks, then finds it cannot, and starts again
+// with the blocks up to that place and the character walk after it.
+TEST_P(CCSScreens, MarksThroughoutAndOneUnitThatStopsTheBlocks) {
+  std::u16string marked;
+  for (std::size_t k = 0; marked.size() < 100; ++k) {
+    marked.push_back(kSettled[k % kSettled.size()]);
+    if (k % 5 == 4) marked += u"\u3099";
+    if (k % 11 == 10) marked += u"\U00020B9F";
+  }
+  Mismatches m;
+  for (std::size_t at = 0; at <= marked.size(); ++at) {
+    for (const std::u16string& stop : {WithZero(u"", u""), std::u16string(u"\xD800"),
+                                       std::u16string(u"\xDC00")}) {
+      CompareBlockWalks(m, marked.substr(0, at) + stop + marked.substr(at));
+    }
+  }
+}
+
+// Every unit through every screen, a block at a time: a unit a screen does
+// not leave open must be a base code point of one unit (no surrogate, not
+// U+0000), one it calls combining must be a combining code point, and all
+// screens must agree.
+TEST(CCSScreen, EveryUnitAgainstTheTable) {
+  using namespace textunits::detail;
+  std::vector<char16_t> units(0x10000);
+  for (std::size_t u = 0; u < units.size(); ++u) units[u] = static_cast<char16_t>(u);
+  std::vector<std::pair<const char*, std::function<CCSMasks(const char16_t*)>>> screens = {
+      {"plain", [](const char16_t* q) { return PlainCCSScreen::Masks(q); }},
+  };
+#if defined(__SSE2__)
+  screens.emplace_back("SSE2", [](const char16_t* q) { return Sse2CCSScreen{}.Masks(q); });
+  if (__builtin_cpu_supports("avx2"))
+    screens.emplace_back("AVX2", [](const char16_t* q) { return Avx2CCSScreen{}.Masks(q); });
+#endif
+  std::vector<std::string> faults;
+  for (std::size_t block = 0; block < units.size(); block += kCCSBlock) {
+    const CCSMasks plain = PlainCCSScreen::Masks(units.data() + block);
+    for (const auto& [name, screen] : screens) {
+      const CCSMasks m = screen(units.data() + block);
+      if (m.open != plain.open || m.combining != plain.combining)
+        faults.push_back(std::string(name) + " differs at " + std::to_string(block));
+    }
+    for (std::size_t k = 0; k < kCCSBlock; ++k) {
+      const char16_t u = units[block + k];
+      const bool isOpen = (plain.open >> k) & 1;
+      const bool isCombining = (plain.combining >> k) & 1;
+      const bool base = TuCombiningType(u) == ctBase;
+      if (!isOpen && (u == 0 || IsSurrogate(u) || !base))
+        faults.push_back("settled but no one-unit base: " + std::to_string(u));
+      if (isCombining && (!isOpen || IsSurrogate(u) || base))
+        faults.push_back("called combining but is not: " + std::to_string(u));
+    }
+  }
+  EXPECT_TRUE(faults.empty()) << faults.size() << " faults, first: " << faults.front();
+  // What the screens are for: the units of Japanese text are settled, but
+  // for the voiced marks. A screen that left them open would pass the
+  // checks above and lose its point.
+  const std::pair<char16_t, char16_t> japanese[] = {
+      {0x0001, 0x02FF},  // ASCII, Latin-1, spacing modifiers
+      {0x2000, 0x206F},  // general punctuation
+      {0x2190, 0x27FF},  // arrows, mathematical operators, box drawing, shapes, dingbats
+      {0x3000, 0x3029},  // CJK punctuation
+      {0x3041, 0x3098},  // hiragana
+      {0x309B, 0x30FF},  // katakana
+      {0x4E00, 0x9FFF},  // CJK ideographs
+      {0xFF00, 0xFFEF},  // half-width and full-width forms
+  };
+  for (const auto& [lo, hi] : japanese) {
+    std::size_t left = 0;
+    for (char16_t u = lo; u <= hi && u != 0; ++u) left += (PlainCCSScreen::Masks(&u, 1).open & 1);
+    EXPECT_EQ(left, 0u) << "left open in " << std::hex << unsigned{lo} << ".." << unsigned{hi};
+  }
+}
+
+// The walks look up the combining class in place rather than through
+// TuCombiningType; both must give the same class for every code point and
+// for values past the last one.
+TEST(CCSScreen, InlinedLookupMatchesTuCombiningType) {
+  std::uint32_t differences = 0, first = 0;
+  const auto compare = [&](std::uint32_t c) {
+    if (textunits::detail::IsBase(c) != (TuCombiningType(c) == ctBase) && differences++ == 0)
+      first = c;
+  };
+  for (std::uint32_t c = 0; c < 0x110100; ++c) compare(c);
+  compare(0x7FFFFFFF);
+  compare(0xFFFFFFFF);
+  EXPECT_EQ(differences, 0u) << "first at " << std::hex << first;
 }
 
 // --- Linear time -----------------------------------------------------------------
