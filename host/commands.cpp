@@ -8,6 +8,7 @@
 
 #include "host/demo.h"
 #include "host/display.h"
+#include "host/encoding_names.h"
 #include "host/plugin_host.h"
 #include "host/run.h"
 #include "platform/files.h"
@@ -27,9 +28,14 @@ commands:
   run FILTER [FILE...]       filter files (or standard input) to standard output
       -o, --output FILE      write to FILE instead (replaced only on success)
       -i, --in-place         replace each FILE with its filtered text
-      --input-encoding E     utf-8 (default), utf-16, utf-16le, utf-16be, ansi
-      --output-encoding E    utf-8 (default), utf-16 (with byte order mark),
-                             utf-16le, utf-16be, ansi
+      --input-encoding E     utf-8 (default), utf-16, utf-16le, utf-16be, ansi,
+                             a MIME charset name (euc-jp, iso-2022-jp,
+                             shift_jis, windows-1252, ...) or a code page
+                             number (cp51932 or 51932)
+      --output-encoding E    the same; utf-16 writes a byte order mark.
+                             Characters a code page lacks are written as
+                             Windows writes them (a look-alike or "?") and
+                             counted on standard error
       --table-dir DIR        where filter 9 keeps Quornel_SJIS.tbl
                              (default: $XDG_CONFIG_HOME/quornel)
       --no-progress          no progress on standard error
@@ -55,6 +61,26 @@ std::string ExecutableDirectory() {
   std::error_code ec;
   const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   return ec ? std::string(".") : exe.parent_path().string();
+}
+
+// The charset names come from the MIME database the build and the install
+// put beside Quornel.so. The platform code linked into quornel itself would
+// look beside the program under the name it was started by, which has no
+// directory when the shell found it on PATH; both copies of the platform
+// code are pointed at the plug-in's file, so they agree.
+void UseMimeDatabaseBesidePlugin(const std::string& plugin) {
+  if (const char* named = std::getenv("QUORNEL_MIME_DATABASE"); named != nullptr && *named != 0) {
+    return;
+  }
+  std::error_code ec;
+  for (const fs::path& directory :
+       {fs::absolute(plugin, ec).parent_path(), fs::path(ExecutableDirectory())}) {
+    const fs::path database = directory / "mime_database.reg";
+    if (fs::is_regular_file(database, ec)) {
+      setenv("QUORNEL_MIME_DATABASE", database.c_str(), 1);
+      return;
+    }
+  }
 }
 
 std::string DefaultTableDirectory() {
@@ -196,12 +222,16 @@ int RunCommand(const Global& global, const std::vector<std::string>& args, std::
     } else if (a == "--input-encoding" || a == "--output-encoding") {
       const std::string* v = value(a.c_str());
       if (v == nullptr) return 2;
-      const auto encoding = ParseEncoding(*v);
-      if (!encoding) {
-        err << "quornel: unknown encoding " << *v << " (utf-8, utf-16, utf-16le, utf-16be, ansi)\n";
+      const bool input = a == "--input-encoding";
+      std::string error;
+      const auto named =
+          ResolveEncodingName(*v, input ? Direction::kInput : Direction::kOutput, error);
+      if (!named) {
+        err << "quornel: " << error << "\n";
         return 2;
       }
-      (a == "--input-encoding" ? options.input : options.output_encoding) = *encoding;
+      (input ? options.input : options.output_encoding) = named->encoding;
+      (input ? options.inputCodePage : options.outputCodePage) = named->codePage;
     } else if (a == "--table-dir") {
       const std::string* v = value(a.c_str());
       if (v == nullptr) return 2;
@@ -285,6 +315,7 @@ int Main(const std::vector<std::string>& given, std::ostream& out, std::ostream&
       return 2;
     }
   }
+  UseMimeDatabaseBesidePlugin(global.plugin);
   std::size_t at = 0;
   if (at >= args.size() || args[at] == "--help" || args[at] == "-h" || args[at] == "help") {
     (at >= args.size() ? err : out) << kUsage;

@@ -55,6 +55,15 @@ class Progress {
   bool shown_ = false;
 };
 
+std::uint32_t CodePageOf(Encoding encoding, std::uint32_t named, const RunOptions& options) {
+  return encoding == Encoding::CodePage ? named : options.ansiCodePage;
+}
+
+Encoder MakeOutputEncoder(const RunOptions& options) {
+  return Encoder(options.output_encoding,
+                 CodePageOf(options.output_encoding, options.outputCodePage, options));
+}
+
 std::string DisplayName(const std::string& file) {
   return file == "-" ? "(standard input)" : file;
 }
@@ -94,7 +103,7 @@ bool FilterOne(PluginHost& plugin, const RunOptions& options, const std::string&
                     if (!encoder.Encode(result, encoded, failure)) return false;
                     return output.Write(encoded, failure);
                   });
-  Decoder decoder(options.input, options.ansiCodePage);
+  Decoder decoder(options.input, CodePageOf(options.input, options.inputCodePage, options));
   std::string bytes(kReadBytes, '\0');
   for (;;) {
     const ssize_t n = ::read(fd, bytes.data(), bytes.size());
@@ -138,6 +147,17 @@ bool FinishOutput(Output& output, Encoder& encoder, std::string& error) {
   return encoder.Finish(tail, error) && output.Write(tail, error) && output.Commit(error);
 }
 
+// What the output code page lacked was written anyway, as Windows programs
+// and iconv -c do; the count tells the user the text is not all there.
+void ReportSubstitutes(std::ostream& err, const RunOptions& options, const Encoder& encoder,
+                       const std::string& file) {
+  if (encoder.Substitutes() == 0) return;
+  err << "quornel: " << (file.empty() ? "" : file + ": ") << encoder.Substitutes()
+      << " character(s) that code page "
+      << CodePageOf(options.output_encoding, options.outputCodePage, options)
+      << " lacks were written as look-alikes or its default character\n";
+}
+
 void Report(std::ostream& err, PluginHost& plugin, const std::string& error) {
   const std::string messages = plugin.TakeMessages();
   if (!messages.empty()) err << messages;
@@ -161,13 +181,14 @@ int Run(PluginHost& plugin, const RunOptions& options, std::ostream& err) {
         return 1;
       }
       auto output = FileOutput(file, error);
-      Encoder encoder(options.output_encoding, options.ansiCodePage);
+      Encoder encoder = MakeOutputEncoder(options);
       if (!output || !FilterOne(plugin, options, file, *output, encoder, progress, error) ||
           !FinishOutput(*output, encoder, error)) {
         progress.Done();
         Report(err, plugin, error + (output ? "; " + file + " was left unchanged" : ""));
         return 1;
       }
+      ReportSubstitutes(err, options, encoder, file);
     }
     progress.Done();
     Report(err, plugin, "");
@@ -180,7 +201,7 @@ int Run(PluginHost& plugin, const RunOptions& options, std::ostream& err) {
     Report(err, plugin, error);
     return 1;
   }
-  Encoder encoder(options.output_encoding, options.ansiCodePage);
+  Encoder encoder = MakeOutputEncoder(options);
   for (const std::string& file : files) {
     if (!FilterOne(plugin, options, file, *output, encoder, progress, error)) {
       progress.Done();
@@ -194,6 +215,7 @@ int Run(PluginHost& plugin, const RunOptions& options, std::ostream& err) {
     Report(err, plugin, error);
     return 1;
   }
+  ReportSubstitutes(err, options, encoder, options.output.value_or(""));
   Report(err, plugin, "");
   return 0;
 }

@@ -20,6 +20,8 @@ struct RunOptions {
   bool inPlace = false;
   Encoding input = Encoding::Utf8;
   Encoding output_encoding = Encoding::Utf8;
+  std::uint32_t inputCodePage = 0;    // for Encoding::CodePage
+  std::uint32_t outputCodePage = 0;
   std::uint32_t ansiCodePage = 932;
   std::size_t pieceUnits = 1 << 20;   // what goes to the plug-in in one call
   std::size_t longLineUnits = 1 << 24;

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/unicode_text.h"
-#include "platform/convert.h"
+#include "platform/code_page_stream.h"
+#include "platform/utf8_kernel.h"
+#include "platform/winapi.h"
 
 namespace quornel::host {
 
@@ -40,8 +43,15 @@ std::optional<Encoding> ParseEncoding(std::string_view name) {
   return std::nullopt;
 }
 
-Decoder::Decoder(Encoding encoding, std::uint32_t ansiCodePage)
-    : encoding_(encoding), ansiCodePage_(ansiCodePage), bigEndian_(encoding == Encoding::Utf16BE) {}
+Decoder::Decoder(Encoding encoding, std::uint32_t codePage)
+    : encoding_(encoding), codePage_(codePage), bigEndian_(encoding == Encoding::Utf16BE) {
+  if (encoding == Encoding::Ansi || encoding == Encoding::CodePage) {
+    page_ = pf::MakeDecoder(codePage, pf::MB_ERR_INVALID_CHARS);
+    locator_ = pf::MakeDecoder(codePage, pf::MB_ERR_INVALID_CHARS);
+  }
+}
+
+Decoder::~Decoder() = default;
 
 bool Decoder::Feed(std::string_view bytes, std::u16string& out, std::string& error) {
   switch (encoding_) {
@@ -52,13 +62,16 @@ bool Decoder::Feed(std::string_view bytes, std::u16string& out, std::string& err
     case Encoding::Utf16BE:
       return FeedUtf16(bytes, out, error);
     case Encoding::Ansi:
-      return FeedAnsi(bytes, out, error, false);
+    case Encoding::CodePage:
+      return FeedCodePage(bytes, false, out, error);
   }
   return false;
 }
 
 bool Decoder::Finish(std::u16string& out, std::string& error) {
-  if (encoding_ == Encoding::Ansi) return FeedAnsi({}, out, error, true);
+  if (encoding_ == Encoding::Ansi || encoding_ == Encoding::CodePage) {
+    return FeedCodePage({}, true, out, error);
+  }
   if (highSurrogate_ != 0) {
     error = AtOffset("unpaired surrogate " + Hex(highSurrogate_), highOffset_);
     return false;
@@ -83,26 +96,38 @@ std::string_view Decoder::TakePending(std::string_view bytes, std::string& joine
 }
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+// The kernel takes the runs of one- to three-byte characters; what stops it
+// (a four-byte character, a fault, a character the piece's end cuts) is
+// looked at here, a character at a time.
 bool Decoder::FeedUtf8(std::string_view bytes, std::u16string& out, std::string& error) {
   std::string joined;
   bytes = TakePending(bytes, joined);
-  out.reserve(out.size() + bytes.size());
-  std::size_t i = 0;
+  const auto* s = reinterpret_cast<const std::uint8_t*>(bytes.data());
   const std::size_t n = bytes.size();
+  // No more units than bytes: written in place, then trimmed.
+  std::size_t o = out.size();
+  out.resize(o + n);
+  const auto fail = [&](const char* what, std::size_t at) {
+    out.resize(o);
+    error = AtOffset(what, offset_ + at);
+    return false;
+  };
+  std::size_t i = 0;
   while (i < n) {
-    // ASCII runs are most of many texts; take them without the general path.
-    while (i < n && static_cast<unsigned char>(bytes[i]) < 0x80) {
-      if (bytes[i] == '\0') {
-        error = AtOffset("NUL character", offset_ + i);
-        return false;
-      }
-      out.push_back(static_cast<char16_t>(bytes[i++]));
+    const platform::Utf8Progress run = platform::DecodeUtf8Run(s + i, n - i, out.data() + o);
+    if (const void* zero = std::memchr(s + i, 0, run.read); zero != nullptr) {
+      // The text before the NUL stays decoded, as it was a character at a time.
+      const std::size_t at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - s);
+      for (; i < at; ++i) o += (s[i] & 0xC0) != 0x80;
+      return fail("NUL character", at);
     }
+    i += run.read;
+    o += run.written;
     if (i >= n) break;
-    const auto b0 = static_cast<unsigned char>(bytes[i]);
+    const unsigned b0 = s[i];
     std::size_t length = 0;
     char32_t c = 0;
-    unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
+    unsigned low = 0x80, high = 0xBF;  // allowed range of the second byte
     if (b0 >= 0xC2 && b0 <= 0xDF) {
       length = 2;
       c = b0 & 0x1F;
@@ -117,26 +142,29 @@ bool Decoder::FeedUtf8(std::string_view bytes, std::u16string& out, std::string&
       if (b0 == 0xF0) low = 0x90;
       if (b0 == 0xF4) high = 0x8F;
     } else {
-      error = AtOffset("ill-formed UTF-8", offset_ + i);
-      return false;
+      return fail("ill-formed UTF-8", i);
     }
     std::size_t k = 1;
     for (; k < length && i + k < n; ++k) {
-      const auto b = static_cast<unsigned char>(bytes[i + k]);
-      if (b < (k == 1 ? low : 0x80) || b > (k == 1 ? high : 0xBF)) {
-        error = AtOffset("ill-formed UTF-8", offset_ + i);
-        return false;
-      }
+      const unsigned b = s[i + k];
+      if (b < (k == 1 ? low : 0x80) || b > (k == 1 ? high : 0xBF)) return fail("ill-formed UTF-8", i);
       c = (c << 6) | (b & 0x3F);
     }
     if (k < length) {  // the character goes on in the next piece
+      out.resize(o);
       pending_ = std::string(bytes.substr(i));
       offset_ += i;
       return true;
     }
-    platform::AppendUtf16(out, c);
+    if (c < 0x10000) {
+      out[o++] = static_cast<char16_t>(c);
+    } else {
+      out[o++] = static_cast<char16_t>(0xD800 | ((c - 0x10000) >> 10));
+      out[o++] = static_cast<char16_t>(0xDC00 | (c & 0x3FF));
+    }
     i += length;
   }
+  out.resize(o);
   offset_ += n;
   return true;
 }
@@ -195,52 +223,119 @@ bool Decoder::FeedUtf16(std::string_view bytes, std::u16string& out, std::string
   return true;
 }
 
-// A line feed byte is never the second byte of a double-byte character in
-// these code pages, so whole lines can be decoded on their own.
-bool Decoder::FeedAnsi(std::string_view bytes, std::u16string& out, std::string& error, bool last) {
-  if (const auto zero = bytes.find('\0'); zero != std::string_view::npos) {
-    error = AtOffset("NUL character", offset_ + pending_.size() + zero);
+// The platform decoder says only that a piece failed, not where; the error
+// is found again by replaying from a state known to be good.
+bool Decoder::FeedCodePage(std::string_view bytes, bool last, std::u16string& out,
+                           std::string& error) {
+  if (page_ == nullptr) {
+    error = "code page " + std::to_string(codePage_) + " cannot be read";
     return false;
   }
-  pending_.append(bytes);
-  const std::size_t cut = last ? pending_.size() : pending_.rfind('\n') + 1;  // npos + 1 == 0
-  if (cut == 0) return true;
-  if (!pf::AppendMultiByteAsWide(ansiCodePage_, std::string_view(pending_).substr(0, cut), out)) {
-    error = "cannot decode the input in code page " + std::to_string(ansiCodePage_);
-    return false;
+  // The locator gets all it has not had but the last few bytes: a failure
+  // may lie in a character begun in them (the longest is an escape sequence
+  // and a pair), and the replay must start before it. replay_ so stays
+  // about one read long.
+  constexpr std::size_t kKeep = 16;
+  if (replay_.size() > kKeep) {
+    const std::size_t give = replay_.size() - kKeep;
+    scratch_.clear();
+    (void)locator_->Feed(std::string_view(replay_).substr(0, give), false, scratch_);
+    replay_.erase(0, give);
+    replayOffset_ += give;
   }
-  offset_ += cut;
-  pending_.erase(0, cut);
-  return true;
+  replay_.append(bytes);
+  const std::size_t start = out.size();
+  if (page_->Feed(bytes, last, out) &&
+      std::find(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(), u'\0') == out.end()) {
+    return true;
+  }
+  out.resize(start);
+  error = LocateCodePageError(last);
+  return false;
 }
 
-Encoder::Encoder(Encoding encoding, std::uint32_t ansiCodePage)
-    : encoding_(encoding), ansiCodePage_(ansiCodePage) {}
+// Feeds the locator the bytes the converter failed on one at a time. A
+// character ends where the locator hands out units, so the trouble starts
+// after the last character that came out whole.
+std::string Decoder::LocateCodePageError(bool last) {
+  const std::string where = "code page " + std::to_string(codePage_);
+  std::uint64_t boundary = replayOffset_;
+  std::u16string units;
+  const auto step = [&](std::string_view bytes, bool end, std::uint64_t next) -> std::string {
+    units.clear();
+    if (!locator_->Feed(bytes, end, units)) {
+      return AtOffset(end ? "ill-formed input in " + where + " (the input ends inside a character)"
+                          : "ill-formed input in " + where,
+                      boundary);
+    }
+    if (units.find(u'\0') != std::u16string::npos) return AtOffset("NUL character", boundary);
+    if (!units.empty()) boundary = next;
+    return {};
+  };
+  for (std::size_t i = 0; i < replay_.size(); ++i) {
+    std::string found = step(std::string_view(replay_).substr(i, 1), false, replayOffset_ + i + 1);
+    if (!found.empty()) return found;
+  }
+  if (last) {
+    std::string found = step({}, true, boundary);
+    if (!found.empty()) return found;
+  }
+  return "cannot decode the input in " + where;  // the replay disagrees: not expected
+}
+
+Encoder::Encoder(Encoding encoding, std::uint32_t codePage)
+    : encoding_(encoding), codePage_(codePage) {
+  // No flags: best fit and the default character, as WideCharToMultiByte
+  // writes for a Windows program, rather than a refusal of the whole run.
+  if (encoding == Encoding::Ansi || encoding == Encoding::CodePage) {
+    page_ = pf::MakeEncoder(codePage, 0);
+  }
+}
+
+Encoder::~Encoder() = default;
 
 bool Encoder::Encode(std::u16string_view text, std::string& out, std::string& error) {
   switch (encoding_) {
     case Encoding::Utf8: {
-      out.reserve(out.size() + text.size() * 3);
+      // Three bytes a unit at most, and one more for a pair begun in the
+      // last piece: written in place, then trimmed. The kernel takes the runs
+      // without surrogates; the halves of a pair come here.
+      const std::size_t base = out.size();
+      out.resize(base + 3 * text.size() + 1);
+      auto* d = reinterpret_cast<std::uint8_t*>(out.data() + base);
+      std::size_t o = 0;
       for (std::size_t i = 0; i < text.size(); ++i) {
+        if (highSurrogate_ == 0) {
+          const platform::Utf8Progress run =
+              platform::EncodeUtf8Run(text.data() + i, text.size() - i, d + o);
+          i += run.read;
+          o += run.written;
+          if (i >= text.size()) break;
+        }
         char32_t c = text[i];
         if (highSurrogate_ != 0) {
           if (!IsLowSurrogate(c)) {
+            out.resize(base + o);
             error = "the output holds an unpaired surrogate " + Hex(highSurrogate_) +
                     ", which UTF-8 cannot carry; use --output-encoding utf-16";
             return false;
           }
           c = 0x10000 + ((highSurrogate_ - 0xD800) << 10) + (c - 0xDC00);
           highSurrogate_ = 0;
+          d[o++] = static_cast<std::uint8_t>(0xF0 | c >> 18);
+          d[o++] = static_cast<std::uint8_t>(0x80 | (c >> 12 & 0x3F));
+          d[o++] = static_cast<std::uint8_t>(0x80 | (c >> 6 & 0x3F));
+          d[o++] = static_cast<std::uint8_t>(0x80 | (c & 0x3F));
         } else if (IsHighSurrogate(c)) {
           highSurrogate_ = static_cast<char16_t>(c);
-          continue;
-        } else if (IsLowSurrogate(c)) {
+        } else {
+          out.resize(base + o);
           error = "the output holds an unpaired surrogate " + Hex(c) +
                   ", which UTF-8 cannot carry; use --output-encoding utf-16";
           return false;
         }
-        platform::AppendUtf8(out, c);
       }
+      out.resize(base + o);
       break;
     }
     case Encoding::Utf16:
@@ -255,13 +350,10 @@ bool Encoder::Encode(std::u16string_view text, std::string& out, std::string& er
       }
       break;
     }
-    case Encoding::Ansi: {
-      if (!pf::AppendWideAsMultiByte(ansiCodePage_, text, out)) {
-        error = "cannot encode the output in code page " + std::to_string(ansiCodePage_);
-        return false;
-      }
+    case Encoding::Ansi:
+    case Encoding::CodePage:
+      if (!EncodeCodePage(text, false, out, error)) return false;
       break;
-    }
   }
   started_ = true;
   written_ += text.size();
@@ -269,6 +361,9 @@ bool Encoder::Encode(std::u16string_view text, std::string& out, std::string& er
 }
 
 bool Encoder::Finish(std::string& out, std::string& error) {
+  if (encoding_ == Encoding::Ansi || encoding_ == Encoding::CodePage) {
+    return EncodeCodePage({}, true, out, error);
+  }
   if (!started_ && encoding_ == Encoding::Utf16) {
     out.append("\xFF\xFE");
     started_ = true;
@@ -279,6 +374,72 @@ bool Encoder::Finish(std::string& out, std::string& error) {
     return false;
   }
   return true;
+}
+
+// `last` also takes a stateful code page back to its initial state
+// (ESC ( B), as a text on its own must end.
+bool Encoder::EncodeCodePage(std::u16string_view text, bool last, std::string& out,
+                             std::string& error) {
+  if (page_ == nullptr) {
+    error = "code page " + std::to_string(codePage_) + " cannot be written";
+    return false;
+  }
+  if (!page_->Feed(text, last, out)) {
+    error = "cannot encode the output in code page " + std::to_string(codePage_);
+    return false;
+  }
+  CountSubstitutes(text, last);
+  return true;
+}
+
+// The encoder only says whether it ever used the default character, and
+// best-fit look-alikes (U+301C as 0x8160 in 932) are not counted by it at
+// all, so each character is tried once on its own: what does not come back
+// as itself is a substitute. A text holds few distinct characters, so the
+// answers are kept.
+void Encoder::CountSubstitutes(std::u16string_view text, bool last) {
+  std::u16string joined;
+  if (countHigh_ != 0) {
+    joined.push_back(countHigh_);
+    joined.append(text);
+    text = joined;
+    countHigh_ = 0;
+  }
+  if (!last && !text.empty() && IsHighSurrogate(text.back())) {
+    countHigh_ = text.back();
+    text.remove_suffix(1);
+  }
+  if (bmpKnown_ == nullptr) {
+    bmpKnown_ = std::make_unique<std::array<std::int8_t, 0x10000>>();
+    bmpKnown_->fill(-1);
+  }
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t u = text[i];
+    if (IsHighSurrogate(u) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+      const char32_t c = 0x10000 + ((u - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      auto [at, inserted] = supplementaryKnown_.try_emplace(c, false);
+      if (inserted) at->second = WrittenAsItself(text.substr(i, 2));
+      if (!at->second) ++substitutes_;
+      ++i;
+      continue;
+    }
+    std::int8_t& known = (*bmpKnown_)[u];
+    if (known < 0) known = WrittenAsItself(text.substr(i, 1)) ? 1 : 0;
+    if (known == 0) ++substitutes_;
+  }
+}
+
+bool Encoder::WrittenAsItself(std::u16string_view character) {
+  if (IsHighSurrogate(character[0]) && character.size() == 1) return false;
+  if (IsLowSurrogate(character[0])) return false;
+  char bytes[32];
+  const int length = static_cast<int>(character.size());
+  const int n = pf::WideCharToMultiByte(codePage_, 0, character.data(), length, bytes,
+                                        sizeof bytes, nullptr, nullptr);
+  if (n <= 0) return false;
+  char16_t back[8];
+  const int m = pf::MultiByteToWideChar(codePage_, 0, bytes, n, back, 8);
+  return m == length && std::u16string_view(back, static_cast<std::size_t>(m)) == character;
 }
 
 }  // namespace quornel::host

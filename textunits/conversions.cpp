@@ -4,8 +4,11 @@
 // with sequences of up to six bytes, and checks nothing.
 #include "textunits/conversions.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
+#include "platform/utf8_kernel.h"
 #include "platform/winapi.h"
 #include "textunits/conversion_service.h"
 #include "textunits/defaults.h"
@@ -182,38 +185,51 @@ constexpr int SequenceLength(unsigned b) {
 // cannot be known, the replacement character.
 constexpr std::uint32_t kUnknown = 0xFFFD;
 
-// Calls put(value) for each element the bytes decode to.
+// Takes the sequence at p[i] by the rules above and calls put(value) for
+// the element it gives, if any; returns where the next one starts.
 template <typename Put>
-void DecodeUtf8(const unsigned char* p, std::size_t n, Put put) {
+std::size_t DecodeOne(const unsigned char* p, std::size_t n, std::size_t i, Put put) {
+  const unsigned b = p[i];
+  if (b < 0x80) {
+    put(b);
+    return i + 1;
+  }
+  if (b < 0xC0) return i + 1;  // a continuation byte where a sequence should start
+  if (b >= 0xFE) {
+    put(kUnknown);
+    return i + 1;
+  }
+  const int k = SequenceLength(b);
+  if (i + static_cast<std::size_t>(k) > n) return i + 1;  // runs past the end: the rest is read byte by byte
+  std::uint32_t v = b & ((1u << (7 - k)) - 1);
+  for (int j = 1; j < k; ++j) v = (v << 6) | (p[i + static_cast<std::size_t>(j)] & 0x3Fu);
+  put(v);
+  return i + static_cast<std::size_t>(k);
+}
+
+// Calls put(value) for each element the bytes decode to. The platform's
+// UTF-8 kernel takes the runs of ASCII and well-formed two- and three-byte
+// sequences, which decode the same under these rules as under the strict
+// ones; runs(p, n) hands such a run on and returns the bytes it took.
+template <typename Put, typename Runs>
+void DecodeUtf8(const unsigned char* p, std::size_t n, Put put, Runs runs) {
   std::size_t i = 0;
   while (i < n) {
-    const unsigned b = p[i];
-    if (b < 0x80) {
-      put(b);
-      ++i;
-    } else if (b < 0xC0) {
-      ++i;  // a continuation byte where a sequence should start
-    } else if (b >= 0xFE) {
-      put(kUnknown);
-      ++i;
-    } else {
-      const int k = SequenceLength(b);
-      if (i + static_cast<std::size_t>(k) > n) {
-        ++i;  // runs past the end: the rest is read byte by byte
-        continue;
-      }
-      std::uint32_t v = b & ((1u << (7 - k)) - 1);
-      for (int j = 1; j < k; ++j) v = (v << 6) | (p[i + static_cast<std::size_t>(j)] & 0x3Fu);
-      put(v);
-      i += static_cast<std::size_t>(k);
-    }
+    i += runs(p + i, n - i);
+    if (i < n) i = DecodeOne(p, n, i, put);
   }
 }
 
+// Without branches, so that the count of a whole text vectorizes.
 constexpr int EncodedLength(std::uint32_t v) {
-  if (v >= 0x80000000u) return 0;
-  return v < 0x80 ? 1 : v < 0x800 ? 2 : v < 0x10000 ? 3 : v < 0x200000 ? 4 : v < 0x4000000 ? 5 : 6;
+  return v >= 0x80000000u ? 0
+                          : 1 + (v >= 0x80) + (v >= 0x800) + (v >= 0x10000) + (v >= 0x200000) +
+                                (v >= 0x4000000);
 }
+
+// The kernel's runs are decoded into and encoded from a buffer this size
+// on the stack, then widened or copied.
+constexpr std::size_t kStage = 256;
 
 }  // namespace
 
@@ -221,10 +237,28 @@ UCS4String UTF8ToUTF32(const ByteString& s) {
   if (s.empty()) return UCS4String();
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
   std::size_t count = 0;
-  DecodeUtf8(p, s.size(), [&](std::uint32_t) { ++count; });
+  DecodeUtf8(p, s.size(), [&](std::uint32_t) { ++count; },
+             [&](const unsigned char* q, std::size_t m) {
+               const pf::Utf8Progress run = pf::CountUtf8Run(q, m);
+               count += run.written;
+               return run.read;
+             });
   UCS4String out(count + 1, 0);
   std::size_t k = 0;
-  DecodeUtf8(p, s.size(), [&](std::uint32_t v) { out[k++] = v; });
+  DecodeUtf8(p, s.size(), [&](std::uint32_t v) { out[k++] = v; },
+             [&](const unsigned char* q, std::size_t m) {
+               std::size_t taken = 0;
+               while (taken < m) {
+                 char16_t units[kStage];
+                 const pf::Utf8Progress run =
+                     pf::DecodeUtf8Run(q + taken, std::min(m - taken, kStage), units);
+                 if (run.read == 0) break;  // a stop, or a sequence the stage's end cut
+                 for (std::size_t j = 0; j < run.written; ++j) out[k + j] = units[j];
+                 k += run.written;
+                 taken += run.read;
+               }
+               return taken;
+             });
   return out;
 }
 
@@ -237,13 +271,24 @@ ByteString UTF32ToUTF8(const UCS4String& codePoints) {
   std::string out(total, '\0');
   char* q = out.data();
   static constexpr unsigned char kLead[7] = {0, 0, 0xC0, 0xE0, 0xF0, 0xF8, 0xFC};
-  for (std::size_t i = 0; i < n; ++i) {
-    std::uint32_t v = codePoints[i];
-    const int k = EncodedLength(v);
-    if (k == 1) {
-      *q++ = static_cast<char>(v);
-      continue;
+  std::size_t i = 0;
+  while (i < n) {
+    // Values from 0x10000 up go to the kernel as a surrogate, which stops
+    // it there like a real one; the loop below takes both.
+    const std::size_t m = std::min(n - i, kStage);
+    char16_t units[kStage];
+    for (std::size_t j = 0; j < m; ++j) {
+      const std::uint32_t v = codePoints[i + j];
+      units[j] = static_cast<char16_t>(v < 0x10000 ? v : 0xD800);
     }
+    std::uint8_t bytes[3 * kStage];
+    const pf::Utf8Progress run = pf::EncodeUtf8Run(units, m, bytes);
+    std::memcpy(q, bytes, run.written);
+    q += run.written;
+    i += run.read;
+    if (run.read == m) continue;
+    std::uint32_t v = codePoints[i++];
+    const int k = EncodedLength(v);
     for (int j = k - 1; j >= 1; --j) {
       q[j] = static_cast<char>(0x80 | (v & 0x3F));
       v >>= 6;

@@ -1,11 +1,81 @@
 #include "platform/posix/utf8_codec.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "platform/posix/conversion_output.h"
+#include "platform/utf8_kernel.h"
 
 namespace quornel::platform::detail {
 namespace {
 
 constexpr WCHAR kReplacement = 0xFFFD;
+
+// Where a conversion writes: the caller's buffer, or nowhere for a size
+// query. Unlike the sinks of conversion_output.h it hands out the free part
+// of the buffer, so the kernel writes its runs straight into it.
+template <typename T>
+class RunOutput {
+ public:
+  RunOutput(T* dst, int capacity) : dst_(dst), capacity_(capacity) {}
+  [[nodiscard]] bool Put(T value) {
+    if (dst_ != nullptr) {
+      if (count_ == capacity_) return false;
+      dst_[count_] = value;
+    }
+    ++count_;
+    return true;
+  }
+  [[nodiscard]] bool counting() const { return dst_ == nullptr; }
+  [[nodiscard]] T* free() const { return dst_ + count_; }
+  [[nodiscard]] std::size_t room() const { return static_cast<std::size_t>(capacity_ - count_); }
+  void Advance(std::size_t n) { count_ += static_cast<std::int64_t>(n); }
+  [[nodiscard]] std::int64_t count() const { return count_; }
+
+ private:
+  T* dst_;
+  std::int64_t capacity_;
+  std::int64_t count_ = 0;
+};
+
+// The runs the kernel can take from s[0..n), into `out`; the bytes taken.
+// With a buffer the run is cut to fit the room left, so a run never writes
+// what the rules below would not have; the rest then goes a character at a
+// time, which reports the buffer full where it is.
+std::size_t TakeRuns(const BYTE* s, std::size_t n, RunOutput<WCHAR>& out) {
+  const Utf8Progress p = out.counting() ? CountUtf8Run(s, n)
+                                        : DecodeUtf8Run(s, std::min(n, out.room()), out.free());
+  out.Advance(p.written);
+  return p.read;
+}
+
+std::size_t TakeRuns(const WCHAR* s, std::size_t n, RunOutput<char>& out) {
+  const Utf8Progress p =
+      out.counting() ? CountUtf16Run(s, n)
+                     : EncodeUtf8Run(s, std::min(n, out.room() / 3),
+                                     reinterpret_cast<std::uint8_t*>(out.free()));
+  out.Advance(p.written);
+  return p.read;
+}
+
+// Runs `convert(out)` and turns the outcome into the call's result and last
+// error, as RunConversion does for the plain sinks.
+template <typename T, typename Convert>
+[[nodiscard]] int RunWithKernel(T* dst, int dstLength, Convert&& convert) {
+  RunOutput<T> out(dstLength == 0 ? nullptr : dst, dstLength);
+  const ConversionStatus status = convert(out);
+  const bool tooLong = status == ConversionStatus::kOk && out.count() > INT_MAX;  // a size query
+  if (status == ConversionStatus::kNoRoom || tooLong) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  if (status == ConversionStatus::kInvalidChar) {
+    SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+    return 0;
+  }
+  SetLastError(ERROR_SUCCESS);
+  return static_cast<int>(out.count());
+}
 
 constexpr bool IsContinuation(BYTE b) { return (b & 0xC0) == 0x80; }
 
@@ -25,6 +95,8 @@ ConversionStatus DecodeUtf8(const BYTE* s, std::size_t n, bool terminated, bool 
                             Sink& sink) {
   std::size_t i = 0;
   while (i < n) {
+    i += TakeRuns(s + i, n - i, sink);
+    if (i >= n) break;
     const BYTE b = s[i];
     if (b < 0x80) {
       if (!sink.Put(b)) return ConversionStatus::kNoRoom;
@@ -78,6 +150,8 @@ ConversionStatus EncodeUtf8(const WCHAR* s, std::size_t n, bool terminated, bool
                             Sink& sink) {
   auto put = [&sink](char32_t v) { return sink.Put(static_cast<char>(v)); };
   for (std::size_t i = 0; i < n; ++i) {
+    i += TakeRuns(s + i, n - i, sink);
+    if (i >= n) break;
     char32_t c = s[i];
     bool ok = true;
     if (c < 0x80) {
@@ -112,7 +186,7 @@ ConversionStatus EncodeUtf8(const WCHAR* s, std::size_t n, bool terminated, bool
 int Utf8ToWide(const BYTE* src, std::size_t length, bool terminated, DWORD flags, WCHAR* dst,
                int dstLength) {
   const bool strict = (flags & MB_ERR_INVALID_CHARS) != 0;
-  return RunConversion(dst, dstLength, [&](auto& sink) {
+  return RunWithKernel(dst, dstLength, [&](auto& sink) {
     return DecodeUtf8(src, length, terminated, strict, sink);
   });
 }
@@ -120,7 +194,7 @@ int Utf8ToWide(const BYTE* src, std::size_t length, bool terminated, DWORD flags
 int WideToUtf8(const WCHAR* src, std::size_t length, bool terminated, DWORD flags, char* dst,
                int dstLength) {
   const bool strict = (flags & WC_ERR_INVALID_CHARS) != 0;
-  return RunConversion(dst, dstLength, [&](auto& sink) {
+  return RunWithKernel(dst, dstLength, [&](auto& sink) {
     return EncodeUtf8(src, length, terminated, strict, sink);
   });
 }

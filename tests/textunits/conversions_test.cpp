@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "textunits/TextUnits.h"
+#include "textunits/support/utf8_reference.h"
 
 using namespace std::string_view_literals;
 
@@ -122,6 +123,40 @@ TEST(Utf8Codec, RandomValuesRoundTrip) {
     values.push_back(0);
     const ByteString bytes = UTF32ToUTF8(values);
     ASSERT_EQ(UTF8ToUTF32(bytes), values) << round;
+  }
+}
+
+// The codec hands the well-formed runs to the platform's UTF-8 kernel and
+// takes the rest itself: Japanese text of every length around the kernel's
+// windows, with bytes of every kind planted anywhere, against the plain
+// loops.
+TEST(Utf8Codec, AgreesWithThePlainLoopsWithAnyBytePlanted) {
+  const std::string_view pieces[] = {"a"sv, "\xC3\xA9"sv, "\xE3\x81\x82"sv, "\xE6\xBC\xA2"sv,
+                                     "\xF0\xA0\xAE\x9F"sv};
+  const std::string_view planted[] = {"\x80"sv, "\xC0\x80"sv, "\xE0\x80\x80"sv, "\xED\xA0\x80"sv,
+                                      "\xF8\x88\x80\x80\x80"sv, "\xFE"sv, "\xFF"sv, "\xE3"sv,
+                                      "\xFC"sv, "\0"sv};
+  std::mt19937 rng(2279);
+  for (std::size_t length = 0; length <= 100; ++length) {
+    std::string text;
+    while (text.size() < length) text += pieces[rng() % std::size(pieces)];
+    text.resize(length);
+    for (std::size_t at = 0; at <= length; ++at) {
+      std::string bytes = text;
+      bytes.insert(at, planted[(at + length) % std::size(planted)]);
+      const UCS4String expected = reference::Utf8ToUtf32(bytes);
+      ASSERT_EQ(UTF8ToUTF32(ByteString(bytes, 65001)), expected) << "length " << length << " at " << at;
+      ASSERT_EQ(UTF32ToUTF8(expected).bytes(), reference::Utf32ToUtf8(expected));
+    }
+  }
+  // Values the kernel never sees among those it does.
+  for (const std::uint32_t odd : {0xD800u, 0xDFFFu, 0x10000u, 0x7FFFFFFFu, 0x80000000u}) {
+    for (std::size_t at = 0; at <= 40; ++at) {
+      UCS4String values(40, 0x3042);
+      values.insert(values.begin() + static_cast<std::ptrdiff_t>(at), odd);
+      values.push_back(0);
+      ASSERT_EQ(UTF32ToUTF8(values).bytes(), reference::Utf32ToUtf8(values)) << odd << " at " << at;
+    }
   }
 }
 

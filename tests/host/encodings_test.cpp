@@ -1,0 +1,252 @@
+// The code pages the host reads and writes through the platform's stream
+// converters, and the names that choose them.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "host/encoding_names.h"
+#include "host/text_codec.h"
+#include "platform/testing.h"
+
+namespace {
+
+using quornel::host::ClosestNames;
+using quornel::host::Decoder;
+using quornel::host::Direction;
+using quornel::host::EditDistance;
+using quornel::host::Encoder;
+using quornel::host::Encoding;
+using quornel::host::ResolveEncodingName;
+
+struct Decoded {
+  bool ok;
+  std::u16string text;
+  std::string error;
+};
+
+// Feeds `bytes` in pieces of `step` bytes, so characters, escape sequences
+// and shifted runs straddle the pieces.
+Decoded Decode(std::uint32_t codePage, const std::string& bytes, std::size_t step) {
+  Decoder decoder(Encoding::CodePage, codePage);
+  Decoded d{true, {}, {}};
+  for (std::size_t i = 0; i < bytes.size() && d.ok; i += step) {
+    d.ok = decoder.Feed(std::string_view(bytes).substr(i, step), d.text, d.error);
+  }
+  if (d.ok) d.ok = decoder.Finish(d.text, d.error);
+  return d;
+}
+
+constexpr std::size_t kSteps[] = {1, 2, 3, 7, 1000};
+
+TEST(CodePageDecoder, DecodesTheSameInAnyPiecesWithTheShiftStateCarriedOver) {
+  struct Row {
+    std::uint32_t codePage;
+    std::string bytes;
+    std::u16string expected;
+    const char* why;
+  };
+  const Row rows[] = {
+      {932, "\x93\xFA\x96\x7B\n", u"日本\n", "lead bytes straddle pieces"},
+      {51932, "\xC6\xFC\xCB\xDC\xB8\xEC", u"日本語", "EUC-JP"},
+      {50220, "\x1B$B$3$s$K$A$O\x1B(B\n", u"こんにちは\n", "a mail line"},
+      {50220, "\x1B$B$3$s\n$K$A$O\x1B(B\n", u"こん\nにちは\n",
+       "a line that ends shifted goes on shifted"},
+      {50221, "a\x1B(I1\x1B(Bb", u"a\uFF71b", "half-width katakana after ESC ( I"},
+      {65000, "+ZeVnLIqe-", u"日本語", "UTF-7: base64 bits straddle pieces"},
+      {52936, "~{VPND~}", u"中文", "HZ"},
+      {1252, "\x80\xE9", u"€é", "a single-byte page"},
+  };
+  for (const Row& row : rows) {
+    for (const std::size_t step : kSteps) {
+      const Decoded d = Decode(row.codePage, row.bytes, step);
+      EXPECT_TRUE(d.ok) << row.why << ": " << d.error;
+      EXPECT_EQ(d.text, row.expected) << row.why << ", step " << step;
+    }
+  }
+}
+
+// The offset is where the character that does not decode begins, found by
+// replaying behind the converter; ASCII in front moves the trouble past the
+// bytes the replay keeps and past piece boundaries.
+TEST(CodePageDecoder, RefusesWhatDoesNotDecodeAndNamesTheOffset) {
+  struct Row {
+    std::uint32_t codePage;
+    std::string bytes;
+    std::size_t offset;
+    std::string message;
+  };
+  const Row rows[] = {
+      {51932, "ab\xA4\x20", 2, "ill-formed input in code page 51932"},
+      {932, "ab\x82\x20", 2, "ill-formed input in code page 932"},
+      {50220, "a\x1B$B$\"\x80", 6, "ill-formed input in code page 50220"},  // 8-bit byte
+      {50220, "\x1B$B$\"$\x10", 5, "ill-formed input in code page 50220"},  // no second byte
+      {51932, "a\xA4", 1,
+       "ill-formed input in code page 51932 (the input ends inside a character)"},
+      {51932, std::string("ab\0c", 4), 2, "NUL character"},
+      {65000, "x+AAA-", 1, "NUL character"},  // U+0000 written in base64
+  };
+  for (const Row& row : rows) {
+    for (const std::size_t prefix : {0, 1, 17, 40}) {
+      for (const std::size_t step : kSteps) {
+        const Decoded d = Decode(row.codePage, std::string(prefix, 'x') + row.bytes, step);
+        EXPECT_FALSE(d.ok);
+        EXPECT_EQ(d.error, row.message + " at byte offset " + std::to_string(prefix + row.offset))
+            << "prefix " << prefix << ", step " << step;
+      }
+    }
+  }
+}
+
+// Regression: the ANSI decoder gave U+30FB for a bad pair, silently.
+TEST(CodePageDecoder, AnsiReportsBadBytesToo) {
+  Decoder decoder(Encoding::Ansi, 932);
+  std::u16string text;
+  std::string error;
+  EXPECT_FALSE(decoder.Feed("ok\n\x82\x20", text, error) && decoder.Finish(text, error));
+  EXPECT_EQ(error, "ill-formed input in code page 932 at byte offset 3");
+}
+
+struct Encoded {
+  std::string bytes;
+  std::uint64_t substitutes;
+};
+
+// Encodes `text` in pieces of `step` units.
+Encoded Encode(std::uint32_t codePage, std::u16string_view text, std::size_t step) {
+  Encoder encoder(Encoding::CodePage, codePage);
+  std::string out, error;
+  for (std::size_t i = 0; i < text.size(); i += step) {
+    EXPECT_TRUE(encoder.Encode(text.substr(i, step), out, error)) << error;
+  }
+  EXPECT_TRUE(encoder.Finish(out, error)) << error;
+  return {out, encoder.Substitutes()};
+}
+
+TEST(CodePageEncoder, WritesInAnyPiecesAndCountsWhatThePageLacks) {
+  struct Row {
+    std::uint32_t codePage;
+    std::u16string text;
+    std::string expected;
+    std::uint64_t substitutes;
+    const char* why;
+  };
+  const Row rows[] = {
+      {51932, u"日本語", "\xC6\xFC\xCB\xDC\xB8\xEC", 0, "EUC-JP"},
+      {50220, u"こんにちは", "\x1B$B$3$s$K$A$O\x1B(B", 0, "the end returns to ASCII"},
+      {50220, u"a\u0E01b", "a?b", 1, "Thai is not in JIS X 0208"},
+      {932, u"a\U0001F600b\u0E01", "", 2, "a surrogate pair is one character"},
+      {932, u"x\xDC00", "", 1, "an unpaired surrogate is written too, and counted"},
+      {1252, u"é€日", "\xE9\x80?", 1, "the default character"},
+      {65000, u"日本語", "+ZeVnLIqe-", 0, "UTF-7 writes everything"},
+  };
+  for (const Row& row : rows) {
+    const Encoded whole = Encode(row.codePage, row.text, 1000);
+    if (!row.expected.empty()) {
+      EXPECT_EQ(whole.bytes, row.expected) << row.why;
+    }
+    EXPECT_EQ(whole.substitutes, row.substitutes) << row.why;
+    for (const std::size_t step : {1, 2, 3}) {
+      const Encoded pieces = Encode(row.codePage, row.text, step);
+      EXPECT_EQ(pieces.bytes, whole.bytes) << row.why << ", step " << step;
+      EXPECT_EQ(pieces.substitutes, row.substitutes) << row.why << ", step " << step;
+    }
+  }
+}
+
+class EncodingNames : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ::setenv("QUORNEL_MIME_DATABASE", QUORNEL_SOURCE_DIR "/resources/mime_database.reg", 1);
+    quornel::platform::testing::ReloadRegistry();
+  }
+};
+
+TEST_F(EncodingNames, BuiltInNamesThenCharsetNamesThenNumbers) {
+  struct Row {
+    std::string name;
+    Encoding encoding;
+    std::uint32_t codePage;
+  };
+  const Row rows[] = {
+      {"UTF-8", Encoding::Utf8, 0},
+      {"utf-16", Encoding::Utf16, 0},
+      {"ansi", Encoding::Ansi, 0},
+      {"euc-jp", Encoding::CodePage, 51932},
+      {"EUC-JP", Encoding::CodePage, 51932},
+      {"iso-2022-jp", Encoding::CodePage, 50220},
+      {"csISO2022JP", Encoding::CodePage, 50221},  // an alias, of _iso-2022-jp$ESC
+      {"shift_jis", Encoding::CodePage, 932},
+      {"windows-1252", Encoding::CodePage, 1252},
+      {"cp1256", Encoding::CodePage, 1256},  // the database's alias, not a number
+      {"hz-gb-2312", Encoding::CodePage, 52936},
+      {"utf-7", Encoding::CodePage, 65000},
+      {"cp51932", Encoding::CodePage, 51932},
+      {"CP50221", Encoding::CodePage, 50221},
+      {"932", Encoding::CodePage, 932},
+      // The host's own converters for the Unicode pages.
+      {"unicode-1-1-utf-8", Encoding::Utf8, 0},
+      {"cp65001", Encoding::Utf8, 0},
+      {"unicode", Encoding::Utf16LE, 0},
+      {"unicodeFFFE", Encoding::Utf16BE, 0},
+  };
+  for (const Row& row : rows) {
+    for (const Direction direction : {Direction::kInput, Direction::kOutput}) {
+      std::string error;
+      const auto named = ResolveEncodingName(row.name, direction, error);
+      ASSERT_TRUE(named.has_value()) << row.name << ": " << error;
+      EXPECT_EQ(named->encoding, row.encoding) << row.name;
+      EXPECT_EQ(named->codePage, row.codePage) << row.name;
+    }
+  }
+}
+
+TEST_F(EncodingNames, RefusalsSaySoAndSuggestNearNames) {
+  struct Row {
+    std::string name;
+    std::string message;
+  };
+  const Row rows[] = {
+      {"eucjp", "unknown encoding eucjp (did you mean euc-jp"},
+      {"shiftjis", "unknown encoding shiftjis (did you mean shift-jis, shift_jis or csShiftJIS?)"},
+      {"iso2022jp", "unknown encoding iso2022jp (did you mean csISO2022JP or iso-2022-jp?)"},
+      {"utf16-le", "unknown encoding utf16-le (did you mean utf-16le"},
+      {"latin9", "unknown encoding latin9 (did you mean latin1, latin2 or latin4?)"},
+      {"klingon", "unknown encoding klingon; quornel takes utf-8"},
+      {"cp99999", "encoding code page 99999 is not one quornel can"},
+      {"cp0", "encoding code page 0 is not one quornel can"},
+      {"cp", "unknown encoding cp"},
+  };
+  for (const Row& row : rows) {
+    std::string error;
+    EXPECT_FALSE(ResolveEncodingName(row.name, Direction::kInput, error).has_value()) << row.name;
+    EXPECT_EQ(error.substr(0, row.message.size()), row.message) << error;
+  }
+}
+
+TEST(EditDistance, CountsEditsIgnoringCase) {
+  struct Row {
+    const char* a;
+    const char* b;
+    std::size_t distance;
+  };
+  const Row rows[] = {
+      {"", "abc", 3}, {"kitten", "sitting", 3}, {"EUC-JP", "euc-jp", 0},
+      {"eucjp", "euc-jp", 1}, {"sjis", "x-sjis", 2}, {"abc", "", 3},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(EditDistance(row.a, row.b), row.distance) << row.a << " / " << row.b;
+    EXPECT_EQ(EditDistance(row.b, row.a), row.distance) << row.b << " / " << row.a;
+  }
+}
+
+TEST(ClosestNames, NearestFirstWithoutCaseTwinsInternalNamesOrFarOnes) {
+  const std::vector<std::string> known = {"iso-8859-8", "ISO-8859-8", "_iso-2022-jp$ESC",
+                                          "iso-2022-jp", "iso-8859-1", "koi8-r"};
+  EXPECT_EQ(ClosestNames("iso-8859-9", known), (std::vector<std::string>{"iso-8859-8", "iso-8859-1"}));
+  EXPECT_EQ(ClosestNames("iso-2022-jp$esx", known), (std::vector<std::string>{"iso-2022-jp"}));
+  EXPECT_EQ(ClosestNames("iso-8859-9", known, 1), (std::vector<std::string>{"iso-8859-8"}));
+  EXPECT_EQ(ClosestNames("big5", known), (std::vector<std::string>{}));
+}
+
+}  // namespace
