@@ -8,15 +8,6 @@
 
 namespace textunits::detail {
 
-bool HasAvx2() {
-#if defined(__SSE2__)
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-#else
-  return false;
-#endif
-}
-
 #if defined(__SSE2__)
 
 __attribute__((target("avx2"))) RawBits ByteBitsAvx2(const std::uint8_t* p, Grouping grouping,

@@ -19,6 +19,7 @@
 #include <cstring>
 
 #include "textunits/code_page_class.h"
+#include "textunits/unit_screen.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -127,10 +128,9 @@ inline RawBits UnitBits(const char16_t* p, bool low) {
 }
 
 // The same with AVX2, 32 elements a compare (char_scan.cpp); used where the
-// processor has it.
+// processor has it, by the switch the other block walks share (HasWideScreen).
 RawBits ByteBitsAvx2(const std::uint8_t* p, Grouping grouping, const LeadClassifier& lead);
 RawBits UnitBitsAvx2(const char16_t* p, bool low);
-[[nodiscard]] bool HasAvx2();
 
 template <typename Unit>
 using BlockBitsFn = RawBits (*)(const Unit* p, Grouping grouping, const LeadClassifier& lead);
@@ -157,7 +157,7 @@ RawBits BlockBitsWide(const Unit* p, Grouping grouping, const LeadClassifier& le
 template <typename Unit>
 [[nodiscard]] BlockBitsFn<Unit> ChooseBlockBits(Grouping grouping, const LeadClassifier& lead) {
   const bool vectorRanges = grouping == Grouping::kUtf8 || lead.rangeCount >= 0 || sizeof(Unit) == 2;
-  return HasAvx2() && vectorRanges ? &BlockBitsWide<Unit> : &BlockBitsSse2<Unit>;
+  return HasWideScreen() && vectorRanges ? &BlockBitsWide<Unit> : &BlockBitsSse2<Unit>;
 }
 
 // The walk over p[0..n) in blocks. Unit is char (bytes) or char16_t (UTF-16,

@@ -45,6 +45,18 @@ int Capacity(std::size_t length, std::size_t factor, std::size_t extra) {
   return static_cast<int>(length * factor + extra);
 }
 
+// Keeps the `written` elements the service reported; on any failure, or a
+// count the buffer cannot hold, empties the destination.
+template <typename Buffer>
+bool Settle(Buffer& destination, pf::HRESULT result, int written) {
+  if (result != pf::S_OK || written < 0 || static_cast<std::size_t>(written) > destination.size()) {
+    destination.clear();
+    return false;
+  }
+  destination.resize(static_cast<std::size_t>(written));
+  return true;
+}
+
 }  // namespace
 
 bool ConvertString(std::uint32_t sourceCodePage, std::uint32_t destinationCodePage,
@@ -62,13 +74,7 @@ bool ConvertString(std::uint32_t sourceCodePage, std::uint32_t destinationCodePa
                        destination.bytes().data(), &capacity);
     }
   }
-  if (result != pf::S_OK || capacity < 0 ||
-      static_cast<std::size_t>(capacity) > destination.size()) {
-    destination.bytes().clear();
-    return false;
-  }
-  destination.bytes().resize(static_cast<std::size_t>(capacity));
-  return true;
+  return Settle(destination.bytes(), result, capacity);
 }
 
 bool ConvertUnicodeToMultiByte(std::uint32_t codePage, const WideString& source,
@@ -86,13 +92,7 @@ bool ConvertUnicodeToMultiByte(std::uint32_t codePage, const WideString& source,
                        &capacity);
     }
   }
-  if (result != pf::S_OK || capacity < 0 ||
-      static_cast<std::size_t>(capacity) > destination.size()) {
-    destination.bytes().clear();
-    return false;
-  }
-  destination.bytes().resize(static_cast<std::size_t>(capacity));
-  return true;
+  return Settle(destination.bytes(), result, capacity);
 }
 
 bool ConvertMultiByteToUnicode(std::uint32_t codePage, const ByteString& source,
@@ -109,13 +109,7 @@ bool ConvertMultiByteToUnicode(std::uint32_t codePage, const ByteString& source,
                        &capacity);
     }
   }
-  if (result != pf::S_OK || capacity < 0 ||
-      static_cast<std::size_t>(capacity) > destination.size()) {
-    destination.clear();
-    return false;
-  }
-  destination.resize(static_cast<std::size_t>(capacity));
-  return true;
+  return Settle(destination, result, capacity);
 }
 
 namespace {

@@ -16,6 +16,7 @@
 #include "textunits/support/ccs_reference.h"
 #include "textunits/support/ccs_text.h"
 #include "textunits/support/random_text.h"
+#include "textunits/support/screens.h"
 
 namespace {
 
@@ -449,21 +450,8 @@ TEST(CCSMatchesReference, LongerTextsAtSampledPositions) {
 
 // Runs a test once with the screen the processor picks and, where that is
 // the AVX2 one, once more with the baseline screen.
-class CCSScreens : public ::testing::TestWithParam<bool> {
- protected:
-  void SetUp() override {
-    saved_ = textunits::detail::WideScreenEnabled();
-    if (GetParam() && !saved_) GTEST_SKIP() << "no AVX2 on this processor";
-    textunits::detail::WideScreenEnabled() = GetParam();
-  }
-  void TearDown() override { textunits::detail::WideScreenEnabled() = saved_; }
-
- private:
-  bool saved_ = false;
-};
-
-INSTANTIATE_TEST_SUITE_P(Screen, CCSScreens, ::testing::Values(true, false),
-                         [](const auto& info) { return info.param ? "Wide" : "Narrow"; });
+class CCSScreens : public testing_support::BothScreens {};
+QUORNEL_BOTH_SCREENS(CCSScreens);
 
 // The routines that go by blocks: the count, as a counted text and as every
 // zero-terminated suffix, and the reverse.

@@ -8,6 +8,7 @@
 #include "textunits/TextUnits.h"
 #include "textunits/support/element_reference.h"
 #include "textunits/support/random_text.h"
+#include "textunits/support/screens.h"
 
 namespace {
 
@@ -69,7 +70,11 @@ TEST(ElementEquivalence, ByteStringsOfEveryClass) {
   }
 }
 
-TEST(ElementEquivalence, LongByteStringsAcrossBlocks) {
+// The block scans under both screens, over texts that cross many blocks.
+class ElementScreens : public testing_support::BothScreens {};
+QUORNEL_BOTH_SCREENS(ElementScreens);
+
+TEST_P(ElementScreens, LongByteStringsAcrossBlocks) {
   // Runs of lead bytes and zero elements on either side of the 64-byte blocks.
   testing_support::RandomText rng(7);
   for (const std::size_t length : testing_support::kInterestingLengths) {
@@ -123,7 +128,7 @@ void CompareUnits(const std::u16string& s) {
   for (std::int32_t k = 0; k <= n; ++k) ASSERT_EQ(TuStrLen(s.c_str() + k), reference::StrLen(s.c_str() + k)) << k;
 }
 
-TEST(ElementEquivalence, LongTextsWhole) {
+TEST_P(ElementScreens, LongTextsWhole) {
   // The whole-text walks (length, reverse) over many blocks, where the vector
   // paths run; positions are sampled by the shorter tests.
   testing_support::RandomText rng(11);

@@ -11,6 +11,7 @@
 #include "textunits/unit_screen.h"
 #include "textunits/support/html_reference.h"
 #include "textunits/support/random_text.h"
+#include "textunits/support/screens.h"
 
 namespace {
 
@@ -187,21 +188,8 @@ TEST(HTMLDecode, NumberSyntax) {
 
 // Runs a test with the screen the processor picks and, where that is the AVX2
 // one, again with the baseline screen: stops are found from either's masks.
-class HTMLScreens : public ::testing::TestWithParam<bool> {
- protected:
-  void SetUp() override {
-    saved_ = textunits::detail::WideScreenEnabled();
-    if (GetParam() && !saved_) GTEST_SKIP() << "no AVX2 on this processor";
-    textunits::detail::WideScreenEnabled() = GetParam();
-  }
-  void TearDown() override { textunits::detail::WideScreenEnabled() = saved_; }
-
- private:
-  bool saved_ = false;
-};
-
-INSTANTIATE_TEST_SUITE_P(Screen, HTMLScreens, ::testing::Values(true, false),
-                         [](const auto& info) { return info.param ? "Wide" : "Narrow"; });
+class HTMLScreens : public testing_support::BothScreens {};
+QUORNEL_BOTH_SCREENS(HTMLScreens);
 
 // Text made of the pieces where the decoder branches: "&", "#", ";",
 // signs, prefixes, digits, names in any case, spaces, U+0000 and surrogates,

@@ -7,26 +7,14 @@
 #include "textunits/support/random_text.h"
 #include "textunits/support/unicode_reference.h"
 #include "textunits/unit_screen.h"
+#include "textunits/support/screens.h"
 
 namespace {
 
 // Runs the comparisons once with the screen the processor picks and, where
 // that is the AVX2 one, once more with the baseline screen.
-class MappingFixScreens : public ::testing::TestWithParam<bool> {
- protected:
-  void SetUp() override {
-    saved_ = textunits::detail::WideScreenEnabled();
-    if (GetParam() && !saved_) GTEST_SKIP() << "no AVX2 on this processor";
-    textunits::detail::WideScreenEnabled() = GetParam();
-  }
-  void TearDown() override { textunits::detail::WideScreenEnabled() = saved_; }
-
- private:
-  bool saved_ = false;
-};
-
-INSTANTIATE_TEST_SUITE_P(Screen, MappingFixScreens, ::testing::Values(true, false),
-                         [](const auto& info) { return info.param ? "Wide" : "Narrow"; });
+class MappingFixScreens : public testing_support::BothScreens {};
+QUORNEL_BOTH_SCREENS(MappingFixScreens);
 
 using Routine = WideString (*)(const WideString&);
 

@@ -9,6 +9,7 @@
 #include "textunits/support/random_text.h"
 #include "textunits/unit_screen.h"
 #include "textunits/width_screen.h"
+#include "textunits/support/screens.h"
 
 using namespace std::string_view_literals;
 
@@ -119,21 +120,8 @@ TEST(StringWidth, ScreenRangesAgreeWithTheTable) {
 
 // Runs the width walk once with the screen the processor picks and, where
 // that is the AVX2 one, once more with the baseline screen.
-class StringWidthScreens : public ::testing::TestWithParam<bool> {
- protected:
-  void SetUp() override {
-    saved_ = textunits::detail::WideScreenEnabled();
-    if (GetParam() && !saved_) GTEST_SKIP() << "no AVX2 on this processor";
-    textunits::detail::WideScreenEnabled() = GetParam();
-  }
-  void TearDown() override { textunits::detail::WideScreenEnabled() = saved_; }
-
- private:
-  bool saved_ = false;
-};
-
-INSTANTIATE_TEST_SUITE_P(Screen, StringWidthScreens, ::testing::Values(true, false),
-                         [](const auto& info) { return info.param ? "Wide" : "Narrow"; });
+class StringWidthScreens : public testing_support::BothScreens {};
+QUORNEL_BOTH_SCREENS(StringWidthScreens);
 
 // Every unit that is neither a surrogate nor U+0000, filling a whole block
 // (the vector screen) and one more unit (the short last block), against the

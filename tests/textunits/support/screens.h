@@ -1,0 +1,34 @@
+// Runs a test once with the screen the processor picks and, where that is
+// the AVX2 one, once more with the baseline screen, so both paths of the
+// block walks are held to the same expectations on one machine.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "textunits/unit_screen.h"
+
+namespace testing_support {
+
+class BothScreens : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    saved_ = textunits::detail::WideScreenEnabled();
+    if (GetParam() && !saved_) GTEST_SKIP() << "no AVX2 on this processor";
+    textunits::detail::WideScreenEnabled() = GetParam();
+  }
+  void TearDown() override { textunits::detail::WideScreenEnabled() = saved_; }
+
+ private:
+  bool saved_ = false;
+};
+
+inline std::string ScreenName(const ::testing::TestParamInfo<bool>& info) {
+  return info.param ? "Wide" : "Narrow";
+}
+
+}  // namespace testing_support
+
+// Instantiates a fixture derived from BothScreens for both screens.
+#define QUORNEL_BOTH_SCREENS(Fixture)                                               \
+  INSTANTIATE_TEST_SUITE_P(Screen, Fixture, ::testing::Values(true, false), \
+                           testing_support::ScreenName)
