@@ -42,6 +42,8 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.dirname(HERE))
+from generated_files import write_or_check  # noqa: E402  (tables/generated_files.py)
 DEFAULT_DATA = os.path.join(os.path.dirname(REPO), "shared", "data", "mime-charsets.tsv")
 DEFAULT_OUTPUT = os.path.join(REPO, "resources", "mime_database.reg")
 COMMAND = "python3 tables/mime/gen_mime_database.py"
@@ -143,21 +145,10 @@ def main():
     except (ParseError, OSError, ValueError) as e:
         print(f"gen_mime_database: {e}", file=sys.stderr)
         return 2
-    if args.check:
-        try:
-            with open(args.output, encoding="utf-8", newline="") as f:
-                current = f.read()
-        except OSError as e:
-            print(f"gen_mime_database: {e}", file=sys.stderr)
-            return 1
-        if current != text:
-            print(f"gen_mime_database: {args.output} is stale; rebuild with {COMMAND}",
-                  file=sys.stderr)
-            return 1
-        return 0
-    with open(args.output, "w", encoding="utf-8", newline="") as f:
-        f.write(text)
-    return 0
+    out_dir, name = os.path.split(os.path.abspath(args.output))
+    stale = write_or_check({name: text}, out_dir, args.check, "gen_mime_database", COMMAND,
+                           encoding="utf-8")
+    return 1 if args.check and stale else 0
 
 
 if __name__ == "__main__":

@@ -23,6 +23,8 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.dirname(HERE))
+from generated_files import write_or_check  # noqa: E402  (tables/generated_files.py)
 DEFAULT_DATA = os.path.join(os.path.dirname(REPO), "shared", "data", "ucd-5.1.0")
 COMMAND = "python3 tables/unicode/gen_unicode_tables.py"
 WIDTH_FILE = "EastAsianWidth.txt"
@@ -336,23 +338,8 @@ def main():
         print(f"gen_unicode_tables: {e}", file=sys.stderr)
         return 2
 
-    stale = []
-    for name, text in files.items():
-        target = os.path.join(args.out_dir, name)
-        try:
-            with open(target, encoding="ascii", newline="") as f:
-                current = f.read()
-        except OSError:
-            current = None
-        if current == text:
-            continue
-        stale.append(name)
-        if not args.check:
-            with open(target, "w", encoding="ascii", newline="") as f:
-                f.write(text)
+    stale = write_or_check(files, args.out_dir, args.check, "gen_unicode_tables", COMMAND)
     if args.check:
-        for name in stale:
-            print(f"gen_unicode_tables: {name} is stale; run {COMMAND}", file=sys.stderr)
         return 1 if stale else 0
     print("\n".join(report))
     for name in stale:

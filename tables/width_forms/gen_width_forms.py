@@ -23,6 +23,8 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.dirname(HERE))
+from generated_files import write_or_check  # noqa: E402  (tables/generated_files.py)
 DEFAULT_DATA = os.path.join(os.path.dirname(REPO), "shared", "data", "ucd-5.1.0",
                             "UnicodeData.txt")
 COMMAND = "python3 tables/width_forms/gen_width_forms.py"
@@ -144,20 +146,11 @@ def main():
         print(f"gen_width_forms: {e}", file=sys.stderr)
         return 2
 
-    target = os.path.join(args.out_dir, OUTPUT)
-    try:
-        with open(target, encoding="ascii", newline="") as f:
-            current = f.read()
-    except OSError:
-        current = None
-    if current == text:
-        return 0
+    stale = write_or_check({OUTPUT: text}, args.out_dir, args.check, "gen_width_forms", COMMAND)
     if args.check:
-        print(f"gen_width_forms: {OUTPUT} is stale; run {COMMAND}", file=sys.stderr)
-        return 1
-    with open(target, "w", encoding="ascii", newline="") as f:
-        f.write(text)
-    print(f"wrote {OUTPUT}")
+        return 1 if stale else 0
+    for name in stale:
+        print(f"wrote {name}")
     return 0
 
 

@@ -1,0 +1,33 @@
+"""Writes the generated files of a table generator, or checks that the committed ones are current.
+
+Shared by the generators under tables/: each builds its files in memory, then hands them here.
+Standard library only.
+"""
+
+import os
+import sys
+
+
+def write_or_check(files, out_dir, check, program, command, encoding="ascii"):
+    """Compares each of `files` ({name: text}) with the file of that name in `out_dir`.
+
+    With `check`, says on standard error which are stale; otherwise rewrites those. Returns the
+    names of the stale files either way.
+    """
+    stale = []
+    for name, text in files.items():
+        target = os.path.join(out_dir, name)
+        try:
+            with open(target, encoding=encoding, newline="") as f:
+                current = f.read()
+        except OSError:
+            current = None
+        if current == text:
+            continue
+        stale.append(name)
+        if check:
+            print(f"{program}: {name} is stale; run {command}", file=sys.stderr)
+        else:
+            with open(target, "w", encoding=encoding, newline="") as f:
+                f.write(text)
+    return stale
