@@ -1,5 +1,6 @@
 // Text between code pages, UTF-16, UTF-8 and code points. The code page
-// conversions are the platform's, each sized by one query and filled once;
+// conversions are the platform's, each made once into a buffer of the likely
+// size (sized by a query first only when that would not hold the text);
 // the UTF-8 codec for code points is our own, in the 31-bit form of UTF-8
 // with sequences of up to six bytes, and checks nothing.
 #include "textunits/conversions.h"
@@ -77,13 +78,35 @@ WideString AnsiToUTF16(const ByteString& s, std::uint32_t codePage) {
   // never come out of the code page, only が.
   const pf::DWORD flags = codePage == kShiftJis ? pf::MB_PRECOMPOSED : 0;
   const int length = static_cast<int>(s.size());
-  const int n = pf::MultiByteToWideChar(codePage, flags, s.data(), length, nullptr, 0);
-  if (n <= 0) return WideString();
-  WideString result(static_cast<std::size_t>(n), u'\0');
-  const int written = pf::MultiByteToWideChar(codePage, flags, s.data(), length, result.data(), n);
+  // No code page gives more UTF-16 units than it has bytes, so one call into
+  // a buffer that long does what a size query and a fill do; should one ever
+  // give more, the query is made after all.
+  WideString result(s.size(), u'\0');
+  int written = pf::MultiByteToWideChar(codePage, flags, s.data(), length, result.data(), length);
+  if (written == 0 && pf::GetLastError() == pf::ERROR_INSUFFICIENT_BUFFER) {
+    const int n = pf::MultiByteToWideChar(codePage, flags, s.data(), length, nullptr, 0);
+    if (n <= 0) return WideString();
+    result.assign(static_cast<std::size_t>(n), u'\0');
+    written = pf::MultiByteToWideChar(codePage, flags, s.data(), length, result.data(), n);
+  }
   result.resize(static_cast<std::size_t>(written > 0 ? written : 0));
   return result;
 }
+
+namespace {
+
+// A buffer size that holds the code page form of `units` UTF-16 units and the
+// terminator in most texts (every text, for the code pages without shift
+// states), or 0 when the code page is not known.
+int LikelyAnsiSize(std::uint32_t codePage, std::size_t units) {
+  pf::CPINFO info{};
+  if (!pf::GetCPInfo(codePage, &info)) return 0;
+  const long long perUnit = codePage == kUtf8 ? 3 : std::max<long long>(info.MaxCharSize, 2);
+  const long long bound = perUnit * static_cast<long long>(units) + 8;
+  return bound > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(bound);
+}
+
+}  // namespace
 
 ByteString UTF16ToAnsi(const WideString& text, std::uint32_t codePage) {
   if (codePage == 0) codePage = DefaultAnsiCodePage;
@@ -96,26 +119,39 @@ ByteString UTF16ToAnsi(const WideString& text, std::uint32_t codePage) {
   // Shift_JIS output composes first, so that a letter and a combining voiced
   // mark become the one character the code page has for them.
   const pf::DWORD flags = codePage == kShiftJis ? pf::WC_COMPOSITECHECK : 0;
+  const auto convert = [&](std::string& bytes) {
+    return pf::WideCharToMultiByte(codePage, flags, text.c_str(), -1, bytes.data(),
+                                   static_cast<int>(bytes.size()), nullptr, nullptr);
+  };
   // The text goes over zero-terminated: a U+0000 inside it ends the output.
-  bool estimate = IsWindows2000() && IsIso2022(codePage);
-  int size = 0;
-  if (!estimate) {
-    size = pf::WideCharToMultiByte(codePage, flags, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    estimate = size == 0;
-  }
-  if (estimate) {
+  // The count includes the zero byte the call writes after the text.
+  // Where the size query fails (the ISO-2022 code pages on Windows 2000),
+  // the buffer is estimated.
+  const auto estimate = [&] {
     const auto u = static_cast<long long>(text.size());
     const long long bound = 5 * u + 4 - u / 2;
-    size = bound > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(bound);
-  }
+    return bound > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(bound);
+  };
   std::string bytes;
-  if (size > 1) {
-    bytes.resize(static_cast<std::size_t>(size));
-    const int written = pf::WideCharToMultiByte(codePage, flags, text.c_str(), -1, bytes.data(), size,
-                                                nullptr, nullptr);
-    // The count includes the zero byte the call writes after the text.
-    bytes.resize(written > 0 ? static_cast<std::size_t>(written - 1) : 0);
+  int written = 0;
+  if (IsWindows2000() && IsIso2022(codePage)) {
+    bytes.resize(static_cast<std::size_t>(estimate()));
+    written = convert(bytes);
+  } else {
+    // One call into a buffer of the likely size does what a size query and a
+    // fill do; the query is made only when the text needs more.
+    bytes.resize(static_cast<std::size_t>(LikelyAnsiSize(codePage, text.size())));
+    written = bytes.empty() ? 0 : convert(bytes);
+    if (written == 0 && (bytes.empty() || pf::GetLastError() == pf::ERROR_INSUFFICIENT_BUFFER)) {
+      int size =
+          pf::WideCharToMultiByte(codePage, flags, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+      if (size == 0) size = estimate();
+      bytes.assign(size > 1 ? static_cast<std::size_t>(size) : 0, '\0');
+      written = bytes.empty() ? 0 : convert(bytes);
+    }
   }
+  bytes.resize(written > 0 ? static_cast<std::size_t>(written - 1) : 0);
+  if (bytes.capacity() > 2 * bytes.size() + 64) bytes.shrink_to_fit();
   const bool utf = codePage == kUtf7 || codePage == kUtf8;
   return Tagged(std::move(bytes), utf ? codePage : TuProcessDefaultCodePage());
 }

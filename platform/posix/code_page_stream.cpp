@@ -21,6 +21,10 @@ class AppendSink {
     s_.push_back(v);
     return true;
   }
+  [[nodiscard]] bool PutRun(const typename String::value_type* values, std::size_t n) {
+    s_.append(values, n);
+    return true;
+  }
 
  private:
   String& s_;

@@ -6,7 +6,9 @@
 #pragma once
 
 #include <climits>
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "platform/winapi.h"
 
@@ -19,6 +21,10 @@ class CountingSink {
  public:
   [[nodiscard]] bool Put(T) {
     ++count_;
+    return true;
+  }
+  [[nodiscard]] bool PutRun(const T*, std::size_t n) {
+    count_ += static_cast<std::int64_t>(n);
     return true;
   }
   [[nodiscard]] std::int64_t count() const { return count_; }
@@ -36,13 +42,75 @@ class BufferSink {
     dst_[count_++] = value;
     return true;
   }
+  // Copies what fits; false when not all of it did.
+  [[nodiscard]] bool PutRun(const T* values, std::size_t n) {
+    const std::size_t room = Room();
+    const std::size_t take = n < room ? n : room;
+    for (std::size_t k = 0; k < take; ++k) dst_[count_ + static_cast<int>(k)] = values[k];
+    count_ += static_cast<int>(take);
+    return take == n;
+  }
   [[nodiscard]] std::int64_t count() const { return count_; }
+  [[nodiscard]] std::size_t Room() const { return static_cast<std::size_t>(capacity_ - count_); }
+  [[nodiscard]] T* Cursor() const { return dst_ + count_; }
+  void Advance(std::size_t n) { count_ += static_cast<int>(n); }
 
  private:
   T* dst_;
   int capacity_;
   int count_ = 0;
 };
+
+// Writes without a bounds check, for stretches the caller has made room for.
+template <typename T>
+struct UncheckedSink {
+  T* at;
+  [[nodiscard]] bool Put(T value) {
+    *at++ = value;
+    return true;
+  }
+  [[nodiscard]] bool PutRun(const T* values, std::size_t n) {
+    for (std::size_t k = 0; k < n; ++k) at[k] = values[k];
+    at += n;
+    return true;
+  }
+};
+
+// Runs `step(sink)` while `more()`. Each step takes some input and writes at
+// most `maxPerStep` items; while the buffer has room for a whole step, steps
+// write through an unchecked sink, so the bounds check is paid once per
+// stretch rather than once per item. A size query has no bound to check.
+template <typename Sink, typename More, typename Step>
+[[nodiscard]] ConversionStatus RunSteps(Sink& sink, std::size_t maxPerStep, More&& more,
+                                        Step&& step) {
+  if constexpr (requires { sink.Cursor(); }) {
+    while (more()) {
+      std::size_t steps = sink.Room() / maxPerStep;
+      if (steps == 0) {
+        if (const ConversionStatus status = step(sink); status != ConversionStatus::kOk) {
+          return status;
+        }
+        continue;
+      }
+      UncheckedSink<std::remove_pointer_t<decltype(sink.Cursor())>> raw{sink.Cursor()};
+      const auto* start = raw.at;
+      ConversionStatus status = ConversionStatus::kOk;
+      while (steps-- != 0 && more()) {
+        status = step(raw);
+        if (status != ConversionStatus::kOk) break;
+      }
+      sink.Advance(static_cast<std::size_t>(raw.at - start));
+      if (status != ConversionStatus::kOk) return status;
+    }
+  } else {
+    while (more()) {
+      if (const ConversionStatus status = step(sink); status != ConversionStatus::kOk) {
+        return status;
+      }
+    }
+  }
+  return ConversionStatus::kOk;
+}
 
 // The checks both calls make before looking at the code page: a missing or
 // empty source, a destination that is missing although sized or sized

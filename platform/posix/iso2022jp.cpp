@@ -25,15 +25,39 @@ class Iso2022JpDecoder final : public Decoder {
  public:
   explicit Iso2022JpDecoder(bool strict) : strict_(strict) {}
 
+  // Every byte gives at most one unit, so the output is sized once and
+  // written through a pointer. A piece that follows no held-back bytes is
+  // read where it lies; only a cut escape sequence or pair is kept.
   bool Feed(std::string_view bytes, bool last, std::u16string& out) override {
-    pending_.append(bytes);
+    std::string_view text = bytes;
+    if (!pending_.empty()) {
+      pending_.append(bytes);
+      text = pending_;
+    }
+    const std::size_t base = out.size();
+    out.resize(base + text.size());
+    char16_t* const first = out.data() + base;
+    char16_t* w = first;
+    const auto* p = reinterpret_cast<const std::uint8_t*>(text.data());
+    const std::size_t n = text.size();
     std::size_t i = 0;
-    const std::size_t n = pending_.size();
+    bool ok = true;
     while (i < n) {
-      const auto b = static_cast<std::uint8_t>(pending_[i]);
+      if (mode_ == Mode::kKanji && !shifted_) {
+        // The run of pairs that makes up most Japanese text.
+        while (i + 1 < n && IsJisByte(p[i]) && IsJisByte(p[i + 1])) {
+          const std::uint16_t sjis = JisToSjis({p[i], p[i + 1]});
+          const char16_t u = table_.DecodePair(static_cast<std::uint8_t>(sjis >> 8),
+                                               static_cast<std::uint8_t>(sjis));
+          if (u == kUnmapped) break;
+          *w++ = u;
+          i += 2;
+        }
+        if (i == n) break;
+      }
+      const std::uint8_t b = p[i];
       if (b == kEsc) {
-        const std::size_t have = n - i;
-        int take = Escape(have);
+        int take = Escape(text.substr(i));
         if (take == 0) {
           if (!last) break;  // the piece ends inside the escape sequence
           take = -1;
@@ -41,8 +65,11 @@ class Iso2022JpDecoder final : public Decoder {
         if (take < 0) {
           // Not one of ours (JIS X 0212's ESC $ ( D among them): the ESC
           // stands for itself and what follows is read as text.
-          if (strict_) return false;
-          out.push_back(u'\x1B');
+          if (strict_) {
+            ok = false;
+            break;
+          }
+          *w++ = u'\x1B';
           ++i;
           continue;
         }
@@ -54,59 +81,73 @@ class Iso2022JpDecoder final : public Decoder {
         shifted_ = false;
         ++i;
       } else if (b < 0x21 || b == 0x7F) {
-        out.push_back(b);  // controls and the space in every mode
+        *w++ = b;  // controls and the space in every mode
         ++i;
       } else if (b >= 0x80) {
-        if (!Bad(out)) return false;
+        if (!Bad(w)) {
+          ok = false;
+          break;
+        }
         ++i;
       } else if (shifted_ || mode_ == Mode::kKana) {
         if (b <= 0x5F) {
-          out.push_back(static_cast<char16_t>(0xFF61 + (b - 0x21)));
-        } else if (!Bad(out)) {
-          return false;
+          *w++ = static_cast<char16_t>(0xFF61 + (b - 0x21));
+        } else if (!Bad(w)) {
+          ok = false;
+          break;
         }
         ++i;
       } else if (mode_ == Mode::kKanji) {
         if (i + 1 == n && !last) break;  // the first byte of a pair waits for the second
-        const std::uint8_t cell = i + 1 < n ? static_cast<std::uint8_t>(pending_[i + 1]) : 0;
-        if (cell < 0x21 || cell > 0x7E) {
-          if (!Bad(out)) return false;
+        const std::uint8_t cell = i + 1 < n ? p[i + 1] : 0;
+        if (!IsJisByte(cell)) {
+          if (!Bad(w)) {
+            ok = false;
+            break;
+          }
           ++i;  // the byte after it is read anew
           continue;
         }
         const std::uint16_t sjis = JisToSjis({b, cell});
-        const char16_t u = Table932().DecodePair(static_cast<std::uint8_t>(sjis >> 8),
-                                                 static_cast<std::uint8_t>(sjis));
-        if (u == kUnmapped) {
-          if (!Bad(out)) return false;
-        } else {
-          out.push_back(u);
+        const char16_t u = table_.DecodePair(static_cast<std::uint8_t>(sjis >> 8),
+                                             static_cast<std::uint8_t>(sjis));
+        if (u != kUnmapped) {
+          *w++ = u;
+        } else if (!Bad(w)) {
+          ok = false;
+          break;
         }
         i += 2;
       } else {
         // ASCII, and JIS-Roman read as ASCII: 932 reads 5C and 7E as \ and ~.
-        out.push_back(b);
+        *w++ = b;
         ++i;
       }
     }
-    pending_.erase(0, i);
+    out.resize(base + static_cast<std::size_t>(w - first));
+    if (!ok) return false;
+    if (text.data() == pending_.data()) {
+      pending_.erase(0, i);
+    } else {
+      pending_.assign(text.substr(i));
+    }
     return true;
   }
 
  private:
   // How many bytes the escape sequence at the start of what is left takes:
   // 0 when the piece ends before it can be told, -1 when it is none we know.
-  int Escape(std::size_t have) {
+  int Escape(std::string_view rest) {
     static constexpr struct {
       const char* bytes;
       Mode mode;
     } kKnown[] = {{"\x1B(B", Mode::kAscii}, {"\x1B(J", Mode::kAscii}, {"\x1B(I", Mode::kKana},
                   {"\x1B$B", Mode::kKanji}, {"\x1B$@", Mode::kKanji}};
-    const std::size_t at = pending_.size() - have;
+    const std::size_t have = rest.size();
+    const std::string_view got = rest.substr(0, 3);
     bool prefix = false;
     for (const auto& known : kKnown) {
       const std::string_view seq(known.bytes, 3);
-      const std::string_view got(pending_.data() + at, have < 3 ? have : 3);
       if (got == seq) {
         mode_ = known.mode;
         return 3;
@@ -118,12 +159,15 @@ class Iso2022JpDecoder final : public Decoder {
 
   // A sequence that does not decode: fails the strict decoder, otherwise
   // gives 932's default unit (U+30FB), as a bad pair of 932 does.
-  bool Bad(std::u16string& out) {
+  bool Bad(char16_t*& w) const {
     if (strict_) return false;
-    out.push_back(Table932().unicodeDefault);
+    *w++ = table_.unicodeDefault;
     return true;
   }
 
+  static constexpr bool IsJisByte(std::uint8_t b) { return b >= 0x21 && b <= 0x7E; }
+
+  const CodePageTable& table_ = Table932();
   bool strict_;
   Mode mode_ = Mode::kAscii;
   bool shifted_ = false;

@@ -47,10 +47,9 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src, int srcLength, L
   if (terminated) text.push_back(0);
   return detail::RunConversion(dst, dstLength, [&](auto& sink) {
     if (!ok) return detail::ConversionStatus::kInvalidChar;
-    for (const char16_t u : text) {
-      if (!sink.Put(u)) return detail::ConversionStatus::kNoRoom;
-    }
-    return detail::ConversionStatus::kOk;
+    return sink.PutRun(reinterpret_cast<const WCHAR*>(text.data()), text.size())
+               ? detail::ConversionStatus::kOk
+               : detail::ConversionStatus::kNoRoom;
   });
 }
 

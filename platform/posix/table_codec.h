@@ -3,6 +3,12 @@
 // (conversion_output.h), so a size query walks the input as a real run does.
 #pragma once
 
+#include <bit>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/posix/conversion_output.h"
 #include "platform/posix/unicode_composition.h"
 #include "tables/codepages/codepage_table.h"
@@ -24,34 +30,37 @@ inline ConversionStatus DecodeTable(const CodePageTable& table, const BYTE* s, s
   const bool strict = (flags & MB_ERR_INVALID_CHARS) != 0;
   const bool composite = (flags & MB_COMPOSITE) != 0;
   std::size_t i = 0;
-  while (i < n) {
-    const BYTE b = s[i];
-    WCHAR u;
-    if (table.leadRow[b] == 0) {
-      u = table.DecodeSingle(b);
-      ++i;
-    } else if (i + 1 < n) {
-      u = table.DecodePair(b, s[i + 1]);
-      i += 2;
-    } else {
-      u = kUnmapped;
-      ++i;
-    }
-    if (u == kUnmapped) {
-      if (strict) return ConversionStatus::kInvalidChar;
-      u = table.unicodeDefault;
-    }
-    if (composite) {
-      WCHAR parts[detail::kMaxDecomposition];
-      if (const int count = detail::CanonicalDecomposition(u, parts); count > 0) {
-        for (int k = 0; k < count; ++k) {
-          if (!sink.Put(parts[k])) return ConversionStatus::kNoRoom;
+  const ConversionStatus status = RunSteps(
+      sink, composite ? kMaxDecomposition : 1, [&] { return i < n; },
+      [&](auto& out) {
+        const BYTE b = s[i];
+        WCHAR u;
+        if (table.leadRow[b] == 0) {
+          u = table.DecodeSingle(b);
+          ++i;
+        } else if (i + 1 < n) {
+          u = table.DecodePair(b, s[i + 1]);
+          i += 2;
+        } else {
+          u = kUnmapped;
+          ++i;
         }
-        continue;
-      }
-    }
-    if (!sink.Put(u)) return ConversionStatus::kNoRoom;
-  }
+        if (u == kUnmapped) {
+          if (strict) return ConversionStatus::kInvalidChar;
+          u = table.unicodeDefault;
+        }
+        if (composite) {
+          WCHAR parts[kMaxDecomposition];
+          if (const int count = CanonicalDecomposition(u, parts); count > 0) {
+            for (int k = 0; k < count; ++k) {
+              if (!out.Put(parts[k])) return ConversionStatus::kNoRoom;
+            }
+            return ConversionStatus::kOk;
+          }
+        }
+        return out.Put(u) ? ConversionStatus::kOk : ConversionStatus::kNoRoom;
+      });
+  if (status != ConversionStatus::kOk) return status;
   if (terminated && !sink.Put(0)) return ConversionStatus::kNoRoom;
   return ConversionStatus::kOk;
 }
@@ -64,6 +73,15 @@ inline bool RoundTrips(const CodePageTable& table, std::uint16_t bytes, WCHAR u)
     return table.leadRow[lead] != 0 && table.DecodePair(lead, static_cast<BYTE>(bytes)) == u;
   }
   return table.leadRow[bytes] == 0 && table.DecodeSingle(static_cast<BYTE>(bytes)) == u;
+}
+
+// Whether every ASCII unit encodes to its own byte, as a plain copy would
+// write it (true of the Japanese and Western tables; not of every code page).
+inline bool WritesAsciiAsItself(const CodePageTable& table) {
+  for (WCHAR u = 0; u < 0x80; ++u) {
+    if (table.Encode(u) != u) return false;
+  }
+  return true;
 }
 
 struct EncodeOptions {
@@ -87,49 +105,79 @@ inline ConversionStatus EncodeTable(const CodePageTable& table, const WCHAR* s, 
                              bool terminated, const EncodeOptions& options, Sink& sink,
                              bool& usedDefault) {
   const bool noBestFit = (options.flags & WC_NO_BEST_FIT_CHARS) != 0;
-  const bool compositeCheck = (options.flags & WC_COMPOSITECHECK) != 0;
+  const CombiningSet* const combining =
+      (options.flags & WC_COMPOSITECHECK) != 0 ? &Combining() : nullptr;
   const auto lookup = [&](WCHAR u) -> std::uint16_t {
     const std::uint16_t bytes = table.Encode(u);
     if (bytes == kUnmapped || (noBestFit && !RoundTrips(table, bytes, u))) return kUnmapped;
     return bytes;
   };
   std::size_t i = 0;
-  while (i < n) {
-    const WCHAR u = s[i];
-    if (compositeCheck && i + 1 < n && detail::IsCombining(s[i + 1])) {
-      const int composite = detail::ComposePair(u, s[i + 1]);
-      const std::uint16_t bytes =
-          composite >= 0 ? lookup(static_cast<WCHAR>(composite)) : kUnmapped;
-      if (bytes != kUnmapped && bytes != table.defaultChar) {
-        if (!PutBytes(sink, bytes)) return ConversionStatus::kNoRoom;
-        i += 2;
-        continue;
-      }
-      if (options.flags & WC_DEFAULTCHAR) {
-        usedDefault = true;
-        if (!PutBytes(sink, options.defaultChar)) return ConversionStatus::kNoRoom;
-        i += 2;
-        continue;
-      }
-      if (options.flags & WC_DISCARDNS) {
-        std::uint16_t base = lookup(u);
-        if (base == kUnmapped) {
-          usedDefault = true;
-          base = options.defaultChar;
+#if defined(__SSE2__)
+  // Runs of ASCII go 16 units at a time where the table writes ASCII as
+  // itself (checked once, for texts long enough to have runs), unless a
+  // combining mark follows the run and may compose with its last letter.
+  const bool asciiRuns = n >= 64 && WritesAsciiAsItself(table);
+  std::size_t nextTry = 0;
+#endif
+  // Every step writes one character of at most two bytes, or a run of 16.
+  const ConversionStatus status = RunSteps(
+      sink, 16, [&] { return i < n; },
+      [&](auto& out) {
+#if defined(__SSE2__)
+        if (asciiRuns && s[i] < 0x80 && i >= nextTry && n - i > 16) {
+          const auto* at = reinterpret_cast<const __m128i*>(s + i);
+          const __m128i low = _mm_loadu_si128(at);
+          const __m128i high = _mm_loadu_si128(at + 1);
+          const __m128i top = _mm_set1_epi16(-128);
+          const unsigned ascii = static_cast<unsigned>(
+              _mm_movemask_epi8(_mm_cmpeq_epi8(
+                  _mm_packs_epi16(_mm_and_si128(low, top), _mm_and_si128(high, top)),
+                  _mm_setzero_si128())));
+          if (ascii == 0xFFFF && (combining == nullptr || !combining->Has(s[i + 16]))) {
+            alignas(16) char run[16];
+            _mm_store_si128(reinterpret_cast<__m128i*>(run), _mm_packus_epi16(low, high));
+            i += 16;
+            return out.PutRun(run, 16) ? ConversionStatus::kOk : ConversionStatus::kNoRoom;
+          }
+          // Not a whole run: the units up to the first other one go singly.
+          nextTry = i + static_cast<std::size_t>(std::countr_one(ascii)) + 1;
         }
-        if (!PutBytes(sink, base)) return ConversionStatus::kNoRoom;
-        i += 2;
-        continue;
-      }
-    }
-    std::uint16_t bytes = lookup(u);
-    if (bytes == kUnmapped) {
-      usedDefault = true;
-      bytes = options.defaultChar;
-    }
-    if (!PutBytes(sink, bytes)) return ConversionStatus::kNoRoom;
-    ++i;
-  }
+#endif
+        const WCHAR u = s[i];
+        if (combining != nullptr && i + 1 < n && combining->Has(s[i + 1])) {
+          const int composite = ComposePair(u, s[i + 1]);
+          const std::uint16_t bytes =
+              composite >= 0 ? lookup(static_cast<WCHAR>(composite)) : kUnmapped;
+          if (bytes != kUnmapped && bytes != table.defaultChar) {
+            i += 2;
+            return PutBytes(out, bytes) ? ConversionStatus::kOk : ConversionStatus::kNoRoom;
+          }
+          if (options.flags & WC_DEFAULTCHAR) {
+            usedDefault = true;
+            i += 2;
+            return PutBytes(out, options.defaultChar) ? ConversionStatus::kOk
+                                                      : ConversionStatus::kNoRoom;
+          }
+          if (options.flags & WC_DISCARDNS) {
+            std::uint16_t base = lookup(u);
+            if (base == kUnmapped) {
+              usedDefault = true;
+              base = options.defaultChar;
+            }
+            i += 2;
+            return PutBytes(out, base) ? ConversionStatus::kOk : ConversionStatus::kNoRoom;
+          }
+        }
+        std::uint16_t bytes = lookup(u);
+        if (bytes == kUnmapped) {
+          usedDefault = true;
+          bytes = options.defaultChar;
+        }
+        ++i;
+        return PutBytes(out, bytes) ? ConversionStatus::kOk : ConversionStatus::kNoRoom;
+      });
+  if (status != ConversionStatus::kOk) return status;
   if (terminated && !sink.Put(0)) return ConversionStatus::kNoRoom;
   return ConversionStatus::kOk;
 }

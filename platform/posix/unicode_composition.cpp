@@ -39,9 +39,15 @@ int ComposePair(WCHAR base, WCHAR mark) {
   return composite >= 0 && composite <= 0xFFFF ? composite : -1;
 }
 
-bool IsCombining(WCHAR u) {
-  // Nothing below U+0300 combines; most text never reaches ICU.
-  return u >= 0x0300 && u_getCombiningClass(u) != 0;
+const CombiningSet& Combining() {
+  static const CombiningSet set = [] {
+    CombiningSet made{};
+    for (UChar32 u = 0; u < 0x10000; ++u) {
+      if (u_getCombiningClass(u) != 0) made.bits[u >> 6] |= std::uint64_t{1} << (u & 63);
+    }
+    return made;
+  }();
+  return set;
 }
 
 }  // namespace quornel::platform::detail

@@ -2,6 +2,8 @@
 // WC_COMPOSITECHECK need, taken from ICU's normalization data.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/winapi.h"
 
 namespace quornel::platform::detail {
@@ -16,7 +18,15 @@ inline constexpr int kMaxDecomposition = 8;
 // not compose to a single BMP character.
 [[nodiscard]] int ComposePair(WCHAR base, WCHAR mark);
 
+// The UTF-16 units with a non-zero canonical combining class, as a bit set
+// made once from ICU's data, so a test per unit is one load.
+struct CombiningSet {
+  std::uint64_t bits[0x10000 / 64];
+  [[nodiscard]] bool Has(WCHAR u) const { return (bits[u >> 6] >> (u & 63)) & 1; }
+};
+[[nodiscard]] const CombiningSet& Combining();
+
 // Whether `u` has a non-zero canonical combining class.
-[[nodiscard]] bool IsCombining(WCHAR u);
+[[nodiscard]] inline bool IsCombining(WCHAR u) { return Combining().Has(u); }
 
 }  // namespace quornel::platform::detail

@@ -63,10 +63,8 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR src, int srcLength, 
     if (terminated) bytes.push_back(0);
     result = detail::RunConversion(dst, dstLength, [&](auto& sink) {
       if (!ok) return detail::ConversionStatus::kInvalidChar;
-      for (const char b : bytes) {
-        if (!sink.Put(b)) return detail::ConversionStatus::kNoRoom;
-      }
-      return detail::ConversionStatus::kOk;
+      return sink.PutRun(bytes.data(), bytes.size()) ? detail::ConversionStatus::kOk
+                                                     : detail::ConversionStatus::kNoRoom;
     });
   }
   if (usedDefaultChar != nullptr) *usedDefaultChar = usedDefault ? TRUE_ : FALSE_;

@@ -241,6 +241,39 @@ TEST(ConversionBuffers, EverySizeUpToTheNeed) {
   EXPECT_EQ(ToWide(932, 0, bytes, -1).units, text + u'\0');
 }
 
+// Long texts take the stretch-at-a-time paths: ASCII 16 units at a time and
+// writes without a bounds check while the buffer has room. A pair that
+// composes must still compose wherever it falls against those stretches,
+// and a buffer one short must still fail cleanly at every size.
+TEST(ConversionBuffers, LongTextsAsShortOnes) {
+  const std::u16string pad(40, u'x');
+  for (const std::u16string& middle : {std::u16string(u"A\u0300"), std::u16string(u"\u304B\u3099"),
+                                       std::u16string(u"e\u0301\u0301")}) {
+    const std::string alone = ToBytes(932, qp::WC_COMPOSITECHECK, middle, static_cast<int>(middle.size())).bytes;
+    for (std::size_t at = 0; at <= 40; ++at) {
+      const std::u16string text = pad.substr(0, at) + middle + pad + pad.substr(at);
+      const std::string expected = std::string(at, 'x') + alone + std::string(80 - at, 'x');
+      EXPECT_EQ(ToBytes(932, qp::WC_COMPOSITECHECK, text, static_cast<int>(text.size()), 256).bytes, expected)
+          << at;
+    }
+  }
+  std::u16string mixed;
+  for (int k = 0; k < 6; ++k) mixed += u"the quick brown fox \u3042\u30FC\uFF76 jumps\uFF5E";
+  const int needBytes = qp::WideCharToMultiByte(932, 0, mixed.data(), -1, nullptr, 0, nullptr, nullptr);
+  const std::string whole = ToBytes(932, 0, mixed, -1, needBytes).bytes;
+  ASSERT_EQ(static_cast<int>(whole.size()), needBytes);
+  const int needUnits = qp::MultiByteToWideChar(932, 0, whole.data(), -1, nullptr, 0);
+  EXPECT_EQ(ToWide(932, 0, whole, -1, needUnits).units, mixed + u'\0');
+  for (int size = 1; size < needBytes; ++size) {
+    const Result8 got = ToBytes(932, 0, mixed, -1, size);
+    EXPECT_EQ(got.r, 0) << size;
+    EXPECT_EQ(got.error, qp::ERROR_INSUFFICIENT_BUFFER) << size;
+  }
+  for (int size = 1; size < needUnits; ++size) {
+    EXPECT_EQ(ToWide(932, 0, whole, -1, size).error, qp::ERROR_INSUFFICIENT_BUFFER) << size;
+  }
+}
+
 TEST(ConversionBuffers, BadArguments) {
   char16_t units[4] = {u'a', u'b', 0, 0};
   char bytes[8] = "ab";
