@@ -257,6 +257,14 @@ inline constexpr int CSTR_LESS_THAN = 1;
 inline constexpr int CSTR_EQUAL = 2;
 inline constexpr int CSTR_GREATER_THAN = 3;
 
+// The locale's linguistic order (ICU's collator for it). NORM_IGNORECASE
+// compares at secondary strength, so letter case alone makes no difference;
+// no other flag is known. A length of -1 means zero-terminated. Returns 0 with
+// ERROR_INVALID_PARAMETER for a null string or a locale ICU does not know, and
+// ERROR_INVALID_FLAGS for other flags.
+inline constexpr DWORD NORM_IGNORECASE = 0x00000001;
+int CompareStringW(LCID locale, DWORD flags, LPCWSTR a, int aLength, LPCWSTR b, int bLength);
+
 // Compares by code point, after mapping both strings to upper case (simple
 // mappings, as Windows does) when `ignoreCase` is set. A length of -1 means
 // zero-terminated. Returns 0 with ERROR_INVALID_PARAMETER for a null string.

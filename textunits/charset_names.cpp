@@ -14,17 +14,16 @@ namespace {
 constexpr std::u16string_view kCodepageKey = u"\\Mime\\Database\\Codepage\\";
 constexpr std::u16string_view kCharsetKey = u"\\Mime\\Database\\Charset\\";
 
-// Names compare without regard to case by the platform's ordinal rule
-// (each character's upper-case form, then code point order), the rule the
-// registry itself uses for key names. A collator would be locale-aware, but
-// its equality shifts with the user's locale (a Turkish collator does not
-// take "I" for "i"), and for the ASCII labels MIME uses it finds the same
-// names; what the binary search needs is that sort and search share one
-// total order, which this is.
+// Names compare without regard to case in the user's locale, by the
+// platform's linguistic comparison; the sort and the search share it, so the
+// binary search sees one order. Should the locale have no collator, the
+// ordinal rule without case stands in, so the order stays total.
 int Compare(const std::u16string& a, const std::u16string& b) {
-  return pf::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
-                                  static_cast<int>(b.size()), pf::TRUE_) -
-         pf::CSTR_EQUAL;
+  const int al = static_cast<int>(a.size()), bl = static_cast<int>(b.size());
+  int order = pf::CompareStringW(pf::LOCALE_USER_DEFAULT, pf::NORM_IGNORECASE, a.data(), al,
+                                 b.data(), bl);
+  if (order == 0) order = pf::CompareStringOrdinal(a.data(), al, b.data(), bl, pf::TRUE_);
+  return order - pf::CSTR_EQUAL;
 }
 
 // The low 16 bits of the key's InternetEncoding, 0 when it has none.

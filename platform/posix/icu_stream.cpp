@@ -35,23 +35,64 @@ class IcuDecoder final : public Decoder {
     if (strict_) ucnv_setToUCallBack(c_.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &error);
   }
 
+  // ICU's HZ drops a pair or an escape cut short by the end of the text
+  // without a word, even with the stop callback (it keeps the byte where
+  // ucnv_toUCountPending does not look), so the HZ syntax is followed here
+  // to tell; such an end is one undecodable sequence.
   bool Feed(std::string_view bytes, bool last, std::u16string& out) override {
+    if (hz_) hz_tail_.Track(bytes);
+    if (!Convert(bytes, last, out)) return false;
+    if (last && hz_ && hz_tail_.Cut()) {
+      if (strict_) return false;
+      out.push_back(u'\uFFFD');
+    }
+    return true;
+  }
+
+ private:
+  // Whether HZ text stops inside an escape ("~" alone) or inside a pair of
+  // GB mode; new lines end a pair, as ICU reads them.
+  struct HzTail {
+    bool gb = false, tilde = false, lead = false;
+    void Track(std::string_view bytes) {
+      for (const char ch : bytes) {
+        if (tilde) {
+          tilde = false;
+          if (ch == '{' || ch == '}') {
+            gb = ch == '{';
+            lead = false;
+          }
+        } else if (ch == '~' && !lead) {
+          tilde = true;
+        } else if (gb) {
+          lead = ch == '\n' || ch == '\r' ? false : !lead;
+        }
+      }
+    }
+    [[nodiscard]] bool Cut() const { return tilde || (gb && lead); }
+  };
+
+  bool Convert(std::string_view bytes, bool flush, std::u16string& out) {
     const char* source = bytes.data();
     const char* const end = source + bytes.size();
     UChar buffer[256];
     for (;;) {
       UChar* target = buffer;
       UErrorCode error = U_ZERO_ERROR;
-      ucnv_toUnicode(c_.get(), &target, buffer + 256, &source, end, nullptr, last, &error);
+      ucnv_toUnicode(c_.get(), &target, buffer + 256, &source, end, nullptr, flush, &error);
       out.append(buffer, target);
       if (error == U_BUFFER_OVERFLOW_ERROR) continue;
       return U_SUCCESS(error);
     }
   }
 
- private:
   Converter c_;
   bool strict_;
+  bool hz_ = [this] {
+    UErrorCode error = U_ZERO_ERROR;
+    return std::string_view(ucnv_getName(c_.get(), &error)) == "HZ";
+  }();
+  HzTail hz_tail_;
 };
 
 // Records that the substitution callback ran, then lets ICU write the

@@ -216,6 +216,8 @@ TEST(MoreCodePages, InvalidSequencesFailUnderMbErrInvalidChars) {
       {65000, "+AGF-", u"a"},                        // leftover bits not zero
       {54936, "\x81\x30\x81", u"\uFFFD"},        // four-byte sequence cut short
       {52936, "~{\x21\x7F~}", u"\uFFFD"},            // DEL is no trail byte
+      {52936, "~{\x30\x21\x30", u"\u554A\uFFFD"},     // a pair cut by the end
+      {52936, "a~", u"a\uFFFD"},                    // an escape cut by the end
       {28596, "\xA1", u"?"},                         // unassigned in ISO-8859-6
   };
   for (const Case& c : cases) {

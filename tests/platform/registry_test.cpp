@@ -215,6 +215,31 @@ TEST_F(RegistryFile, BrokenFilesGiveAnEmptyDatabaseAndOneMessage) {
   EXPECT_NE(::testing::internal::GetCapturedStderr().find(".missing"), std::string::npos);
 }
 
+TEST(CompareStringW, LinguisticOrderWithAndWithoutCase) {
+  struct Case {
+    std::u16string a, b;
+    pf::DWORD flags;
+    int order;
+  } const cases[] = {
+      {u"utf-8", u"UTF-8", pf::NORM_IGNORECASE, pf::CSTR_EQUAL},
+      {u"Shift_JIS", u"shift_jis", pf::NORM_IGNORECASE, pf::CSTR_EQUAL},
+      {u"utf-8", u"UTF-8", 0, pf::CSTR_LESS_THAN},  // lower case first, as the locale orders it
+      {u"iso-8859-1", u"ISO-8859-15", pf::NORM_IGNORECASE, pf::CSTR_LESS_THAN},
+      {u"euc-kr", u"EUC-JP", pf::NORM_IGNORECASE, pf::CSTR_GREATER_THAN},
+      {u"a_b", u"ab", pf::NORM_IGNORECASE, pf::CSTR_LESS_THAN},  // punctuation counts
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(pf::CompareStringW(pf::LOCALE_USER_DEFAULT, c.flags, c.a.data(), -1, c.b.data(),
+                                 static_cast<int>(c.b.size())),
+              c.order)
+        << std::string(c.a.begin(), c.a.end()) << " " << std::string(c.b.begin(), c.b.end());
+  }
+  EXPECT_EQ(pf::CompareStringW(pf::LOCALE_USER_DEFAULT, 0x10000000, u"a", -1, u"a", -1), 0);
+  EXPECT_EQ(pf::GetLastError(), pf::ERROR_INVALID_FLAGS);
+  EXPECT_EQ(pf::CompareStringW(pf::LOCALE_USER_DEFAULT, 0, nullptr, -1, u"a", -1), 0);
+  EXPECT_EQ(pf::GetLastError(), pf::ERROR_INVALID_PARAMETER);
+}
+
 TEST(CompareStringOrdinal, IgnoresCaseOnlyWhenAsked) {
   struct Case {
     std::u16string a, b;
