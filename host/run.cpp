@@ -10,11 +10,14 @@
 
 #include "host/chunker.h"
 #include "host/output.h"
+#include "host/pipeline.h"
 
 namespace quornel::host {
 namespace {
 
-constexpr std::size_t kReadBytes = 1 << 20;
+// Reads of this size keep a piece, its UTF-16 form and the filter's result in
+// the processor's cache while they pass through.
+constexpr std::size_t kReadBytes = 1 << 17;
 
 // Progress on standard error, at most a few times a second, for runs long
 // enough to want it.
@@ -69,6 +72,8 @@ std::string DisplayName(const std::string& file) {
 }
 
 // One input through the filter into `output`. Messages name the input.
+// Reading, decoding and cutting run ahead on a second thread unless the
+// filter may ask the user (filter 9's dialog shares the terminal).
 bool FilterOne(PluginHost& plugin, const RunOptions& options, const std::string& file,
                Output& output, Encoder& encoder, Progress& progress, std::string& error) {
   int fd = STDIN_FILENO;
@@ -92,40 +97,38 @@ bool FilterOne(PluginHost& plugin, const RunOptions& options, const std::string&
     }
   } closer{fd};
 
+  const ProducePieces produce = [&](const EmitPiece& emit, std::string& failure) {
+    Chunker chunker(options.pieceUnits, options.longLineUnits, emit);
+    Decoder decoder(options.input, CodePageOf(options.input, options.inputCodePage, options));
+    std::string bytes(kReadBytes, '\0');
+    for (;;) {
+      const ssize_t n = ::read(fd, bytes.data(), bytes.size());
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        failure = std::strerror(errno);
+        return false;
+      }
+      if (n == 0) break;
+      if (!decoder.Feed(std::string_view(bytes.data(), static_cast<std::size_t>(n)),
+                        chunker.Buffer(), failure) ||
+          !chunker.Flush()) {
+        return false;
+      }
+      progress.Advance(static_cast<std::uint64_t>(n));
+    }
+    return decoder.Finish(chunker.Buffer(), failure) && chunker.Finish();
+  };
   std::string encoded;
+  const ConsumePiece consume = [&](std::u16string_view piece, std::string& failure) {
+    const char16_t* result = plugin.Execute(options.filter, piece.data());
+    encoded.clear();
+    return encoder.Encode(result, encoded, failure) && output.Write(encoded, failure);
+  };
   std::string failure;
-  Chunker chunker(options.pieceUnits, options.longLineUnits,
-                  [&](std::u16string_view piece) {
-                    // The protocol's text is zero-terminated; the piece holds no U+0000.
-                    const std::u16string text(piece);
-                    const char16_t* result = plugin.Execute(options.filter, text.c_str());
-                    encoded.clear();
-                    if (!encoder.Encode(result, encoded, failure)) return false;
-                    return output.Write(encoded, failure);
-                  });
-  Decoder decoder(options.input, CodePageOf(options.input, options.inputCodePage, options));
-  std::string bytes(kReadBytes, '\0');
-  for (;;) {
-    const ssize_t n = ::read(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error = DisplayName(file) + ": " + std::strerror(errno);
-      return false;
-    }
-    if (n == 0) break;
-    if (!decoder.Feed(std::string_view(bytes.data(), static_cast<std::size_t>(n)),
-                      chunker.Buffer(), failure)) {
-      error = DisplayName(file) + ": " + failure;
-      return false;
-    }
-    if (!chunker.Flush()) {
-      error = DisplayName(file) + ": " + failure;
-      return false;
-    }
-    progress.Advance(static_cast<std::uint64_t>(n));
-  }
-  if (!decoder.Finish(chunker.Buffer(), failure) || !chunker.Finish()) {
-    error = DisplayName(file) + ": " + failure;
+  if (!RunPieces(produce, consume, options.filter != 9, failure)) {
+    // A write that failed names its output; a stop of the consuming half
+    // without a message of its own is not the input's fault.
+    error = DisplayName(file) + ": " + (failure.empty() ? "stopped" : failure);
     return false;
   }
   return true;

@@ -23,7 +23,7 @@ struct RunOptions {
   std::uint32_t inputCodePage = 0;    // for Encoding::CodePage
   std::uint32_t outputCodePage = 0;
   std::uint32_t ansiCodePage = 932;
-  std::size_t pieceUnits = 1 << 20;   // what goes to the plug-in in one call
+  std::size_t pieceUnits = 1 << 16;   // what goes to the plug-in in one call (about)
   std::size_t longLineUnits = 1 << 24;
   bool progress = false;              // show progress on standard error
 };
