@@ -260,12 +260,6 @@ int RunCommand(const Global& global, const std::vector<std::string>& args, std::
     err << "quornel: --in-place and --output exclude each other\n";
     return 2;
   }
-  for (const std::string& file : options.files) {
-    if (file != "-" && !fs::exists(file)) {
-      err << "quornel: " << file << ": no such file\n";
-      return 1;
-    }
-  }
   options.filter = *filter;
   // The dialog of filter 9 owns the terminal while it asks.
   options.progress = progress && *filter != 9 && isatty(STDERR_FILENO);

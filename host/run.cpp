@@ -71,23 +71,27 @@ std::string DisplayName(const std::string& file) {
   return file == "-" ? "(standard input)" : file;
 }
 
+enum class Outcome { kDone, kInputFailed, kOutputFailed };
+
 // One input through the filter into `output`. Messages name the input.
 // Reading, decoding and cutting run ahead on a second thread unless the
-// filter may ask the user (filter 9's dialog shares the terminal).
-bool FilterOne(PluginHost& plugin, const RunOptions& options, const std::string& file,
-               Output& output, Encoder& encoder, Progress& progress, std::string& error) {
+// filter may ask the user (filter 9's dialog shares the terminal). A failure
+// of the input leaves the output usable for the next input; a failure to
+// encode or write does not.
+Outcome FilterOne(PluginHost& plugin, const RunOptions& options, const std::string& file,
+                  Output& output, Encoder& encoder, Progress& progress, std::string& error) {
   int fd = STDIN_FILENO;
   if (file != "-") {
     fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-      error = file + ": " + std::strerror(errno);
-      return false;
+      error = file + ": " + (errno == ENOENT ? std::string("no such file") : std::strerror(errno));
+      return Outcome::kInputFailed;
     }
     struct stat info {};
     if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
       ::close(fd);
       error = file + ": is a directory";
-      return false;
+      return Outcome::kInputFailed;
     }
   }
   struct Closer {
@@ -119,19 +123,19 @@ bool FilterOne(PluginHost& plugin, const RunOptions& options, const std::string&
     return decoder.Finish(chunker.Buffer(), failure) && chunker.Finish();
   };
   std::string encoded;
+  bool outputFailed = false;
   const ConsumePiece consume = [&](std::u16string_view piece, std::string& failure) {
     const char16_t* result = plugin.Execute(options.filter, piece.data());
     encoded.clear();
-    return encoder.Encode(result, encoded, failure) && output.Write(encoded, failure);
+    outputFailed = !encoder.Encode(result, encoded, failure) || !output.Write(encoded, failure);
+    return !outputFailed;
   };
   std::string failure;
   if (!RunPieces(produce, consume, options.filter != 9, failure)) {
-    // A write that failed names its output; a stop of the consuming half
-    // without a message of its own is not the input's fault.
-    error = DisplayName(file) + ": " + (failure.empty() ? "stopped" : failure);
-    return false;
+    error = DisplayName(file) + ": " + failure;
+    return outputFailed ? Outcome::kOutputFailed : Outcome::kInputFailed;
   }
-  return true;
+  return Outcome::kDone;
 }
 
 std::uint64_t TotalSize(const std::vector<std::string>& files) {
@@ -173,54 +177,85 @@ int Run(PluginHost& plugin, const RunOptions& options, std::ostream& err) {
   std::vector<std::string> files = options.files;
   if (files.empty()) files.push_back("-");
   Progress progress(options.progress, TotalSize(files));
-  std::string error;
+  // Each input that fails is reported and the run goes on with the next;
+  // the exit status then says that something failed.
+  bool failed = false;
 
   if (options.inPlace) {
     // Each file is filtered into a temporary file beside it, which replaces
     // it only when the whole file went through.
     for (const std::string& file : files) {
+      std::string error;
       if (file == "-") {
-        err << "quornel: --in-place needs files, not standard input\n";
-        return 1;
+        progress.Done();
+        Report(err, plugin, "--in-place needs files, not standard input");
+        failed = true;
+        continue;
+      }
+      // Only a regular file can be replaced; anything else is refused
+      // before a temporary file is made for it.
+      struct stat info {};
+      const int found = ::stat(file.c_str(), &info);
+      const int why = errno;
+      if (found != 0 || !S_ISREG(info.st_mode)) {
+        progress.Done();
+        Report(err, plugin,
+               file + ": " +
+                   (found != 0 ? (why == ENOENT ? std::string("no such file") : std::strerror(why))
+                    : S_ISDIR(info.st_mode) ? std::string("is a directory")
+                                            : std::string("not a regular file, so it cannot be replaced")));
+        failed = true;
+        continue;
       }
       auto output = FileOutput(file, error);
       Encoder encoder = MakeOutputEncoder(options);
-      if (!output || !FilterOne(plugin, options, file, *output, encoder, progress, error) ||
+      if (!output ||
+          FilterOne(plugin, options, file, *output, encoder, progress, error) != Outcome::kDone ||
           !FinishOutput(*output, encoder, error)) {
         progress.Done();
         Report(err, plugin, error + (output ? "; " + file + " was left unchanged" : ""));
-        return 1;
+        failed = true;
+        continue;
       }
       ReportSubstitutes(err, options, encoder, file);
     }
     progress.Done();
     Report(err, plugin, "");
-    return 0;
+    return failed ? 1 : 0;
   }
 
+  std::string error;
   std::unique_ptr<Output> output =
       options.output ? FileOutput(*options.output, error) : StandardOutput();
   if (!output) {
     Report(err, plugin, error);
     return 1;
   }
+  // With -o the output holds every input or is not written at all.
+  const std::string notWritten = options.output ? "; " + *options.output + " was not written" : "";
   Encoder encoder = MakeOutputEncoder(options);
   for (const std::string& file : files) {
-    if (!FilterOne(plugin, options, file, *output, encoder, progress, error)) {
-      progress.Done();
-      if (options.output) error += "; " + *options.output + " was not written";
-      Report(err, plugin, error);
-      return 1;
-    }
+    const Outcome outcome = FilterOne(plugin, options, file, *output, encoder, progress, error);
+    if (outcome == Outcome::kDone) continue;
+    progress.Done();
+    Report(err, plugin, error + (outcome == Outcome::kInputFailed ? notWritten : ""));
+    failed = true;
+    if (outcome == Outcome::kOutputFailed) return 1;  // nowhere left to write the rest
   }
   progress.Done();
+  if (failed && options.output) {
+    Report(err, plugin, "");
+    return 1;
+  }
+  // Standard output gets the end of the text (a stateful code page returns
+  // to ASCII) after the good inputs, also when others failed.
   if (!FinishOutput(*output, encoder, error)) {
     Report(err, plugin, error);
     return 1;
   }
   ReportSubstitutes(err, options, encoder, options.output.value_or(""));
   Report(err, plugin, "");
-  return 0;
+  return failed ? 1 : 0;
 }
 
 }  // namespace quornel::host

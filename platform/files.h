@@ -48,6 +48,8 @@ class AtomicFile {
   [[nodiscard]] bool Write(const void* data, std::size_t size, std::string& error);
   [[nodiscard]] bool Commit(std::string& error);
   void Discard();
+  // The file being written, until Commit or Discard; empty when none.
+  [[nodiscard]] const std::string& TemporaryPath() const { return temporary_; }
 
  private:
   std::string path_;

@@ -31,7 +31,8 @@ struct Utf8KernelPath {
 
 // The plain loops every vector path must agree with.
 [[nodiscard]] const Utf8KernelPath& Utf8KernelReference();
-// Every vector path this processor can run (SSE2, then AVX2 when present).
+// Every vector path this processor can run (SSE2, then AVX2, then AVX-512 with
+// BW, VBMI and VBMI2 when present).
 [[nodiscard]] std::span<const Utf8KernelPath> Utf8KernelVectorPaths();
 // The fastest path here, chosen once.
 [[nodiscard]] const Utf8KernelPath& Utf8Kernel();

@@ -15,8 +15,19 @@
 #include <cstring>
 
 #if defined(__SSE2__)
+// GCC 12 warns inside its own AVX-512 intrinsics, which start some vectors
+// from an undefined value on purpose (fixed in GCC 13).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 #define QUORNEL_TARGET_AVX2 __attribute__((target("avx2,popcnt")))
+#define QUORNEL_TARGET_AVX512 \
+  __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,bmi2,popcnt,avx2")))
 #endif
 
 namespace quornel::platform {
@@ -540,10 +551,148 @@ QUORNEL_TARGET_AVX2 Utf8Progress CountEncodedAvx2(const char16_t* s, std::size_t
 constexpr Utf8KernelPath kAvx2{"avx2", &DecodeAvx2, &CountDecodedAvx2, &EncodeAvx2,
                                &CountEncodedAvx2};
 
-constexpr Utf8KernelPath kVectorPaths[] = {kSse2, kAvx2};
+// --- AVX-512 (BW with VBMI and VBMI2) ------------------------------------------------
+// 64 bytes a window. The byte kinds come straight out of mask compares, the
+// bytes one and two before each lane out of a cross-lane permute (zeros at
+// the front, as the window starts a character), and the lanes that end a
+// character are packed by a compress instead of a table. Counting stays
+// with the AVX2 code, which is not what limits a conversion.
+
+QUORNEL_TARGET_AVX512 __attribute__((always_inline)) inline __m512i Values32(__m512i c0, __m512i c1,
+                                                                             __m512i c2) {
+  const __m512i low6 = _mm512_set1_epi16(0x3F);
+  __m512i v = _mm512_or_si512(_mm512_and_si512(c0, low6),
+                              _mm512_slli_epi16(_mm512_and_si512(c1, low6), 6));
+  const __mmask32 three = _mm512_cmpgt_epi16_mask(c2, _mm512_set1_epi16(0xDF));
+  v = _mm512_or_si512(v, _mm512_maskz_mov_epi16(three, _mm512_slli_epi16(c2, 12)));
+  const __mmask32 ascii = _mm512_cmplt_epi16_mask(c0, _mm512_set1_epi16(0x80));
+  return _mm512_mask_blend_epi16(ascii, v, c0);
+}
+
+QUORNEL_TARGET_AVX512 __attribute__((always_inline)) inline Window Classify64(__m512i z) {
+  ByteKinds k;
+  const auto below = [z](int bound) QUORNEL_TARGET_AVX512 {
+    return static_cast<std::uint64_t>(_mm512_cmplt_epi8_mask(z, _mm512_set1_epi8(static_cast<char>(bound))));
+  };
+  const auto above = [z](int bound) QUORNEL_TARGET_AVX512 {
+    return static_cast<std::uint64_t>(_mm512_cmpgt_epi8_mask(z, _mm512_set1_epi8(static_cast<char>(bound))));
+  };
+  k.nonAscii = _mm512_movepi8_mask(z);
+  k.trail = below(-64);
+  k.lead2 = above(-63) & below(-32);
+  k.lead3 = above(-33) & below(-16);
+  k.e0 = _mm512_cmpeq_epi8_mask(z, _mm512_set1_epi8(static_cast<char>(0xE0)));
+  k.ed = _mm512_cmpeq_epi8_mask(z, _mm512_set1_epi8(static_cast<char>(0xED)));
+  k.lowTrail = below(-96);
+  return Classify(k, 64);
+}
+
+// Bytes 0-31 and 32-63 of a window, as 16-bit lanes.
+QUORNEL_TARGET_AVX512 __attribute__((always_inline)) inline __m512i Low32(__m512i x) {
+  return _mm512_cvtepu8_epi16(_mm512_castsi512_si256(x));
+}
+QUORNEL_TARGET_AVX512 __attribute__((always_inline)) inline __m512i High32(__m512i x) {
+  return _mm512_cvtepu8_epi16(_mm512_extracti64x4_epi64(x, 1));
+}
+
+QUORNEL_TARGET_AVX512 Utf8Progress DecodeAvx512(const std::uint8_t* s, std::size_t n, char16_t* d) {
+  std::size_t i = 0;
+  std::size_t o = 0;
+  alignas(64) std::uint8_t back1[64], back2[64];
+  for (unsigned k = 0; k < 64; ++k) {
+    back1[k] = static_cast<std::uint8_t>(k == 0 ? 0 : k - 1);
+    back2[k] = static_cast<std::uint8_t>(k < 2 ? 0 : k - 2);
+  }
+  const __m512i before1 = _mm512_load_si512(back1);
+  const __m512i before2 = _mm512_load_si512(back2);
+  while (i + 64 <= n) {
+    const __m512i z = _mm512_loadu_si512(s + i);
+    if (_mm512_movepi8_mask(z) == 0) {
+      _mm512_storeu_si512(d + o, _mm512_cvtepu8_epi16(_mm512_castsi512_si256(z)));
+      _mm512_storeu_si512(d + o + 32, _mm512_cvtepu8_epi16(_mm512_extracti64x4_epi64(z, 1)));
+      i += 64;
+      o += 64;
+      continue;
+    }
+    const Window w = Classify64(z);
+    const __m512i z1 = _mm512_maskz_permutexvar_epi8(~std::uint64_t{1}, before1, z);
+    const __m512i z2 = _mm512_maskz_permutexvar_epi8(~std::uint64_t{3}, before2, z);
+    // Each store writes 32 units from at most d + i + 32: inside n.
+    const __m512i v0 = Values32(Low32(z), Low32(z1), Low32(z2));
+    const auto ends0 = static_cast<__mmask32>(w.ends);
+    _mm512_storeu_si512(d + o, _mm512_maskz_compress_epi16(ends0, v0));
+    o += static_cast<std::size_t>(std::popcount(static_cast<std::uint32_t>(ends0)));
+    const __m512i v1 = Values32(High32(z), High32(z1), High32(z2));
+    const auto ends1 = static_cast<__mmask32>(w.ends >> 32);
+    _mm512_storeu_si512(d + o, _mm512_maskz_compress_epi16(ends1, v1));
+    o += static_cast<std::size_t>(std::popcount(static_cast<std::uint32_t>(ends1)));
+    i += w.length;
+    if (w.fault || w.length == 0) return {i, o};
+  }
+  return Finish(&DecodeAvx2, s, n, d, i, o);
+}
+
+// Sixteen units as 32-bit lanes holding their one to three bytes; the bytes
+// in use are picked out by a compress.
+QUORNEL_TARGET_AVX512 __attribute__((always_inline)) inline void EncodeSixteen(__m256i units,
+                                                                                std::uint8_t* d,
+                                                                                std::size_t& o) {
+  const __m512i e = _mm512_cvtepu16_epi32(units);
+  const __mmask16 two = _mm512_cmpge_epu32_mask(e, _mm512_set1_epi32(0x80));
+  const __mmask16 three = _mm512_cmpge_epu32_mask(e, _mm512_set1_epi32(0x800));
+  const __m512i low6 = _mm512_set1_epi32(0x3F);
+  const __m512i trail = _mm512_or_si512(_mm512_and_si512(e, low6), _mm512_set1_epi32(0x80));
+  const __m512i middle = _mm512_or_si512(_mm512_and_si512(_mm512_srli_epi32(e, 6), low6),
+                                         _mm512_set1_epi32(0x80));
+  const __m512i lanes2 = _mm512_or_si512(
+      _mm512_or_si512(_mm512_srli_epi32(e, 6), _mm512_set1_epi32(0xC0)), _mm512_slli_epi32(trail, 8));
+  const __m512i lanes3 = _mm512_or_si512(
+      _mm512_or_si512(_mm512_or_si512(_mm512_srli_epi32(e, 12), _mm512_set1_epi32(0xE0)),
+                      _mm512_slli_epi32(middle, 8)),
+      _mm512_slli_epi32(trail, 16));
+  const __m512i lanes = _mm512_mask_blend_epi32(three, _mm512_mask_blend_epi32(two, e, lanes2), lanes3);
+  const std::uint64_t keep = 0x1111111111111111ull | _pdep_u64(two, 0x2222222222222222ull) |
+                             _pdep_u64(three, 0x4444444444444444ull);
+  _mm512_storeu_si512(d + o, _mm512_maskz_compress_epi8(keep, lanes));
+  o += static_cast<std::size_t>(std::popcount(keep));
+}
+
+QUORNEL_TARGET_AVX512 Utf8Progress EncodeAvx512(const char16_t* s, std::size_t n, std::uint8_t* d) {
+  std::size_t i = 0;
+  std::size_t o = 0;
+  // The second group of a window stores 64 bytes from at most 3 * (i + 16);
+  // from 38 units before the end that stays inside 3 * n.
+  while (i + 38 <= n) {
+    const __m512i u = _mm512_loadu_si512(s + i);
+    const __m512i high5 = _mm512_and_si512(u, _mm512_set1_epi16(static_cast<short>(0xF800)));
+    if (_mm512_cmpeq_epi16_mask(high5, _mm512_set1_epi16(static_cast<short>(0xD800))) != 0) break;
+    if (_mm512_cmpge_epu16_mask(u, _mm512_set1_epi16(0x80)) == 0) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + o), _mm512_cvtepi16_epi8(u));
+      i += 32;
+      o += 32;
+      continue;
+    }
+    EncodeSixteen(_mm512_castsi512_si256(u), d, o);
+    EncodeSixteen(_mm512_extracti64x4_epi64(u, 1), d, o);
+    i += 32;
+  }
+  return Finish(&EncodeAvx2, s, n, d, i, o);
+}
+
+constexpr Utf8KernelPath kAvx512{"avx512", &DecodeAvx512, &CountDecodedAvx2, &EncodeAvx512,
+                                 &CountEncodedAvx2};
+
+constexpr Utf8KernelPath kVectorPaths[] = {kSse2, kAvx2, kAvx512};
 
 bool HasAvx2() {
   static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+  return has;
+}
+
+bool HasAvx512() {
+  static const bool has = HasAvx2() && __builtin_cpu_supports("avx512f") &&
+                          __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi") &&
+                          __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi2");
   return has;
 }
 
@@ -555,7 +704,7 @@ const Utf8KernelPath& Utf8KernelReference() { return kReference; }
 
 std::span<const Utf8KernelPath> Utf8KernelVectorPaths() {
 #if defined(__SSE2__)
-  return std::span<const Utf8KernelPath>(kVectorPaths, HasAvx2() ? 2 : 1);
+  return std::span<const Utf8KernelPath>(kVectorPaths, HasAvx512() ? 3 : HasAvx2() ? 2 : 1);
 #else
   return {};
 #endif

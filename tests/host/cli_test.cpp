@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/files.h"
+#include "host/cli_fixture.h"
 
 namespace {
 
@@ -17,35 +18,8 @@ using quornel::testing::WriteFile;
 
 namespace fs = std::filesystem;
 
-struct Result {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-class Cli : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("quornel-cli-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  // Runs quornel with `args` (shell words) and the given standard input.
-  Result Quornel(const std::string& args, const std::string& input = "",
-                 const std::string& env = "") {
-    WriteFile(dir_ / "stdin", input);
-    const std::string command = "cd '" + dir_.string() + "' && " + env + " '" QUORNEL_EXE "' " +
-                                args + " <stdin >stdout 2>stderr";
-    const int raw = std::system(command.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(dir_ / "stdout"), ReadFile(dir_ / "stderr")};
-  }
-
-  fs::path dir_;
-};
+using Result = quornel::testing::CliResult;
+class Cli : public quornel::testing::CliTest {};
 
 TEST_F(Cli, ListShowsTheTenFilters) {
   const Result r = Quornel("list");

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/files.h"
+#include "host/cli_fixture.h"
 
 namespace {
 
@@ -16,35 +17,8 @@ using quornel::testing::WriteFile;
 
 namespace fs = std::filesystem;
 
-struct Result {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-class EncodingsCli : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("quornel-enc-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  Result Quornel(const std::string& args, const std::string& input = "",
-                 const std::string& env = "", const std::string& program = "'" QUORNEL_EXE "'") {
-    WriteFile(dir_ / "stdin", input);
-    const std::string command = "cd '" + dir_.string() + "' && " + env + " " + program + " " +
-                                args + " <stdin >stdout 2>stderr";
-    const int raw = std::system(command.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(dir_ / "stdout"),
-            ReadFile(dir_ / "stderr")};
-  }
-
-  fs::path dir_;
-};
+using Result = quornel::testing::CliResult;
+class EncodingsCli : public quornel::testing::CliTest {};
 
 // A mail as Japanese mailers write it; the second line of the body ends in
 // the shifted state and the third goes on in it, as Windows reads it.
