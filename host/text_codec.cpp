@@ -412,8 +412,23 @@ void Encoder::CountSubstitutes(std::u16string_view text, bool last) {
   if (bmpKnown_ == nullptr) {
     bmpKnown_ = std::make_unique<std::array<std::int8_t, 0x10000>>();
     bmpKnown_->fill(-1);
+    asciiAsItself_ = true;
+    for (char16_t u = 0; u < 0x80; ++u) {
+      (*bmpKnown_)[u] = WrittenAsItself(std::u16string_view(&u, 1)) ? 1 : 0;
+      asciiAsItself_ = asciiAsItself_ && (*bmpKnown_)[u] == 1;
+    }
   }
   for (std::size_t i = 0; i < text.size(); ++i) {
+    // Runs of ASCII, four units at a time, where the code page writes all
+    // of ASCII as itself (as nearly every one does).
+    if (asciiAsItself_) {
+      std::uint64_t four;
+      while (i + 4 <= text.size() &&
+             (std::memcpy(&four, text.data() + i, 8), (four & 0xFF80FF80FF80FF80ull) == 0)) {
+        i += 4;
+      }
+      if (i >= text.size()) break;
+    }
     const char16_t u = text[i];
     if (IsHighSurrogate(u) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
       const char32_t c = 0x10000 + ((u - 0xD800) << 10) + (text[i + 1] - 0xDC00);

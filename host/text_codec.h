@@ -100,6 +100,7 @@ class Encoder {
   // Whether each character comes back as itself, learnt once per character:
   // -1 not known yet, 0 no, 1 yes.
   std::unique_ptr<std::array<std::int8_t, 0x10000>> bmpKnown_;
+  bool asciiAsItself_ = false;
   std::unordered_map<char32_t, bool> supplementaryKnown_;
   bool started_ = false;
   char16_t highSurrogate_ = 0;  // UTF-8: a high half whose partner may come in the next piece

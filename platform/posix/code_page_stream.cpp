@@ -13,38 +13,54 @@ namespace quornel::platform {
 namespace detail {
 namespace {
 
-template <typename String>
-class AppendSink {
- public:
-  explicit AppendSink(String& s) : s_(s) {}
-  [[nodiscard]] bool Put(typename String::value_type v) {
-    s_.push_back(v);
-    return true;
+// Leaves in `pending` what follows `cut` in `text`, which is either
+// `pending` itself or a piece read where it lies.
+template <typename String, typename View>
+void Keep(String& pending, View text, std::size_t cut) {
+  if (text.data() == pending.data()) {
+    pending.erase(0, cut);
+  } else {
+    pending.assign(text.substr(cut));
   }
-  [[nodiscard]] bool PutRun(const typename String::value_type* values, std::size_t n) {
-    s_.append(values, n);
-    return true;
-  }
+}
 
- private:
-  String& s_;
-};
+// Runs `convert(sink)` into the end of `out`, grown first by `most` (all the
+// conversion can write), then trimmed to what it wrote: the table loops then
+// take their unchecked path instead of appending an item at a time.
+template <typename String, typename Convert>
+ConversionStatus AppendConverted(String& out, std::size_t most, Convert&& convert) {
+  using Item = typename String::value_type;
+  const std::size_t base = out.size();
+  out.resize(base + most);
+  BufferSink<Item> sink(out.data() + base, static_cast<std::int64_t>(most));
+  const ConversionStatus status = convert(sink);
+  out.resize(base + static_cast<std::size_t>(sink.count()));
+  return status;
+}
 
+// A piece is read where it lies; only bytes a piece cuts short are kept for
+// the next one.
 class TableDecoder final : public Decoder {
  public:
   TableDecoder(const CodePageTable& table, DWORD flags) : table_(table), flags_(flags) {}
 
   bool Feed(std::string_view bytes, bool last, std::u16string& out) override {
-    pending_.append(bytes);
-    const auto* s = reinterpret_cast<const BYTE*>(pending_.data());
-    const std::size_t n = pending_.size();
+    std::string_view text = bytes;
+    if (!pending_.empty()) {
+      pending_.append(bytes);
+      text = pending_;
+    }
+    const auto* s = reinterpret_cast<const BYTE*>(text.data());
+    const std::size_t n = text.size();
     std::size_t i = 0;
     while (i + 1 < n) i += table_.leadRow[s[i]] != 0 ? 2 : 1;
     // A lead byte at the end of the piece waits for its trail byte.
     const std::size_t cut = !last && i + 1 == n && table_.leadRow[s[i]] != 0 ? i : n;
-    AppendSink sink(out);
-    const bool ok = DecodeTable(table_, s, cut, false, flags_, sink) == ConversionStatus::kOk;
-    pending_.erase(0, cut);
+    const std::size_t most = cut * ((flags_ & MB_COMPOSITE) != 0 ? kMaxDecomposition : 1);
+    const bool ok = AppendConverted(out, most, [&](auto& sink) {
+                      return DecodeTable(table_, s, cut, false, flags_, sink);
+                    }) == ConversionStatus::kOk;
+    Keep(pending_, text, cut);
     return ok;
   }
 
@@ -61,19 +77,25 @@ class TableEncoder final : public Encoder {
         options_{flags, defaultChar != nullptr ? CallerDefault(table, defaultChar) : table.defaultChar} {}
 
   bool Feed(std::u16string_view units, bool last, std::string& out) override {
-    pending_.append(units);
+    std::u16string_view text = units;
+    if (!pending_.empty()) {
+      pending_.append(units);
+      text = pending_;
+    }
     // Under WC_COMPOSITECHECK a base character may compose with a mark that
     // opens the next piece: the last one waits, with the marks after it. The
     // whole-buffer walk steps onto every base character (a step takes a
     // unit and at most the mark after it), so cutting before one walks alike.
-    std::size_t cut = pending_.size();
+    std::size_t cut = text.size();
     if (!last && (options_.flags & WC_COMPOSITECHECK) != 0) {
-      while (cut > 0 && IsCombining(pending_[cut - 1])) --cut;
+      while (cut > 0 && IsCombining(text[cut - 1])) --cut;
       if (cut > 0) --cut;
     }
-    AppendSink sink(out);
-    const ConversionStatus status = EncodeTable(table_, pending_.data(), cut, false, options_, sink, used_);
-    pending_.erase(0, cut);
+    // Two bytes a unit at most.
+    const ConversionStatus status = AppendConverted(out, 2 * cut, [&](auto& sink) {
+      return EncodeTable(table_, text.data(), cut, false, options_, sink, used_);
+    });
+    Keep(pending_, text, cut);
     return status == ConversionStatus::kOk;
   }
 

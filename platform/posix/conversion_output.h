@@ -36,7 +36,7 @@ class CountingSink {
 template <typename T>
 class BufferSink {
  public:
-  BufferSink(T* dst, int capacity) : dst_(dst), capacity_(capacity) {}
+  BufferSink(T* dst, std::int64_t capacity) : dst_(dst), capacity_(capacity) {}
   [[nodiscard]] bool Put(T value) {
     if (count_ == capacity_) return false;
     dst_[count_++] = value;
@@ -46,19 +46,19 @@ class BufferSink {
   [[nodiscard]] bool PutRun(const T* values, std::size_t n) {
     const std::size_t room = Room();
     const std::size_t take = n < room ? n : room;
-    for (std::size_t k = 0; k < take; ++k) dst_[count_ + static_cast<int>(k)] = values[k];
-    count_ += static_cast<int>(take);
+    for (std::size_t k = 0; k < take; ++k) dst_[count_ + static_cast<std::int64_t>(k)] = values[k];
+    count_ += static_cast<std::int64_t>(take);
     return take == n;
   }
   [[nodiscard]] std::int64_t count() const { return count_; }
   [[nodiscard]] std::size_t Room() const { return static_cast<std::size_t>(capacity_ - count_); }
   [[nodiscard]] T* Cursor() const { return dst_ + count_; }
-  void Advance(std::size_t n) { count_ += static_cast<int>(n); }
+  void Advance(std::size_t n) { count_ += static_cast<std::int64_t>(n); }
 
  private:
   T* dst_;
-  int capacity_;
-  int count_ = 0;
+  std::int64_t capacity_;
+  std::int64_t count_ = 0;
 };
 
 // Writes without a bounds check, for stretches the caller has made room for.
