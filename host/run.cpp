@@ -11,6 +11,7 @@
 #include "host/chunker.h"
 #include "host/output.h"
 #include "host/pipeline.h"
+#include "platform/text_length.h"
 
 namespace quornel::host {
 namespace {
@@ -122,12 +123,13 @@ Outcome FilterOne(PluginHost& plugin, const RunOptions& options, const std::stri
     }
     return decoder.Finish(chunker.Buffer(), failure) && chunker.Finish();
   };
-  std::string encoded;
   bool outputFailed = false;
   const ConsumePiece consume = [&](std::u16string_view piece, std::string& failure) {
     const char16_t* result = plugin.Execute(options.filter, piece.data());
-    encoded.clear();
-    outputFailed = !encoder.Encode(result, encoded, failure) || !output.Write(encoded, failure);
+    std::string_view encoded;
+    outputFailed = !encoder.Encode(std::u16string_view(result, platform::TextLength(result)),
+                                   encoded, failure) ||
+                   !output.Write(encoded, failure);
     return !outputFailed;
   };
   std::string failure;

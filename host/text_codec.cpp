@@ -29,6 +29,60 @@ std::string Hex(char32_t c) {
   return buffer;
 }
 
+// UTF-16 units from bytes in either order, a block of 64 at a time, into
+// `dst`; stops before the first block that holds U+0000 or a surrogate,
+// which the caller takes a unit at a time. Returns the units copied. The
+// loops are plain so the compiler vectorizes them, once for each processor
+// level below (x86-64-v4 has AVX-512BW, v3 AVX2, the default SSE2), and
+// the loader picks the one this processor runs.
+template <bool kBigEndian>
+std::size_t ReadUnitBlocks(const std::uint8_t* bytes, std::size_t units, char16_t* dst) {
+  constexpr std::size_t kBlock = 64;
+  std::size_t i = 0;
+  for (; i + kBlock <= units; i += kBlock) {
+    char16_t block[kBlock];
+    unsigned stop = 0;
+    for (std::size_t k = 0; k < kBlock; ++k) {
+      const unsigned a = bytes[2 * (i + k)], b = bytes[2 * (i + k) + 1];
+      const auto u = static_cast<char16_t>(kBigEndian ? (a << 8 | b) : (b << 8 | a));
+      block[k] = u;
+      stop |= static_cast<unsigned>(u == 0) | static_cast<unsigned>((u & 0xF800) == 0xD800);
+    }
+    if (stop != 0) break;
+    std::memcpy(dst + i, block, sizeof block);
+  }
+  return i;
+}
+
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default"))) std::size_t ReadUnitRuns(
+    const std::uint8_t* bytes, std::size_t units, bool bigEndian, char16_t* dst) {
+  return bigEndian ? ReadUnitBlocks<true>(bytes, units, dst)
+                   : ReadUnitBlocks<false>(bytes, units, dst);
+}
+
+template <bool kBigEndian>
+void WriteUnitBytes(const char16_t* units, std::size_t n, std::uint8_t* dst) {
+  for (std::size_t k = 0; k < n; ++k) {
+    const unsigned u = units[k];
+    dst[2 * k] = static_cast<std::uint8_t>(kBigEndian ? u >> 8 : u);
+    dst[2 * k + 1] = static_cast<std::uint8_t>(kBigEndian ? u : u >> 8);
+  }
+}
+
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default"))) void WriteUnitsVectorized(
+    const char16_t* units, std::size_t n, bool bigEndian, std::uint8_t* dst) {
+  if (bigEndian) {
+    WriteUnitBytes<true>(units, n, dst);
+  } else {
+    WriteUnitBytes<false>(units, n, dst);
+  }
+}
+
+// The bytes of `text` in the order asked for, two a unit.
+void WriteUnits(std::u16string_view text, bool bigEndian, std::uint8_t* dst) {
+  WriteUnitsVectorized(text.data(), text.size(), bigEndian, dst);
+}
+
 }  // namespace
 
 std::optional<Encoding> ParseEncoding(std::string_view name) {
@@ -188,23 +242,36 @@ bool Decoder::FeedUtf16(std::string_view bytes, std::u16string& out, std::string
       }
     }
   }
-  out.reserve(out.size() + bytes.size() / 2);
+  // Whole blocks without U+0000 or surrogates go at once; the rest, and
+  // a pair held over from the last piece, a unit at a time below.
+  std::size_t o = out.size();
+  out.resize(o + bytes.size() / 2 + 1);
   for (; i + 1 < bytes.size(); i += 2) {
+    if (highSurrogate_ == 0) {
+      const std::size_t run =
+          ReadUnitRuns(reinterpret_cast<const std::uint8_t*>(bytes.data()) + i,
+                       (bytes.size() - i) / 2, bigEndian_, out.data() + o);
+      i += 2 * run;
+      o += run;
+      if (i + 1 >= bytes.size()) break;
+    }
     const auto a = static_cast<unsigned char>(bytes[i]);
     const auto b = static_cast<unsigned char>(bytes[i + 1]);
     const char16_t u = static_cast<char16_t>(bigEndian_ ? (a << 8) | b : (b << 8) | a);
     const std::uint64_t at = offset_ + i;
     if (highSurrogate_ != 0) {
       if (!IsLowSurrogate(u)) {
+        out.resize(o);
         error = AtOffset("unpaired surrogate " + Hex(highSurrogate_), highOffset_);
         return false;
       }
-      out.push_back(highSurrogate_);
-      out.push_back(u);
+      out[o++] = highSurrogate_;
+      out[o++] = u;
       highSurrogate_ = 0;
       continue;
     }
     if (u == 0) {
+      out.resize(o);
       error = AtOffset("NUL character", at);
       return false;
     }
@@ -212,12 +279,14 @@ bool Decoder::FeedUtf16(std::string_view bytes, std::u16string& out, std::string
       highSurrogate_ = u;
       highOffset_ = at;
     } else if (IsLowSurrogate(u)) {
+      out.resize(o);
       error = AtOffset("unpaired surrogate " + Hex(u), at);
       return false;
     } else {
-      out.push_back(u);
+      out[o++] = u;
     }
   }
+  out.resize(o);
   pending_ = std::string(bytes.substr(i));
   offset_ += i;
   return true;
@@ -295,15 +364,25 @@ Encoder::Encoder(Encoding encoding, std::uint32_t codePage)
 Encoder::~Encoder() = default;
 
 bool Encoder::Encode(std::u16string_view text, std::string& out, std::string& error) {
+  std::string_view bytes;
+  const bool ok = Encode(text, bytes, error);
+  out.append(bytes);  // on failure, what came before the fault
+  return ok;
+}
+
+bool Encoder::Encode(std::u16string_view text, std::string_view& bytes, std::string& error) {
+  // The buffer only grows, so a steady run of pieces clears no memory.
+  const auto room = [&](std::size_t need) {
+    if (buffer_.size() < need) buffer_.resize(need);
+    return reinterpret_cast<std::uint8_t*>(buffer_.data());
+  };
+  std::size_t o = 0;
   switch (encoding_) {
     case Encoding::Utf8: {
       // Three bytes a unit at most, and one more for a pair begun in the
-      // last piece: written in place, then trimmed. The kernel takes the runs
-      // without surrogates; the halves of a pair come here.
-      const std::size_t base = out.size();
-      out.resize(base + 3 * text.size() + 1);
-      auto* d = reinterpret_cast<std::uint8_t*>(out.data() + base);
-      std::size_t o = 0;
+      // last piece. The kernel takes the runs without surrogates; the halves
+      // of a pair come here.
+      std::uint8_t* const d = room(3 * text.size() + 1);
       for (std::size_t i = 0; i < text.size(); ++i) {
         if (highSurrogate_ == 0) {
           const platform::Utf8Progress run =
@@ -315,9 +394,9 @@ bool Encoder::Encode(std::u16string_view text, std::string& out, std::string& er
         char32_t c = text[i];
         if (highSurrogate_ != 0) {
           if (!IsLowSurrogate(c)) {
-            out.resize(base + o);
             error = "the output holds an unpaired surrogate " + Hex(highSurrogate_) +
                     ", which UTF-8 cannot carry; use --output-encoding utf-16";
+            bytes = std::string_view(buffer_.data(), o);
             return false;
           }
           c = 0x10000 + ((highSurrogate_ - 0xD800) << 10) + (c - 0xDC00);
@@ -329,34 +408,39 @@ bool Encoder::Encode(std::u16string_view text, std::string& out, std::string& er
         } else if (IsHighSurrogate(c)) {
           highSurrogate_ = static_cast<char16_t>(c);
         } else {
-          out.resize(base + o);
           error = "the output holds an unpaired surrogate " + Hex(c) +
                   ", which UTF-8 cannot carry; use --output-encoding utf-16";
+          bytes = std::string_view(buffer_.data(), o);
           return false;
         }
       }
-      out.resize(base + o);
       break;
     }
     case Encoding::Utf16:
     case Encoding::Utf16LE:
     case Encoding::Utf16BE: {
-      if (!started_ && encoding_ == Encoding::Utf16) out.append("\xFF\xFE");
-      const bool big = encoding_ == Encoding::Utf16BE;
-      for (const char16_t u : text) {
-        const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
-        out.push_back(big ? hi : lo);
-        out.push_back(big ? lo : hi);
+      std::uint8_t* const d = room(2 * text.size() + 2);
+      if (!started_ && encoding_ == Encoding::Utf16) {
+        d[o++] = 0xFF;
+        d[o++] = 0xFE;
       }
+      WriteUnits(text, encoding_ == Encoding::Utf16BE, d + o);
+      o += 2 * text.size();
       break;
     }
     case Encoding::Ansi:
     case Encoding::CodePage:
-      if (!EncodeCodePage(text, false, out, error)) return false;
+      buffer_.clear();
+      if (!EncodeCodePage(text, false, buffer_, error)) {
+        bytes = buffer_;
+        return false;
+      }
+      o = buffer_.size();
       break;
   }
   started_ = true;
   written_ += text.size();
+  bytes = std::string_view(buffer_.data(), o);
   return true;
 }
 

@@ -80,7 +80,12 @@ class Encoder {
   Encoder(Encoding encoding, std::uint32_t codePage);
   ~Encoder();
 
+  // Appends the bytes of `text` to `out`.
   [[nodiscard]] bool Encode(std::u16string_view text, std::string& out, std::string& error);
+  // The same into a buffer of the encoder's own, kept from call to call so
+  // that a run of pieces allocates and clears nothing: `bytes` is valid
+  // until the next call (on failure it holds what came before the fault).
+  [[nodiscard]] bool Encode(std::u16string_view text, std::string_view& bytes, std::string& error);
   [[nodiscard]] bool Finish(std::string& out, std::string& error);
 
   // Substitutes tells how many characters the code page lacks were written
@@ -105,6 +110,7 @@ class Encoder {
   bool started_ = false;
   char16_t highSurrogate_ = 0;  // UTF-8: a high half whose partner may come in the next piece
   std::uint64_t written_ = 0;   // units encoded so far, for messages
+  std::string buffer_;          // what Encode(text, bytes, error) hands out
 };
 
 }  // namespace quornel::host
