@@ -5,6 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/unicode_text.h"
 #include "platform/code_page_stream.h"
 #include "platform/utf8_kernel.h"
@@ -502,30 +506,49 @@ void Encoder::CountSubstitutes(std::u16string_view text, bool last) {
       asciiAsItself_ = asciiAsItself_ && (*bmpKnown_)[u] == 1;
     }
   }
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    // Runs of ASCII, four units at a time, where the code page writes all
-    // of ASCII as itself (as nearly every one does).
-    if (asciiAsItself_) {
+  // Locals in the loop: the answers are bytes, which may alias anything,
+  // so members would be read again after every store.
+  std::int8_t* const known = bmpKnown_->data();
+  const bool asciiAsItself = asciiAsItself_;
+  const char16_t* const units = text.data();
+  const std::size_t n = text.size();
+  std::uint64_t count = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    // Runs of ASCII, 16 or 4 units at a time, where the code page writes
+    // all of ASCII as itself (as nearly every one does).
+    if (asciiAsItself) {
+#if defined(__SSE2__)
+      const __m128i top = _mm_set1_epi16(static_cast<short>(0xFF80));
+      while (i + 16 <= n) {
+        const auto* at = reinterpret_cast<const __m128i*>(units + i);
+        const __m128i wide = _mm_or_si128(_mm_loadu_si128(at), _mm_loadu_si128(at + 1));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(wide, top), _mm_setzero_si128())) !=
+            0xFFFF) {
+          break;
+        }
+        i += 16;
+      }
+#endif
       std::uint64_t four;
-      while (i + 4 <= text.size() &&
-             (std::memcpy(&four, text.data() + i, 8), (four & 0xFF80FF80FF80FF80ull) == 0)) {
+      while (i + 4 <= n && (std::memcpy(&four, units + i, 8), (four & 0xFF80FF80FF80FF80ull) == 0)) {
         i += 4;
       }
-      if (i >= text.size()) break;
+      if (i >= n) break;
     }
-    const char16_t u = text[i];
-    if (IsHighSurrogate(u) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
-      const char32_t c = 0x10000 + ((u - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+    const char16_t u = units[i];
+    if (IsHighSurrogate(u) && i + 1 < n && IsLowSurrogate(units[i + 1])) {
+      const char32_t c = 0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00);
       auto [at, inserted] = supplementaryKnown_.try_emplace(c, false);
       if (inserted) at->second = WrittenAsItself(text.substr(i, 2));
-      if (!at->second) ++substitutes_;
+      if (!at->second) ++count;
       ++i;
       continue;
     }
-    std::int8_t& known = (*bmpKnown_)[u];
-    if (known < 0) known = WrittenAsItself(text.substr(i, 1)) ? 1 : 0;
-    if (known == 0) ++substitutes_;
+    std::int8_t answer = known[u];
+    if (answer < 0) answer = known[u] = WrittenAsItself(text.substr(i, 1)) ? 1 : 0;
+    count += answer == 0;
   }
+  substitutes_ += count;
 }
 
 bool Encoder::WrittenAsItself(std::u16string_view character) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <bit>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -95,6 +96,74 @@ bool PutBytes(Sink& sink, std::uint16_t bytes) {
   return sink.Put(static_cast<char>(bytes & 0xFF));
 }
 
+// EncodeTable without WC_COMPOSITECHECK and WC_NO_BEST_FIT_CHARS, as most
+// callers convert: each unit is one lookup. While the buffer has room, a
+// step takes 16 units: ASCII as a block where the table writes it as itself,
+// otherwise unit by unit with the two bytes of a character stored at once
+// (a one-byte character's second store is overwritten by what follows).
+template <typename Sink>
+inline ConversionStatus EncodeTablePlain(const CodePageTable& table, const WCHAR* s, std::size_t n,
+                                         std::uint16_t defaultChar, Sink& sink, bool& usedDefault) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const bool asciiRuns = n >= 64 && WritesAsciiAsItself(table);
+#endif
+  return RunSteps(
+      sink, 32, [&] { return i < n; },
+      [&](auto& out) {
+        if constexpr (std::is_same_v<std::remove_cvref_t<decltype(out)>, UncheckedSink<char>>) {
+          if (n - i >= 16) {
+#if defined(__SSE2__)
+            if (asciiRuns) {
+              const auto* at = reinterpret_cast<const __m128i*>(s + i);
+              const __m128i low = _mm_loadu_si128(at);
+              const __m128i high = _mm_loadu_si128(at + 1);
+              const __m128i top = _mm_set1_epi16(-128);
+              if (_mm_movemask_epi8(_mm_cmpeq_epi8(
+                      _mm_packs_epi16(_mm_and_si128(low, top), _mm_and_si128(high, top)),
+                      _mm_setzero_si128())) == 0xFFFF) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out.at), _mm_packus_epi16(low, high));
+                out.at += 16;
+                i += 16;
+                return ConversionStatus::kOk;
+              }
+            }
+#endif
+            // Locals throughout: the byte stores may alias anything, and
+            // would make the compiler reload every field after each one.
+            char* at = out.at;
+            const WCHAR* const units = s + i;
+            const std::uint16_t* const index = table.encodeIndex;
+            const std::uint16_t* const blocks = table.encodeBlocks;
+            const std::uint16_t fallback = defaultChar;
+            bool unmapped = false;
+            for (std::size_t k = 0; k < 16; ++k) {
+              const WCHAR u = units[k];
+              std::uint16_t bytes = blocks[index[u >> 8] * 256u + (u & 0xFFu)];
+              if (bytes == kUnmapped) {
+                unmapped = true;
+                bytes = fallback;
+              }
+              const bool two = bytes > 0xFF;
+              at[0] = static_cast<char>(two ? bytes >> 8 : bytes);
+              at[1] = static_cast<char>(bytes);
+              at += 1 + two;
+            }
+            if (unmapped) usedDefault = true;
+            out.at = at;
+            i += 16;
+            return ConversionStatus::kOk;
+          }
+        }
+        std::uint16_t bytes = table.Encode(s[i++]);
+        if (bytes == kUnmapped) {
+          usedDefault = true;
+          bytes = defaultChar;
+        }
+        return PutBytes(out, bytes) ? ConversionStatus::kOk : ConversionStatus::kNoRoom;
+      });
+}
+
 // Each unit goes through the table on its own, so the halves of a surrogate
 // pair each give the default character. Under WC_COMPOSITECHECK a unit
 // followed by a combining mark is first composed with it; when the code page
@@ -112,6 +181,13 @@ inline ConversionStatus EncodeTable(const CodePageTable& table, const WCHAR* s, 
     if (bytes == kUnmapped || (noBestFit && !RoundTrips(table, bytes, u))) return kUnmapped;
     return bytes;
   };
+  if (combining == nullptr && !noBestFit) {
+    const ConversionStatus status =
+        EncodeTablePlain(table, s, n, options.defaultChar, sink, usedDefault);
+    if (status != ConversionStatus::kOk) return status;
+    if (terminated && !sink.Put(0)) return ConversionStatus::kNoRoom;
+    return ConversionStatus::kOk;
+  }
   std::size_t i = 0;
 #if defined(__SSE2__)
   // Runs of ASCII go 16 units at a time where the table writes ASCII as

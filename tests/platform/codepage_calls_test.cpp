@@ -257,6 +257,15 @@ TEST(ConversionBuffers, LongTextsAsShortOnes) {
           << at;
     }
   }
+  // Without composition each unit is a lookup, 16 a step: an unmappable one
+  // anywhere among them still gives the default and sets the flag.
+  for (std::size_t at = 0; at <= 40; at += 5) {
+    const std::u16string text = pad.substr(0, at) + u"\u3042\u301C" + pad;
+    qp::BOOL used = qp::FALSE_;
+    const Result8 got = ToBytes(932, 0, text, static_cast<int>(text.size()), 256, nullptr, &used);
+    EXPECT_EQ(got.bytes, std::string(at, 'x') + "\x82\xA0?" + std::string(40, 'x')) << at;
+    EXPECT_EQ(used, qp::TRUE_) << at;
+  }
   std::u16string mixed;
   for (int k = 0; k < 6; ++k) mixed += u"the quick brown fox \u3042\u30FC\uFF76 jumps\uFF5E";
   const int needBytes = qp::WideCharToMultiByte(932, 0, mixed.data(), -1, nullptr, 0, nullptr, nullptr);
