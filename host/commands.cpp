@@ -169,7 +169,13 @@ int Table(const std::vector<std::string>& args, std::size_t at, std::ostream& ou
   const std::string path = directory + "/" + platform::NativePath(plugin::kTableFileName);
   std::string bytes;
   std::string error;
-  if (!fs::exists(path)) {
+  std::error_code ec;
+  const bool exists = fs::exists(path, ec);
+  if (ec) {
+    err << "quornel: " << path << ": " << ec.message() << "\n";
+    return 1;
+  }
+  if (!exists) {
     out << path << ": no answers remembered yet\n";
     return 0;
   }

@@ -103,7 +103,8 @@ std::vector<std::string> ClosestNames(std::string_view name, const std::vector<s
   std::stable_sort(near.begin(), near.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<std::string> names;
-  for (const auto& [distance, candidate] : near) {
+  for (const auto& entry : near) {
+    const std::string& candidate = entry.second;
     // The database spells some names twice, differing in case only.
     const bool seen = std::any_of(names.begin(), names.end(), [&](const std::string& n) {
       return EditDistance(n, candidate) == 0;

@@ -315,6 +315,7 @@ bool Decoder::FeedCodePage(std::string_view bytes, bool last, std::u16string& ou
     (void)locator_->Feed(std::string_view(replay_).substr(0, give), false, scratch_);
     replay_.erase(0, give);
     replayOffset_ += give;
+    restOffset_ = replayOffset_ - locator_->Held();
   }
   replay_.append(bytes);
   const std::size_t start = out.size();
@@ -327,12 +328,13 @@ bool Decoder::FeedCodePage(std::string_view bytes, bool last, std::u16string& ou
   return false;
 }
 
-// Feeds the locator the bytes the converter failed on one at a time. A
-// character ends where the locator hands out units, so the trouble starts
-// after the last character that came out whole.
+// Feeds the locator the bytes the converter failed on one at a time. The
+// trouble starts where the decoder last stood between characters (after a
+// whole character or escape sequence), which depends on the bytes alone,
+// not on how they came in pieces.
 std::string Decoder::LocateCodePageError(bool last) {
   const std::string where = "code page " + std::to_string(codePage_);
-  std::uint64_t boundary = replayOffset_;
+  std::uint64_t boundary = restOffset_;
   std::u16string units;
   const auto step = [&](std::string_view bytes, bool end, std::uint64_t next) -> std::string {
     units.clear();
@@ -342,7 +344,7 @@ std::string Decoder::LocateCodePageError(bool last) {
                       boundary);
     }
     if (units.find(u'\0') != std::u16string::npos) return AtOffset("NUL character", boundary);
-    if (!units.empty()) boundary = next;
+    if (locator_->Held() == 0) boundary = next;
     return {};
   };
   for (std::size_t i = 0; i < replay_.size(); ++i) {

@@ -65,6 +65,7 @@ class Decoder {
   std::unique_ptr<platform::Decoder> locator_;
   std::string replay_;
   std::uint64_t replayOffset_ = 0;
+  std::uint64_t restOffset_ = 0;  // where the locator last stood between characters
   std::u16string scratch_;
 };
 

@@ -23,6 +23,11 @@ class Decoder {
   // MB_ERR_INVALID_CHARS and a sequence does not decode: `out` then holds
   // what came before it, and the decoder is spent.
   [[nodiscard]] virtual bool Feed(std::string_view bytes, bool last, std::u16string& out) = 0;
+  // How many of the bytes fed so far begin a sequence not yet complete (a
+  // lead byte, part of an escape sequence, base64 characters whose bits have
+  // not made a unit yet): 0 when the decoder stands between characters. A
+  // function of the bytes alone, however they were cut into pieces.
+  [[nodiscard]] virtual std::size_t Held() const = 0;
 };
 
 // Encoder turns UTF-16 into code page bytes.

@@ -63,6 +63,7 @@ class TableDecoder final : public Decoder {
     Keep(pending_, text, cut);
     return ok;
   }
+  std::size_t Held() const override { return pending_.size(); }
 
  private:
   const CodePageTable& table_;
@@ -147,6 +148,7 @@ class Utf8Decoder final : public Decoder {
     pending_.erase(0, cut);
     return true;
   }
+  std::size_t Held() const override { return pending_.size(); }
 
  private:
   DWORD flags_;

@@ -48,6 +48,12 @@ class IcuDecoder final : public Decoder {
     }
     return true;
   }
+  std::size_t Held() const override {
+    if (hz_) return hz_tail_.Cut() ? 1 : 0;
+    UErrorCode error = U_ZERO_ERROR;
+    const int32_t pending = ucnv_toUCountPending(c_.get(), &error);
+    return U_SUCCESS(error) && pending > 0 ? static_cast<std::size_t>(pending) : 0;
+  }
 
  private:
   // Whether HZ text stops inside an escape ("~" alone) or inside a pair of

@@ -133,6 +133,7 @@ class Iso2022JpDecoder final : public Decoder {
     }
     return true;
   }
+  std::size_t Held() const override { return pending_.size(); }
 
  private:
   // How many bytes the escape sequence at the start of what is left takes:

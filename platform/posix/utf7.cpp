@@ -26,40 +26,49 @@ class Utf7Decoder final : public Decoder {
 
   bool Feed(std::string_view bytes, bool last, std::u16string& out) override {
     for (const char c : bytes) {
-      const auto b = static_cast<std::uint8_t>(c);
-      if (in_base64_) {
-        if (const int v = Base64Value(b); v >= 0) {
-          bits_ = (bits_ << 6 | static_cast<std::uint32_t>(v)) & 0xFFFFFF;
-          nbits_ += 6;
-          if (nbits_ >= 16) {
-            nbits_ -= 16;
-            out.push_back(static_cast<char16_t>(bits_ >> nbits_));
-          }
-          just_opened_ = false;
-          continue;
-        }
-        const bool opened = just_opened_;
-        if (!CloseRun()) return false;
-        if (b == '-') {
-          if (opened) out.push_back(u'+');  // "+-" is the plus sign
-          continue;
-        }
-      }
-      if (b == '+') {
-        in_base64_ = just_opened_ = true;
-        bits_ = 0;
-        nbits_ = 0;
-      } else if (b >= 0x80 && strict_) {
-        return false;
-      } else {
-        out.push_back(b);
-      }
+      if (!Take(static_cast<std::uint8_t>(c), out)) return false;
+      // Between characters outside a base64 run, or inside one where the
+      // bits so far have all gone into units.
+      const bool atRest = !in_base64_ || (!just_opened_ && nbits_ == 0);
+      since_rest_ = atRest ? 0 : since_rest_ + 1;
     }
     if (last && in_base64_) return CloseRun();
     return true;
   }
+  std::size_t Held() const override { return since_rest_; }
 
  private:
+  bool Take(std::uint8_t b, std::u16string& out) {
+    if (in_base64_) {
+      if (const int v = Base64Value(b); v >= 0) {
+        bits_ = (bits_ << 6 | static_cast<std::uint32_t>(v)) & 0xFFFFFF;
+        nbits_ += 6;
+        if (nbits_ >= 16) {
+          nbits_ -= 16;
+          out.push_back(static_cast<char16_t>(bits_ >> nbits_));
+        }
+        just_opened_ = false;
+        return true;
+      }
+      const bool opened = just_opened_;
+      if (!CloseRun()) return false;
+      if (b == '-') {
+        if (opened) out.push_back(u'+');  // "+-" is the plus sign
+        return true;
+      }
+    }
+    if (b == '+') {
+      in_base64_ = just_opened_ = true;
+      bits_ = 0;
+      nbits_ = 0;
+    } else if (b >= 0x80 && strict_) {
+      return false;
+    } else {
+      out.push_back(b);
+    }
+    return true;
+  }
+
   // Leftover bits must be fewer than six and all zero; Windows drops them
   // either way, only the strict decoder objects.
   bool CloseRun() {
@@ -75,6 +84,7 @@ class Utf7Decoder final : public Decoder {
   bool just_opened_ = false;
   std::uint32_t bits_ = 0;
   int nbits_ = 0;
+  std::size_t since_rest_ = 0;  // bytes since the decoder last stood between characters
 };
 
 // Written directly: the characters of RFC 2152's set D and the white space;

@@ -37,7 +37,13 @@ Decoded Decode(std::uint32_t codePage, const std::string& bytes, std::size_t ste
   return d;
 }
 
-constexpr std::size_t kSteps[] = {1, 2, 3, 7, 1000};
+constexpr std::size_t kSteps[] = {1, 2, 3, 7, 20, 1000};
+
+std::string Repeat(const std::string& s, int times) {
+  std::string out;
+  for (int k = 0; k < times; ++k) out += s;
+  return out;
+}
 
 TEST(CodePageDecoder, DecodesTheSameInAnyPiecesWithTheShiftStateCarriedOver) {
   struct Row {
@@ -85,6 +91,10 @@ TEST(CodePageDecoder, RefusesWhatDoesNotDecodeAndNamesTheOffset) {
        "ill-formed input in code page 51932 (the input ends inside a character)"},
       {51932, std::string("ab\0c", 4), 2, "NUL character"},
       {65000, "x+AAA-", 1, "NUL character"},  // U+0000 written in base64
+      // A run of escape sequences longer than the replay keeps: the fault
+      // is still named where it is, wherever the pieces were cut.
+      {50220, "A" + Repeat("\x1B(B", 12) + "\xFF", 37, "ill-formed input in code page 50220"},
+      {52936, "a" + Repeat("~\n", 20) + "\x80", 41, "ill-formed input in code page 52936"},
   };
   for (const Row& row : rows) {
     for (const std::size_t prefix : {0, 1, 17, 40}) {

@@ -1,0 +1,109 @@
+// The host's chunker: the pieces it hands out put together are the text fed
+// in, none is empty, and each but the last ends after a line feed or between
+// two units that start a character afresh (ASCII, kana letters, CJK
+// ideographs), never beside a surrogate or a combining mark. After a Flush
+// no whole piece is left waiting. A sink that says no stops it, and Flush or
+// Finish says so.
+//
+// Input: the first byte gives the target size, the second the long-line
+// size, the third the piece the sink refuses (0: none). Each further byte
+// adds a unit (line feeds, ASCII, kana, voiced sound marks, U+0301,
+// surrogates, ideographs, or a unit from the next two bytes) or, at 0xF0 and
+// above, flushes what was added.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/chunker.h"
+
+namespace qh = quornel::host;
+
+namespace {
+
+void Check(bool ok, const char* what) {
+  if (ok) return;
+  std::fprintf(stderr, "%s\n", what);
+  std::abort();
+}
+
+// A unit no filter joins to the one before it, nor the one after to it.
+bool StartsFresh(char16_t u) {
+  return (u >= 0x20 && u < 0x7F) || (u >= 0x3041 && u <= 0x3096) || (u >= 0x30A1 && u <= 0x30FA) ||
+         (u >= 0x4E00 && u <= 0x9FFF);
+}
+
+char16_t Unit(const std::uint8_t* data, std::size_t size, std::size_t& i) {
+  static constexpr char16_t kUnits[] = {
+      u'\n', u'\n', u'a', u'Z', u' ', u'\r', u'\x3042', u'\x304B', u'\x30AB', u'\x30FC',
+      u'\x3099', u'\x309A', u'\x0301', u'\xD842', u'\xDFB7', u'\x4E00', u'\x9FFF', u'\xFF76', u'\x00E9',
+  };
+  const std::uint8_t b = data[i++];
+  if (b < 0xE0) return kUnits[b % std::size(kUnits)];
+  if (i + 2 > size) return u'x';
+  const auto u = static_cast<char16_t>(data[i] | data[i + 1] << 8);
+  i += 2;
+  return u;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 3) return 0;
+  const std::size_t target = 1 + data[0] % 32;
+  const std::size_t longLine = data[1] % 64;
+  const std::size_t refuseAt = data[2] % 16;  // 1-based; 0 never
+
+  std::vector<std::u16string> pieces;
+  bool refused = false;
+  qh::Chunker chunker(target, longLine, [&](std::u16string_view piece) {
+    Check(!refused, "the chunker went on after the sink said no");
+    pieces.emplace_back(piece);
+    if (pieces.size() == refuseAt) refused = true;
+    return !refused;
+  });
+
+  std::u16string text;
+  bool ok = true;
+  for (std::size_t i = 3; i < size && ok;) {
+    if (data[i] >= 0xF0) {
+      ++i;
+      ok = chunker.Flush();
+      Check(ok == !refused, "Flush does not report whether the sink said no");
+      if (!ok) break;
+      // Nothing left that could have gone: shorter than the target, or no
+      // line end and either short of a long line or with no safe cut.
+      const std::u16string& rest = chunker.Buffer();
+      Check(rest.size() < target || (rest.find(u'\n') == std::u16string::npos &&
+                                     (rest.size() < longLine || qh::Chunker::SafeCut(rest) == 0)),
+            "Flush left a piece it could have handed out");
+      continue;
+    }
+    const char16_t u = Unit(data, size, i);
+    text.push_back(u);
+    chunker.Buffer().push_back(u);
+  }
+  if (ok) {
+    ok = chunker.Finish();
+    Check(ok == !refused, "Finish does not report whether the sink said no");
+  }
+
+  for (const std::u16string& piece : pieces) Check(!piece.empty(), "an empty piece");
+  std::u16string joined;
+  for (std::size_t k = 0; k < pieces.size(); ++k) {
+    const std::u16string& piece = pieces[k];
+    joined += piece;
+    if (k + 1 == pieces.size() || piece.back() == u'\n') continue;
+    Check(StartsFresh(piece.back()) && StartsFresh(pieces[k + 1].front()),
+          "a piece ends where a filter may look across");
+  }
+  if (ok) {
+    Check(joined == text, "the pieces do not make up the text");
+    Check(chunker.Buffer().empty(), "Finish left text behind");
+  } else {
+    Check(text.compare(0, joined.size(), joined) == 0, "the pieces are not the front of the text");
+  }
+  return 0;
+}
