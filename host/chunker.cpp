@@ -32,7 +32,7 @@ bool Chunker::Flush() {
       cut = SafeCut(buffer_);
       if (cut == 0) return true;  // nowhere safe yet; keep reading
     }
-    if (!sink_(std::u16string_view(buffer_).substr(0, cut))) return false;
+    if (!Hand(cut)) return false;
     buffer_.erase(0, cut);
   }
   return true;
@@ -41,8 +41,18 @@ bool Chunker::Flush() {
 bool Chunker::Finish() {
   if (!Flush()) return false;
   if (buffer_.empty()) return true;
-  const bool ok = sink_(buffer_);
+  const bool ok = Hand(buffer_.size());
   buffer_.clear();
+  return ok;
+}
+
+// The piece goes out where it lies, with a zero unit written after it for
+// the call and the unit it covered put back.
+bool Chunker::Hand(std::size_t cut) {
+  const char16_t covered = buffer_[cut];  // the terminator when cut is the size
+  buffer_[cut] = u'\0';
+  const bool ok = sink_(std::u16string_view(buffer_.data(), cut));
+  buffer_[cut] = covered;
   return ok;
 }
 

@@ -1,5 +1,7 @@
 // Cuts a stream of UTF-16 text into pieces the filters give the same result
 // for, one at a time, as for the whole text: pieces end after a line feed.
+// A piece is handed over where it lies in the chunker's buffer, followed in
+// memory by a zero unit, so it can go to the plug-in as it is.
 #pragma once
 
 #include <cstddef>
@@ -28,6 +30,8 @@ class Chunker {
   static std::size_t SafeCut(std::u16string_view text);
 
  private:
+  bool Hand(std::size_t cut);
+
   std::size_t target_;
   std::size_t longLine_;
   Sink sink_;

@@ -5,26 +5,22 @@
 #include <exception>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace quornel::host {
 namespace {
 
-// Pieces in flight: one being filled, one waiting, one being filtered.
+// Blocks in flight: one being filled, one waiting, one being consumed.
 constexpr std::size_t kSlots = 3;
 
-// Copies `piece` into `slot`, whose storage is reused from piece to piece;
-// c_str() then gives the terminated text.
-void Fill(std::u16string& slot, std::u16string_view piece) { slot.assign(piece); }
-
-bool RunInTurn(const ProducePieces& produce, const ConsumePiece& consume, std::string& error) {
-  std::u16string slot;
+bool RunInTurn(const ProduceBlocks& produce, const ConsumeBlock& consume, std::string& error) {
   std::string consumeError;
   bool consumed = true;
   const bool produced = produce(
-      [&](std::u16string_view piece) {
-        Fill(slot, piece);
-        consumed = consume(std::u16string_view(slot.c_str(), slot.size()), consumeError);
+      [&](Block& block) {
+        consumed = consume(block.View(), consumeError);
+        block.size = 0;
         return consumed;
       },
       error);
@@ -39,19 +35,18 @@ class Handover {
  public:
   Handover() : free_(kSlots) {}
 
-  // Producer side: false once the consumer has stopped.
-  bool Put(std::u16string_view piece) {
+  // Producer side: swaps `block` for a free buffer; false once the consumer
+  // has stopped.
+  bool Put(Block& block) {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] { return stopped_ || !free_.empty(); });
     if (stopped_) return false;
-    std::u16string slot = std::move(free_.back());
+    full_.push_back(std::move(block));
+    block = std::move(free_.back());
     free_.pop_back();
-    lock.unlock();
-    Fill(slot, piece);  // outside the lock: the consumer goes on meanwhile
-    lock.lock();
-    full_.push_back(std::move(slot));
+    block.size = 0;
     changed_.notify_all();
-    return !stopped_;
+    return true;
   }
   void Close(bool ok, std::string error) {
     std::lock_guard lock(mutex_);
@@ -61,8 +56,8 @@ class Handover {
     changed_.notify_all();
   }
 
-  // Consumer side: false when no piece will come.
-  bool Take(std::u16string& slot) {
+  // Consumer side: false when no block will come.
+  bool Take(Block& slot) {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] { return closed_ || !full_.empty(); });
     if (full_.empty()) return false;
@@ -70,7 +65,7 @@ class Handover {
     full_.pop_front();
     return true;
   }
-  void Give(std::u16string slot) {
+  void Give(Block slot) {
     std::lock_guard lock(mutex_);
     free_.push_back(std::move(slot));
     changed_.notify_all();
@@ -89,21 +84,21 @@ class Handover {
  private:
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::vector<std::u16string> free_;
-  std::deque<std::u16string> full_;
+  std::vector<Block> free_;
+  std::deque<Block> full_;
   bool stopped_ = false;
   bool closed_ = false;
   bool producedOk_ = false;
   std::string producerError_;
 };
 
-bool RunOverlapped(const ProducePieces& produce, const ConsumePiece& consume, std::string& error) {
+bool RunOverlapped(const ProduceBlocks& produce, const ConsumeBlock& consume, std::string& error) {
   Handover handover;
   std::thread producer([&] {
     std::string failure;
     bool ok = false;
     try {
-      ok = produce([&](std::u16string_view piece) { return handover.Put(piece); }, failure);
+      ok = produce([&](Block& block) { return handover.Put(block); }, failure);
     } catch (const std::exception& e) {
       failure = e.what();
     } catch (...) {
@@ -112,10 +107,10 @@ bool RunOverlapped(const ProducePieces& produce, const ConsumePiece& consume, st
     handover.Close(ok, std::move(failure));
   });
   bool ok = true;
-  std::u16string slot;
+  Block slot;
   try {
     while (handover.Take(slot)) {
-      if (!consume(std::u16string_view(slot.c_str(), slot.size()), error)) {
+      if (!consume(slot.View(), error)) {
         ok = false;
         break;
       }
@@ -134,7 +129,7 @@ bool RunOverlapped(const ProducePieces& produce, const ConsumePiece& consume, st
 
 }  // namespace
 
-bool RunPieces(const ProducePieces& produce, const ConsumePiece& consume, bool overlap,
+bool RunBlocks(const ProduceBlocks& produce, const ConsumeBlock& consume, bool overlap,
                std::string& error) {
   return overlap ? RunOverlapped(produce, consume, error) : RunInTurn(produce, consume, error);
 }

@@ -1,9 +1,10 @@
-// Runs the two halves of a filter run: one makes pieces of decoded text
-// (reading, decoding, cutting), the other filters, encodes and writes them.
+// Runs the two halves of a filter run: one reads and decodes blocks of text,
+// the other cuts them into pieces and filters, encodes and writes those.
 // With `overlap` the first half runs on a second thread, at most a few
-// pieces ahead, so reading the next piece costs nothing while the plug-in
-// filters this one; memory stays bounded by those few pieces. The plug-in is
-// only ever called from the calling thread.
+// blocks ahead, so reading and decoding the next block overlaps filtering
+// this one; memory stays bounded by those few blocks. Blocks change hands by
+// swapping buffers, never by copying. The plug-in is only ever called from
+// the calling thread.
 #pragma once
 
 #include <functional>
@@ -12,17 +13,25 @@
 
 namespace quornel::host {
 
-// Hands one piece to the consuming half; false when that half has stopped.
-using EmitPiece = std::function<bool(std::u16string_view piece)>;
-// The producing half: emits every piece in order; false with a message on
+// A block of decoded text: the first `size` units of `units`, whose storage
+// is kept from use to use (never cleared, only grown).
+struct Block {
+  std::u16string units;
+  std::size_t size = 0;
+  [[nodiscard]] std::u16string_view View() const { return {units.data(), size}; }
+};
+
+// Hands a decoded block over; `block` comes back empty (with storage of
+// its own, kept for reuse). False when the consuming half has stopped.
+using EmitBlock = std::function<bool(Block& block)>;
+// The producing half: emits every block in order; false with a message on
 // failure (or with none when emit returned false).
-using ProducePieces = std::function<bool(const EmitPiece& emit, std::string& error)>;
-// The consuming half, for one piece: `piece` is followed in memory by a zero
-// unit, as the plug-in protocol wants its text. False with a message.
-using ConsumePiece = std::function<bool(std::u16string_view piece, std::string& error)>;
+using ProduceBlocks = std::function<bool(const EmitBlock& emit, std::string& error)>;
+// The consuming half, for one block; false with a message.
+using ConsumeBlock = std::function<bool(std::u16string_view block, std::string& error)>;
 
 // False with the first failure of either half; the other half is stopped.
-[[nodiscard]] bool RunPieces(const ProducePieces& produce, const ConsumePiece& consume,
+[[nodiscard]] bool RunBlocks(const ProduceBlocks& produce, const ConsumeBlock& consume,
                              bool overlap, std::string& error);
 
 }  // namespace quornel::host

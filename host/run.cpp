@@ -102,10 +102,12 @@ Outcome FilterOne(PluginHost& plugin, const RunOptions& options, const std::stri
     }
   } closer{fd};
 
-  const ProducePieces produce = [&](const EmitPiece& emit, std::string& failure) {
-    Chunker chunker(options.pieceUnits, options.longLineUnits, emit);
+  // Reading and decoding make blocks; the filter's side cuts them into
+  // pieces that end after a line (the chunker) and filters each.
+  const ProduceBlocks produce = [&](const EmitBlock& emit, std::string& failure) {
     Decoder decoder(options.input, CodePageOf(options.input, options.inputCodePage, options));
     std::string bytes(kReadBytes, '\0');
+    Block block;
     for (;;) {
       const ssize_t n = ::read(fd, bytes.data(), bytes.size());
       if (n < 0) {
@@ -114,26 +116,39 @@ Outcome FilterOne(PluginHost& plugin, const RunOptions& options, const std::stri
         return false;
       }
       if (n == 0) break;
-      if (!decoder.Feed(std::string_view(bytes.data(), static_cast<std::size_t>(n)),
-                        chunker.Buffer(), failure) ||
-          !chunker.Flush()) {
+      if (!decoder.FeedInto(std::string_view(bytes.data(), static_cast<std::size_t>(n)),
+                            block.units, block.size, failure) ||
+          !emit(block)) {
         return false;
       }
       progress.Advance(static_cast<std::uint64_t>(n));
     }
-    return decoder.Finish(chunker.Buffer(), failure) && chunker.Finish();
+    return decoder.FinishInto(block.units, block.size, failure) && (block.size == 0 || emit(block));
   };
   bool outputFailed = false;
-  const ConsumePiece consume = [&](std::u16string_view piece, std::string& failure) {
+  std::string pieceFailure;
+  Chunker chunker(options.pieceUnits, options.longLineUnits, [&](std::u16string_view piece) {
+    // The chunker leaves a zero unit after the piece, as the protocol wants.
     const char16_t* result = plugin.Execute(options.filter, piece.data());
     std::string_view encoded;
     outputFailed = !encoder.Encode(std::u16string_view(result, platform::TextLength(result)),
-                                   encoded, failure) ||
-                   !output.Write(encoded, failure);
+                                   encoded, pieceFailure) ||
+                   !output.Write(encoded, pieceFailure);
     return !outputFailed;
+  });
+  const ConsumeBlock consume = [&](std::u16string_view block, std::string& failure) {
+    chunker.Buffer().append(block);
+    if (chunker.Flush()) return true;
+    failure = pieceFailure;
+    return false;
   };
   std::string failure;
-  if (!RunPieces(produce, consume, options.filter != 9, failure)) {
+  bool done = RunBlocks(produce, consume, options.filter != 9, failure);
+  if (done && !chunker.Finish()) {
+    done = false;
+    failure = pieceFailure;
+  }
+  if (!done) {
     error = DisplayName(file) + ": " + failure;
     return outputFailed ? Outcome::kOutputFailed : Outcome::kInputFailed;
   }

@@ -112,23 +112,38 @@ Decoder::Decoder(Encoding encoding, std::uint32_t codePage)
 Decoder::~Decoder() = default;
 
 bool Decoder::Feed(std::string_view bytes, std::u16string& out, std::string& error) {
+  std::size_t size = out.size();
+  const bool ok = FeedInto(bytes, out, size, error);
+  out.resize(size);
+  return ok;
+}
+
+bool Decoder::Finish(std::u16string& out, std::string& error) {
+  std::size_t size = out.size();
+  const bool ok = FinishInto(out, size, error);
+  out.resize(size);
+  return ok;
+}
+
+bool Decoder::FeedInto(std::string_view bytes, std::u16string& buffer, std::size_t& size,
+                       std::string& error) {
   switch (encoding_) {
     case Encoding::Utf8:
-      return FeedUtf8(bytes, out, error);
+      return FeedUtf8(bytes, buffer, size, error);
     case Encoding::Utf16:
     case Encoding::Utf16LE:
     case Encoding::Utf16BE:
-      return FeedUtf16(bytes, out, error);
+      return FeedUtf16(bytes, buffer, size, error);
     case Encoding::Ansi:
     case Encoding::CodePage:
-      return FeedCodePage(bytes, false, out, error);
+      return FeedCodePage(bytes, false, buffer, size, error);
   }
   return false;
 }
 
-bool Decoder::Finish(std::u16string& out, std::string& error) {
+bool Decoder::FinishInto(std::u16string& buffer, std::size_t& size, std::string& error) {
   if (encoding_ == Encoding::Ansi || encoding_ == Encoding::CodePage) {
-    return FeedCodePage({}, true, out, error);
+    return FeedCodePage({}, true, buffer, size, error);
   }
   if (highSurrogate_ != 0) {
     error = AtOffset("unpaired surrogate " + Hex(highSurrogate_), highOffset_);
@@ -157,16 +172,18 @@ std::string_view Decoder::TakePending(std::string_view bytes, std::string& joine
 // The kernel takes the runs of one- to three-byte characters; what stops it
 // (a four-byte character, a fault, a character the piece's end cuts) is
 // looked at here, a character at a time.
-bool Decoder::FeedUtf8(std::string_view bytes, std::u16string& out, std::string& error) {
+bool Decoder::FeedUtf8(std::string_view bytes, std::u16string& out, std::size_t& size,
+                       std::string& error) {
   std::string joined;
   bytes = TakePending(bytes, joined);
   const auto* s = reinterpret_cast<const std::uint8_t*>(bytes.data());
   const std::size_t n = bytes.size();
-  // No more units than bytes: written in place, then trimmed.
-  std::size_t o = out.size();
-  out.resize(o + n);
+  // No more units than bytes: written in place, the buffer grown (never
+  // cleared) when it is short.
+  std::size_t o = size;
+  if (out.size() < o + n) out.resize(o + n);
   const auto fail = [&](const char* what, std::size_t at) {
-    out.resize(o);
+    size = o;
     error = AtOffset(what, offset_ + at);
     return false;
   };
@@ -209,7 +226,7 @@ bool Decoder::FeedUtf8(std::string_view bytes, std::u16string& out, std::string&
       c = (c << 6) | (b & 0x3F);
     }
     if (k < length) {  // the character goes on in the next piece
-      out.resize(o);
+      size = o;
       pending_ = std::string(bytes.substr(i));
       offset_ += i;
       return true;
@@ -222,12 +239,13 @@ bool Decoder::FeedUtf8(std::string_view bytes, std::u16string& out, std::string&
     }
     i += length;
   }
-  out.resize(o);
+  size = o;
   offset_ += n;
   return true;
 }
 
-bool Decoder::FeedUtf16(std::string_view bytes, std::u16string& out, std::string& error) {
+bool Decoder::FeedUtf16(std::string_view bytes, std::u16string& out, std::size_t& size,
+                        std::string& error) {
   std::string joined;
   bytes = TakePending(bytes, joined);
   std::size_t i = 0;
@@ -248,8 +266,8 @@ bool Decoder::FeedUtf16(std::string_view bytes, std::u16string& out, std::string
   }
   // Whole blocks without U+0000 or surrogates go at once; the rest, and
   // a pair held over from the last piece, a unit at a time below.
-  std::size_t o = out.size();
-  out.resize(o + bytes.size() / 2 + 1);
+  std::size_t o = size;
+  if (out.size() < o + bytes.size() / 2 + 1) out.resize(o + bytes.size() / 2 + 1);
   for (; i + 1 < bytes.size(); i += 2) {
     if (highSurrogate_ == 0) {
       const std::size_t run =
@@ -265,7 +283,7 @@ bool Decoder::FeedUtf16(std::string_view bytes, std::u16string& out, std::string
     const std::uint64_t at = offset_ + i;
     if (highSurrogate_ != 0) {
       if (!IsLowSurrogate(u)) {
-        out.resize(o);
+        size = o;
         error = AtOffset("unpaired surrogate " + Hex(highSurrogate_), highOffset_);
         return false;
       }
@@ -275,7 +293,7 @@ bool Decoder::FeedUtf16(std::string_view bytes, std::u16string& out, std::string
       continue;
     }
     if (u == 0) {
-      out.resize(o);
+      size = o;
       error = AtOffset("NUL character", at);
       return false;
     }
@@ -283,14 +301,14 @@ bool Decoder::FeedUtf16(std::string_view bytes, std::u16string& out, std::string
       highSurrogate_ = u;
       highOffset_ = at;
     } else if (IsLowSurrogate(u)) {
-      out.resize(o);
+      size = o;
       error = AtOffset("unpaired surrogate " + Hex(u), at);
       return false;
     } else {
       out[o++] = u;
     }
   }
-  out.resize(o);
+  size = o;
   pending_ = std::string(bytes.substr(i));
   offset_ += i;
   return true;
@@ -299,7 +317,15 @@ bool Decoder::FeedUtf16(std::string_view bytes, std::u16string& out, std::string
 // The platform decoder says only that a piece failed, not where; the error
 // is found again by replaying from a state known to be good.
 bool Decoder::FeedCodePage(std::string_view bytes, bool last, std::u16string& out,
-                           std::string& error) {
+                           std::size_t& size, std::string& error) {
+  out.resize(size);  // the platform's decoders append
+  const bool ok = FeedCodePageAppending(bytes, last, out, error);
+  size = out.size();
+  return ok;
+}
+
+bool Decoder::FeedCodePageAppending(std::string_view bytes, bool last, std::u16string& out,
+                                    std::string& error) {
   if (page_ == nullptr) {
     error = "code page " + std::to_string(codePage_) + " cannot be read";
     return false;

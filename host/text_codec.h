@@ -41,12 +41,21 @@ class Decoder {
   [[nodiscard]] bool Feed(std::string_view bytes, std::u16string& out, std::string& error);
   // The end of the input: false if it stops in the middle of a character.
   [[nodiscard]] bool Finish(std::u16string& out, std::string& error);
+  // The same, writing from buffer[size] on and advancing `size`; the buffer
+  // only grows, so one reused from block to block is never cleared.
+  [[nodiscard]] bool FeedInto(std::string_view bytes, std::u16string& buffer, std::size_t& size,
+                              std::string& error);
+  [[nodiscard]] bool FinishInto(std::u16string& buffer, std::size_t& size, std::string& error);
 
  private:
   std::string_view TakePending(std::string_view bytes, std::string& joined);
-  bool FeedUtf8(std::string_view bytes, std::u16string& out, std::string& error);
-  bool FeedUtf16(std::string_view bytes, std::u16string& out, std::string& error);
-  bool FeedCodePage(std::string_view bytes, bool last, std::u16string& out, std::string& error);
+  bool FeedUtf8(std::string_view bytes, std::u16string& out, std::size_t& size, std::string& error);
+  bool FeedUtf16(std::string_view bytes, std::u16string& out, std::size_t& size,
+                 std::string& error);
+  bool FeedCodePage(std::string_view bytes, bool last, std::u16string& out, std::size_t& size,
+                    std::string& error);
+  bool FeedCodePageAppending(std::string_view bytes, bool last, std::u16string& out,
+                             std::string& error);
   std::string LocateCodePageError(bool last);
 
   Encoding encoding_;
