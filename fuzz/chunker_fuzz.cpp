@@ -17,17 +17,14 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/check.h"
 #include "host/chunker.h"
 
 namespace qh = quornel::host;
 
 namespace {
 
-void Check(bool ok, const char* what) {
-  if (ok) return;
-  std::fprintf(stderr, "%s\n", what);
-  std::abort();
-}
+using quornel::fuzz::Check;
 
 // A unit no filter joins to the one before it, nor the one after to it.
 bool StartsFresh(char16_t u) {

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/check.h"
 #include "host/commands.h"
 #include "host/encoding_names.h"
 #include "host/text_codec.h"
@@ -28,11 +29,7 @@ namespace qh = quornel::host;
 
 namespace {
 
-void Check(bool ok, const char* what) {
-  if (ok) return;
-  std::fprintf(stderr, "%s\n", what);
-  std::abort();
-}
+using quornel::fuzz::Check;
 
 bool SameNamed(const std::optional<qh::NamedEncoding>& a, const std::optional<qh::NamedEncoding>& b) {
   return a.has_value() == b.has_value() &&

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/check.h"
 #include "plugin/framework/dfm.h"
 #include "plugin/framework/vcl.h"
 
@@ -20,11 +21,7 @@ namespace vcl = quornel::vcl;
 
 namespace {
 
-void Check(bool ok, const char* what) {
-  if (ok) return;
-  std::fprintf(stderr, "%s\n", what);
-  std::abort();
-}
+using quornel::fuzz::Check;
 
 // --- Writing a tree out as a form resource.
 

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/check.h"
 #include "host/text_codec.h"
 #include "platform/code_page_stream.h"
 #include "platform/winapi.h"
@@ -23,11 +24,7 @@ namespace qp = quornel::platform;
 
 namespace {
 
-void Check(bool ok, const char* what) {
-  if (ok) return;
-  std::fprintf(stderr, "%s\n", what);
-  std::abort();
-}
+using quornel::fuzz::Check;
 
 struct Choice {
   qh::Encoding encoding;

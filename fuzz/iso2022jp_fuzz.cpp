@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/check.h"
 #include "platform/code_page_stream.h"
 #include "platform/winapi.h"
 
@@ -21,11 +22,7 @@ namespace qp = quornel::platform;
 
 namespace {
 
-void Check(bool ok, const char* what) {
-  if (ok) return;
-  std::fprintf(stderr, "%s\n", what);
-  std::abort();
-}
+using quornel::fuzz::Check;
 
 // The units 932 holds through its JIS rows, ASCII, and half-width katakana;
 // collected once by decoding every pair of the 94 rows.

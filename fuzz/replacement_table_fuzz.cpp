@@ -15,17 +15,14 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/check.h"
 #include "plugin/replacement_table.h"
 
 namespace qplugin = quornel::plugin;
 
 namespace {
 
-void Check(bool ok, const char* what) {
-  if (ok) return;
-  std::fprintf(stderr, "%s\n", what);
-  std::abort();
-}
+using quornel::fuzz::Check;
 
 using Lines = std::vector<std::u16string>;
 

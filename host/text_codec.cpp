@@ -82,6 +82,25 @@ __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default"))) vo
   }
 }
 
+// Whether `text` holds a surrogate, 16 units a test where SSE2 is there.
+bool HasSurrogate(std::u16string_view text) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i mask = _mm_set1_epi16(static_cast<short>(0xF800));
+  const __m128i range = _mm_set1_epi16(static_cast<short>(0xD800));
+  for (; i + 16 <= text.size(); i += 16) {
+    const auto* at = reinterpret_cast<const __m128i*>(text.data() + i);
+    const __m128i a = _mm_cmpeq_epi16(_mm_and_si128(_mm_loadu_si128(at), mask), range);
+    const __m128i b = _mm_cmpeq_epi16(_mm_and_si128(_mm_loadu_si128(at + 1), mask), range);
+    if (_mm_movemask_epi8(_mm_or_si128(a, b)) != 0) return true;
+  }
+#endif
+  for (; i < text.size(); ++i) {
+    if ((text[i] & 0xF800) == 0xD800) return true;
+  }
+  return false;
+}
+
 // The bytes of `text` in the order asked for, two a unit.
 void WriteUnits(std::u16string_view text, bool bigEndian, std::uint8_t* dst) {
   WriteUnitsVectorized(text.data(), text.size(), bigEndian, dst);
@@ -508,12 +527,19 @@ bool Encoder::EncodeCodePage(std::u16string_view text, bool last, std::string& o
   return true;
 }
 
-// The encoder only says whether it ever used the default character, and
-// best-fit look-alikes (U+301C as 0x8160 in 932) are not counted by it at
+// A byte-table encoder counts its BMP substitutes itself, on the way;
+// others only say whether they ever used the default character, and
+// best-fit look-alikes (U+301C as 0x8160 in 932) are not counted by them at
 // all, so each character is tried once on its own: what does not come back
 // as itself is a substitute. A text holds few distinct characters, so the
-// answers are kept.
+// answers are kept. Surrogates are always counted here, a pair as one
+// character.
 void Encoder::CountSubstitutes(std::u16string_view text, bool last) {
+  const bool bmpCounted = page_->CountsSubstitutes();
+  if (bmpCounted) {
+    pageSubstitutes_ = page_->Substitutes();
+    if (countHigh_ == 0 && !HasSurrogate(text)) return;
+  }
   std::u16string joined;
   if (countHigh_ != 0) {
     joined.push_back(countHigh_);
@@ -572,6 +598,7 @@ void Encoder::CountSubstitutes(std::u16string_view text, bool last) {
       ++i;
       continue;
     }
+    if (bmpCounted && (u & 0xF800) != 0xD800) continue;
     std::int8_t answer = known[u];
     if (answer < 0) answer = known[u] = WrittenAsItself(text.substr(i, 1)) ? 1 : 0;
     count += answer == 0;

@@ -100,7 +100,7 @@ class Encoder {
 
   // Substitutes tells how many characters the code page lacks were written
   // as something else so far; an unpaired surrogate counts as one.
-  [[nodiscard]] std::uint64_t Substitutes() const { return substitutes_; }
+  [[nodiscard]] std::uint64_t Substitutes() const { return substitutes_ + pageSubstitutes_; }
 
  private:
   bool EncodeCodePage(std::u16string_view text, bool last, std::string& out, std::string& error);
@@ -111,6 +111,7 @@ class Encoder {
   std::uint32_t codePage_;
   std::unique_ptr<platform::Encoder> page_;
   std::uint64_t substitutes_ = 0;
+  std::uint64_t pageSubstitutes_ = 0;  // what a byte-table encoder counted itself
   char16_t countHigh_ = 0;  // a high half whose partner may open the next piece
   // Whether each character comes back as itself, learnt once per character:
   // -1 not known yet, 0 no, 1 yes.

@@ -4,6 +4,7 @@
 // piecewise and whole conversion give the same result.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -44,6 +45,13 @@ class Encoder {
   // UsedDefault tells whether some unit had no mapping and became the
   // default character.
   [[nodiscard]] virtual bool UsedDefault() const = 0;
+  // Whether this encoder counts the units it writes as something other than
+  // themselves (a best-fit look-alike or the default character, so that
+  // decoding the bytes does not give the unit back), surrogates left out:
+  // the byte-table code pages without WC_COMPOSITECHECK and
+  // WC_NO_BEST_FIT_CHARS do. Substitutes is that count so far.
+  [[nodiscard]] virtual bool CountsSubstitutes() const { return false; }
+  [[nodiscard]] virtual std::uint64_t Substitutes() const { return 0; }
 };
 
 // MakeDecoder and MakeEncoder take the code page and flags

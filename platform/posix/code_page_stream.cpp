@@ -94,6 +94,10 @@ class TableEncoder final : public Encoder {
     }
     // Two bytes a unit at most.
     const ConversionStatus status = AppendConverted(out, 2 * cut, [&](auto& sink) {
+      if (exact_ != nullptr) {
+        return EncodeTablePlain(table_, text.data(), cut, options_.defaultChar, sink, used_,
+                                exact_, &inexact_);
+      }
       return EncodeTable(table_, text.data(), cut, false, options_, sink, used_);
     });
     Keep(pending_, text, cut);
@@ -101,10 +105,17 @@ class TableEncoder final : public Encoder {
   }
 
   bool UsedDefault() const override { return used_; }
+  bool CountsSubstitutes() const override { return exact_ != nullptr; }
+  std::uint64_t Substitutes() const override { return inexact_; }
 
  private:
   const CodePageTable& table_;
   EncodeOptions options_;
+  // Without composition or the refusal of best fit, each unit is one lookup
+  // and the substitutes are counted on the way.
+  const ExactSet* exact_ =
+      (options_.flags & (WC_COMPOSITECHECK | WC_NO_BEST_FIT_CHARS)) == 0 ? &ExactFor(table_) : nullptr;
+  std::uint64_t inexact_ = 0;
   std::u16string pending_;
   bool used_ = false;
 };

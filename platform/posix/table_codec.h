@@ -96,19 +96,34 @@ bool PutBytes(Sink& sink, std::uint16_t bytes) {
   return sink.Put(static_cast<char>(bytes & 0xFF));
 }
 
+// The units a table writes as themselves: their bytes decode back to them.
+// Surrogates are in the set, so that counting the units outside it counts
+// the BMP characters written as something else. Made once per table.
+struct ExactSet {
+  std::uint64_t bits[0x10000 / 64];
+  [[nodiscard]] bool Has(WCHAR u) const { return (bits[u >> 6] >> (u & 63)) & 1; }
+};
+[[nodiscard]] const ExactSet& ExactFor(const CodePageTable& table);
+
 // EncodeTable without WC_COMPOSITECHECK and WC_NO_BEST_FIT_CHARS, as most
 // callers convert: each unit is one lookup. While the buffer has room, a
 // step takes 16 units: ASCII as a block where the table writes it as itself,
 // otherwise unit by unit with the two bytes of a character stored at once
 // (a one-byte character's second store is overwritten by what follows).
+// With `exact`, also adds to `inexact` the units outside that set.
 template <typename Sink>
 inline ConversionStatus EncodeTablePlain(const CodePageTable& table, const WCHAR* s, std::size_t n,
-                                         std::uint16_t defaultChar, Sink& sink, bool& usedDefault) {
+                                         std::uint16_t defaultChar, Sink& sink, bool& usedDefault,
+                                         const ExactSet* exact = nullptr,
+                                         std::uint64_t* inexact = nullptr) {
   std::size_t i = 0;
+  std::uint64_t misses = 0;
 #if defined(__SSE2__)
-  const bool asciiRuns = n >= 64 && WritesAsciiAsItself(table);
+  // ASCII blocks are not counted: only where all of ASCII comes back as itself.
+  const bool asciiRuns = n >= 64 && WritesAsciiAsItself(table) &&
+                         (exact == nullptr || (~exact->bits[0] | ~exact->bits[1]) == 0);
 #endif
-  return RunSteps(
+  const ConversionStatus status = RunSteps(
       sink, 32, [&] { return i < n; },
       [&](auto& out) {
         if constexpr (std::is_same_v<std::remove_cvref_t<decltype(out)>, UncheckedSink<char>>) {
@@ -137,6 +152,11 @@ inline ConversionStatus EncodeTablePlain(const CodePageTable& table, const WCHAR
             const std::uint16_t* const blocks = table.encodeBlocks;
             const std::uint16_t fallback = defaultChar;
             bool unmapped = false;
+            if (exact != nullptr) {
+              unsigned out16 = 0;
+              for (std::size_t k = 0; k < 16; ++k) out16 += !exact->Has(units[k]);
+              misses += out16;
+            }
             for (std::size_t k = 0; k < 16; ++k) {
               const WCHAR u = units[k];
               std::uint16_t bytes = blocks[index[u >> 8] * 256u + (u & 0xFFu)];
@@ -155,6 +175,7 @@ inline ConversionStatus EncodeTablePlain(const CodePageTable& table, const WCHAR
             return ConversionStatus::kOk;
           }
         }
+        if (exact != nullptr) misses += !exact->Has(s[i]);
         std::uint16_t bytes = table.Encode(s[i++]);
         if (bytes == kUnmapped) {
           usedDefault = true;
@@ -162,6 +183,8 @@ inline ConversionStatus EncodeTablePlain(const CodePageTable& table, const WCHAR
         }
         return PutBytes(out, bytes) ? ConversionStatus::kOk : ConversionStatus::kNoRoom;
       });
+  if (inexact != nullptr) *inexact += misses;
+  return status;
 }
 
 // Each unit goes through the table on its own, so the halves of a surrogate

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <random>
 #include <string>
 
 #include "host/encoding_names.h"
@@ -160,6 +161,40 @@ TEST(CodePageEncoder, WritesInAnyPiecesAndCountsWhatThePageLacks) {
       const Encoded pieces = Encode(row.codePage, row.text, step);
       EXPECT_EQ(pieces.bytes, whole.bytes) << row.why << ", step " << step;
       EXPECT_EQ(pieces.substitutes, row.substitutes) << row.why << ", step " << step;
+    }
+  }
+}
+
+// Long texts for the byte-table code pages, which count their substitutes
+// while encoding, 16 units at a time: against each character tried on its
+// own through the platform's calls, whatever the pieces.
+TEST(CodePageEncoder, CountsSubstitutesAsEachCharacterTriedOnItsOwn) {
+  const std::u16string sample[] = {u"a", u"\n", u"日", u"ア", u"\u00E9", u"\u301C", u"\uFF5E",
+                                   u"\u0E01", u"\u00A5", u"\U0001F600", u"\xD800", u"\xDC00"};
+  const auto writtenAsItself = [](std::uint32_t codePage, std::u16string_view c) {
+    if (c.size() == 1 && c[0] >= 0xD800 && c[0] <= 0xDFFF) return false;
+    char bytes[16];
+    const int n = quornel::platform::WideCharToMultiByte(codePage, 0, c.data(),
+                                                         static_cast<int>(c.size()), bytes, 16,
+                                                         nullptr, nullptr);
+    char16_t back[8];
+    const int m = quornel::platform::MultiByteToWideChar(codePage, 0, bytes, n, back, 8);
+    return std::u16string_view(back, static_cast<std::size_t>(m > 0 ? m : 0)) == c;
+  };
+  std::mt19937 rng(11);
+  for (const std::uint32_t codePage : {932u, 1252u, 949u}) {
+    std::u16string text;
+    std::uint64_t expected = 0;
+    while (text.size() < 600) {
+      const std::u16string& c = sample[rng() % std::size(sample)];
+      // A lone high half followed by a low one would make a pair.
+      if (c[0] == 0xDC00 && !text.empty() && text.back() == 0xD800) continue;
+      text += c;
+      if (!writtenAsItself(codePage, c)) ++expected;
+    }
+    for (const std::size_t step : {1000, 17, 5}) {
+      EXPECT_EQ(Encode(codePage, text, step).substitutes, expected)
+          << "code page " << codePage << ", step " << step;
     }
   }
 }
