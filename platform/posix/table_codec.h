@@ -105,6 +105,16 @@ struct ExactSet {
 };
 [[nodiscard]] const ExactSet& ExactFor(const CodePageTable& table);
 
+// The wide path of EncodeTablePlain (table_encode_wide.cpp): null when this
+// processor has none; otherwise EncodeSixteen writes the characters of 16
+// units (at most 32 bytes) at `at`, returns the end, adds to `inexact` the
+// units outside the table's ExactSet and sets `unmapped` for a default
+// character, exactly as the scalar loop below does.
+struct FlatTable;
+[[nodiscard]] const FlatTable* WideTableFor(const CodePageTable& table);
+char* EncodeSixteen(const FlatTable& flat, const WCHAR* units, std::uint16_t defaultChar, char* at,
+                    std::uint64_t& inexact, bool& unmapped);
+
 // EncodeTable without WC_COMPOSITECHECK and WC_NO_BEST_FIT_CHARS, as most
 // callers convert: each unit is one lookup. While the buffer has room, a
 // step takes 16 units: ASCII as a block where the table writes it as itself,
@@ -118,6 +128,7 @@ inline ConversionStatus EncodeTablePlain(const CodePageTable& table, const WCHAR
                                          std::uint64_t* inexact = nullptr) {
   std::size_t i = 0;
   std::uint64_t misses = 0;
+  const FlatTable* const wide = n >= 64 ? WideTableFor(table) : nullptr;
 #if defined(__SSE2__)
   // ASCII blocks are not counted: only where all of ASCII comes back as itself.
   const bool asciiRuns = n >= 64 && WritesAsciiAsItself(table) &&
@@ -144,6 +155,13 @@ inline ConversionStatus EncodeTablePlain(const CodePageTable& table, const WCHAR
               }
             }
 #endif
+            if (wide != nullptr) {
+              bool unmapped = false;
+              out.at = EncodeSixteen(*wide, s + i, defaultChar, out.at, misses, unmapped);
+              if (unmapped) usedDefault = true;
+              i += 16;
+              return ConversionStatus::kOk;
+            }
             // Locals throughout: the byte stores may alias anything, and
             // would make the compiler reload every field after each one.
             char* at = out.at;

@@ -15,16 +15,7 @@
 #include <cstring>
 
 #if defined(__SSE2__)
-// GCC 12 warns inside its own AVX-512 intrinsics, which start some vectors
-// from an undefined value on purpose (fixed in GCC 13).
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#include <immintrin.h>
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+#include "platform/posix/x86_intrinsics.h"
 #define QUORNEL_TARGET_AVX2 __attribute__((target("avx2,popcnt")))
 #define QUORNEL_TARGET_AVX512 \
   __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,bmi2,popcnt,avx2")))

@@ -167,7 +167,7 @@ TEST(CodePageEncoder, WritesInAnyPiecesAndCountsWhatThePageLacks) {
 
 // Long texts for the byte-table code pages, which count their substitutes
 // while encoding, 16 units at a time: against each character tried on its
-// own through the platform's calls, whatever the pieces.
+// own through the platform's calls, whatever the pieces and the path.
 TEST(CodePageEncoder, CountsSubstitutesAsEachCharacterTriedOnItsOwn) {
   const std::u16string sample[] = {u"a", u"\n", u"日", u"ア", u"\u00E9", u"\u301C", u"\uFF5E",
                                    u"\u0E01", u"\u00A5", u"\U0001F600", u"\xD800", u"\xDC00"};
@@ -192,9 +192,13 @@ TEST(CodePageEncoder, CountsSubstitutesAsEachCharacterTriedOnItsOwn) {
       text += c;
       if (!writtenAsItself(codePage, c)) ++expected;
     }
-    for (const std::size_t step : {1000, 17, 5}) {
-      EXPECT_EQ(Encode(codePage, text, step).substitutes, expected)
-          << "code page " << codePage << ", step " << step;
+    for (const bool wide : {true, false}) {  // the AVX-512 path and the scalar loop
+      const bool before = quornel::platform::testing::SetWideTableEncoding(wide);
+      for (const std::size_t step : {1000, 17, 5}) {
+        EXPECT_EQ(Encode(codePage, text, step).substitutes, expected)
+            << "code page " << codePage << ", step " << step << ", wide " << wide;
+      }
+      quornel::platform::testing::SetWideTableEncoding(before);
     }
   }
 }

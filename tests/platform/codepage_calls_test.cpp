@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <unicode/ustring.h>
 
+#include "platform/testing.h"
 #include "platform/winapi.h"
 
 namespace qp = quornel::platform;
@@ -280,6 +282,38 @@ TEST(ConversionBuffers, LongTextsAsShortOnes) {
   }
   for (int size = 1; size < needUnits; ++size) {
     EXPECT_EQ(ToWide(932, 0, whole, -1, size).error, qp::ERROR_INSUFFICIENT_BUFFER) << size;
+  }
+}
+
+// The AVX-512 path of byte-table encoding against the scalar loop: random
+// text of every kind (ASCII runs, characters each table lacks, best fits,
+// surrogates) in every vendor table, the same bytes and the same flag.
+TEST(ConversionBuffers, WideTableEncodingEqualsTheScalarLoop) {
+  const char16_t sample[] = {u'a', u' ', u'\n', 0x00E9, 0x00A5, 0x0E01, 0x3042, 0x30A2, 0x4E00,
+                             0x6F22, 0x9FA5, 0xAC00, 0xFF5E, 0xFF76, 0x301C, 0x2212, 0xD800,
+                             0xDC00, 0xFFFF, 0x20AC};
+  std::mt19937 rng(21);
+  for (const qp::UINT cp : {932u, 936u, 949u, 950u, 1361u, 874u, 1250u, 1252u, 1258u}) {
+    for (int round = 0; round < 20; ++round) {
+      std::u16string text;
+      const std::size_t length = 64 + rng() % 300;
+      while (text.size() < length) {
+        if (rng() % 4 == 0) {
+          text.append(rng() % 40, u'x');  // an ASCII run
+        } else {
+          text += sample[rng() % std::size(sample)];
+        }
+      }
+      const bool before = qp::testing::SetWideTableEncoding(true);
+      qp::BOOL usedWide = qp::FALSE_, usedScalar = qp::FALSE_;
+      const Result8 wide = ToBytes(cp, 0, text, static_cast<int>(text.size()), 2048, nullptr, &usedWide);
+      qp::testing::SetWideTableEncoding(false);
+      const Result8 scalar =
+          ToBytes(cp, 0, text, static_cast<int>(text.size()), 2048, nullptr, &usedScalar);
+      qp::testing::SetWideTableEncoding(before);
+      ASSERT_EQ(wide.bytes, scalar.bytes) << "code page " << cp << ", round " << round;
+      ASSERT_EQ(usedWide, usedScalar) << "code page " << cp << ", round " << round;
+    }
   }
 }
 

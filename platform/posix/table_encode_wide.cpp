@@ -1,0 +1,112 @@
+// Sixteen units through a byte table at once, with AVX-512: one gather from
+// a flat copy of the table (made once per table, 256 KiB) gives each unit's
+// bytes and whether they decode back to it; a compress packs the one or two
+// bytes of each character. Chosen at run time; the scalar loop in
+// table_codec.h is the reference it must equal.
+#include <atomic>
+#include <bit>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "platform/posix/table_codec.h"
+#include "platform/testing.h"
+
+#if defined(__x86_64__)
+#include "platform/posix/x86_intrinsics.h"
+#define QUORNEL_TARGET_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi2,bmi2,popcnt")))
+#endif
+
+namespace quornel::platform::detail {
+
+struct FlatTable {
+  // Low 16 bits: the bytes as CodePageTable::Encode gives them; bit 16: the
+  // unit is not in the table's ExactSet. One entry more, never read as a
+  // unit, keeps every gather inside the array.
+  std::uint32_t entry[0x10001];
+};
+
+namespace {
+
+const FlatTable& FlatFor(const CodePageTable& table) {
+  static std::mutex mutex;
+  static std::map<const CodePageTable*, std::unique_ptr<FlatTable>> made;
+  const std::lock_guard lock(mutex);
+  std::unique_ptr<FlatTable>& flat = made[&table];
+  if (flat == nullptr) {
+    flat = std::make_unique<FlatTable>();
+    const ExactSet& exact = ExactFor(table);
+    for (unsigned u = 0; u < 0x10000; ++u) {
+      const auto unit = static_cast<WCHAR>(u);
+      flat->entry[u] = table.Encode(unit) | (exact.Has(unit) ? 0u : 0x10000u);
+    }
+    flat->entry[0x10000] = 0;
+  }
+  return *flat;
+}
+
+#if defined(__x86_64__)
+QUORNEL_TARGET_AVX512 char* EncodeSixteenAvx512(const FlatTable& flat, const WCHAR* units,
+                                                std::uint16_t defaultChar, char* at,
+                                                std::uint64_t& inexact, bool& unmapped) {
+  const __m512i u = _mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(units)));
+  const __m512i entries = _mm512_i32gather_epi32(u, flat.entry, 4);
+  inexact += static_cast<unsigned>(std::popcount(static_cast<unsigned>(
+      _mm512_test_epi32_mask(entries, _mm512_set1_epi32(0x10000)))));
+  __m512i bytes = _mm512_and_si512(entries, _mm512_set1_epi32(0xFFFF));
+  const __mmask16 missing = _mm512_cmpeq_epi32_mask(bytes, _mm512_set1_epi32(kUnmapped));
+  if (missing != 0) {
+    unmapped = true;
+    bytes = _mm512_mask_blend_epi32(missing, bytes, _mm512_set1_epi32(defaultChar));
+  }
+  const __mmask16 two = _mm512_cmpgt_epu32_mask(bytes, _mm512_set1_epi32(0xFF));
+  // A two-byte character is written lead byte first.
+  const __m512i swapped = _mm512_or_si512(_mm512_srli_epi32(bytes, 8),
+                                          _mm512_slli_epi32(_mm512_and_si512(bytes, _mm512_set1_epi32(0xFF)), 8));
+  const __m512i lanes = _mm512_mask_blend_epi32(two, bytes, swapped);
+  const std::uint64_t keep = 0x1111111111111111ull | _pdep_u64(two, 0x2222222222222222ull);
+  const __m512i packed = _mm512_maskz_compress_epi8(keep, lanes);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), _mm512_castsi512_si256(packed));
+  return at + 16 + std::popcount(static_cast<unsigned>(two));
+}
+
+bool HasAvx512() {
+  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                          __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi2") &&
+                          __builtin_cpu_supports("popcnt");
+  return has;
+}
+#endif
+
+std::atomic<bool> wideAllowed{true};
+
+}  // namespace
+
+const FlatTable* WideTableFor(const CodePageTable& table) {
+#if defined(__x86_64__)
+  if (HasAvx512() && wideAllowed.load(std::memory_order_relaxed)) return &FlatFor(table);
+#endif
+  (void)table;
+  return nullptr;
+}
+
+char* EncodeSixteen(const FlatTable& flat, const WCHAR* units, std::uint16_t defaultChar, char* at,
+                    std::uint64_t& inexact, bool& unmapped) {
+#if defined(__x86_64__)
+  return EncodeSixteenAvx512(flat, units, defaultChar, at, inexact, unmapped);
+#else
+  (void)flat, (void)units, (void)defaultChar, (void)inexact, (void)unmapped;
+  return at;
+#endif
+}
+
+}  // namespace quornel::platform::detail
+
+namespace quornel::platform::testing {
+
+bool SetWideTableEncoding(bool allowed) {
+  const bool before = detail::wideAllowed.exchange(allowed);
+  return before;
+}
+
+}  // namespace quornel::platform::testing
