@@ -1,7 +1,8 @@
-// Sixteen units through a byte table at once, with AVX-512: one gather from
-// a flat copy of the table (made once per table, 256 KiB) gives each unit's
-// bytes and whether they decode back to it; a compress packs the one or two
-// bytes of each character. Chosen at run time; the scalar loop in
+// What the byte-table encoders make once per table: the set of units each
+// writes as themselves, and for the AVX-512 path a flat copy of the table
+// (256 KiB) from which one gather gives sixteen units' bytes and whether they
+// decode back to them; a compress then packs the one or two bytes of each
+// character. The path is chosen at run time; the scalar loop in
 // table_codec.h is the reference it must equal.
 #include <atomic>
 #include <bit>
@@ -28,21 +29,29 @@ struct FlatTable {
 
 namespace {
 
-const FlatTable& FlatFor(const CodePageTable& table) {
+// What `fill` makes of `table`, made on first use and kept for the process.
+template <typename T, typename Fill>
+const T& OncePerTable(const CodePageTable& table, Fill&& fill) {
   static std::mutex mutex;
-  static std::map<const CodePageTable*, std::unique_ptr<FlatTable>> made;
+  static std::map<const CodePageTable*, std::unique_ptr<T>> made;
   const std::lock_guard lock(mutex);
-  std::unique_ptr<FlatTable>& flat = made[&table];
-  if (flat == nullptr) {
-    flat = std::make_unique<FlatTable>();
+  std::unique_ptr<T>& made_for = made[&table];
+  if (made_for == nullptr) {
+    made_for = std::make_unique<T>();
+    fill(*made_for);
+  }
+  return *made_for;
+}
+
+const FlatTable& FlatFor(const CodePageTable& table) {
+  return OncePerTable<FlatTable>(table, [&](FlatTable& flat) {
     const ExactSet& exact = ExactFor(table);
     for (unsigned u = 0; u < 0x10000; ++u) {
       const auto unit = static_cast<WCHAR>(u);
-      flat->entry[u] = table.Encode(unit) | (exact.Has(unit) ? 0u : 0x10000u);
+      flat.entry[u] = table.Encode(unit) | (exact.Has(unit) ? 0u : 0x10000u);
     }
-    flat->entry[0x10000] = 0;
-  }
-  return *flat;
+    flat.entry[0x10000] = 0;
+  });
 }
 
 #if defined(__x86_64__)
@@ -81,6 +90,19 @@ bool HasAvx512() {
 std::atomic<bool> wideAllowed{true};
 
 }  // namespace
+
+const ExactSet& ExactFor(const CodePageTable& table) {
+  return OncePerTable<ExactSet>(table, [&](ExactSet& set) {
+    for (unsigned u = 0; u < 0x10000; ++u) {
+      const auto unit = static_cast<WCHAR>(u);
+      const std::uint16_t bytes = table.Encode(unit);
+      const bool surrogate = u >= 0xD800 && u <= 0xDFFF;
+      if (surrogate || (bytes != kUnmapped && RoundTrips(table, bytes, unit))) {
+        set.bits[u >> 6] |= std::uint64_t{1} << (u & 63);
+      }
+    }
+  });
+}
 
 const FlatTable* WideTableFor(const CodePageTable& table) {
 #if defined(__x86_64__)
