@@ -115,6 +115,37 @@ struct FlatTable;
 char* EncodeSixteen(const FlatTable& flat, const WCHAR* units, std::uint16_t defaultChar, char* at,
                     std::uint64_t& inexact, bool& unmapped);
 
+// The scalar loop EncodeSixteen must equal: the characters of 16 units at
+// `at` (at most 32 bytes), with `exact` the units outside it added to
+// `inexact`. Locals throughout: the byte stores may alias anything, and
+// would make the compiler reload every field after each one.
+inline char* EncodeSixteenScalar(const CodePageTable& table, const WCHAR* units,
+                                 std::uint16_t defaultChar, char* at, const ExactSet* exact,
+                                 std::uint64_t& inexact, bool& unmapped) {
+  const std::uint16_t* const index = table.encodeIndex;
+  const std::uint16_t* const blocks = table.encodeBlocks;
+  if (exact != nullptr) {
+    unsigned out16 = 0;
+    for (std::size_t k = 0; k < 16; ++k) out16 += !exact->Has(units[k]);
+    inexact += out16;
+  }
+  bool missing = false;
+  for (std::size_t k = 0; k < 16; ++k) {
+    const WCHAR u = units[k];
+    std::uint16_t bytes = blocks[index[u >> 8] * 256u + (u & 0xFFu)];
+    if (bytes == kUnmapped) {
+      missing = true;
+      bytes = defaultChar;
+    }
+    const bool two = bytes > 0xFF;
+    at[0] = static_cast<char>(two ? bytes >> 8 : bytes);
+    at[1] = static_cast<char>(bytes);
+    at += 1 + two;
+  }
+  if (missing) unmapped = true;
+  return at;
+}
+
 // EncodeTable without WC_COMPOSITECHECK and WC_NO_BEST_FIT_CHARS, as most
 // callers convert: each unit is one lookup. While the buffer has room, a
 // step takes 16 units: ASCII as a block where the table writes it as itself,
@@ -155,40 +186,12 @@ inline ConversionStatus EncodeTablePlain(const CodePageTable& table, const WCHAR
               }
             }
 #endif
-            if (wide != nullptr) {
-              bool unmapped = false;
-              out.at = EncodeSixteen(*wide, s + i, defaultChar, out.at, misses, unmapped);
-              if (unmapped) usedDefault = true;
-              i += 16;
-              return ConversionStatus::kOk;
-            }
-            // Locals throughout: the byte stores may alias anything, and
-            // would make the compiler reload every field after each one.
-            char* at = out.at;
-            const WCHAR* const units = s + i;
-            const std::uint16_t* const index = table.encodeIndex;
-            const std::uint16_t* const blocks = table.encodeBlocks;
-            const std::uint16_t fallback = defaultChar;
             bool unmapped = false;
-            if (exact != nullptr) {
-              unsigned out16 = 0;
-              for (std::size_t k = 0; k < 16; ++k) out16 += !exact->Has(units[k]);
-              misses += out16;
-            }
-            for (std::size_t k = 0; k < 16; ++k) {
-              const WCHAR u = units[k];
-              std::uint16_t bytes = blocks[index[u >> 8] * 256u + (u & 0xFFu)];
-              if (bytes == kUnmapped) {
-                unmapped = true;
-                bytes = fallback;
-              }
-              const bool two = bytes > 0xFF;
-              at[0] = static_cast<char>(two ? bytes >> 8 : bytes);
-              at[1] = static_cast<char>(bytes);
-              at += 1 + two;
-            }
+            out.at = wide != nullptr
+                         ? EncodeSixteen(*wide, s + i, defaultChar, out.at, misses, unmapped)
+                         : EncodeSixteenScalar(table, s + i, defaultChar, out.at, exact, misses,
+                                               unmapped);
             if (unmapped) usedDefault = true;
-            out.at = at;
             i += 16;
             return ConversionStatus::kOk;
           }
@@ -237,9 +240,12 @@ inline ConversionStatus EncodeTable(const CodePageTable& table, const WCHAR* s, 
   const bool asciiRuns = n >= 64 && WritesAsciiAsItself(table);
   std::size_t nextTry = 0;
 #endif
-  // Every step writes one character of at most two bytes, or a run of 16.
+  const FlatTable* const wide = combining != nullptr && !noBestFit && n >= 64 ? WideTableFor(table)
+                                                                              : nullptr;
+  std::size_t blockAfter = 0;
+  // Every step writes one character of at most two bytes, or 16 units.
   const ConversionStatus status = RunSteps(
-      sink, 16, [&] { return i < n; },
+      sink, 32, [&] { return i < n; },
       [&](auto& out) {
 #if defined(__SSE2__)
         if (asciiRuns && s[i] < 0x80 && i >= nextTry && n - i > 16) {
@@ -261,6 +267,30 @@ inline ConversionStatus EncodeTable(const CodePageTable& table, const WCHAR* s, 
           nextTry = i + static_cast<std::size_t>(std::countr_one(ascii)) + 1;
         }
 #endif
+        if constexpr (std::is_same_v<std::remove_cvref_t<decltype(out)>, UncheckedSink<char>>) {
+          // Sixteen units none of which a combining mark follows compose with
+          // nothing: each is one lookup, as without the check.
+          if (combining != nullptr && !noBestFit && n - i > 16 && i >= blockAfter) {
+            std::size_t lastMark = 0;
+            for (std::size_t k = 1; k <= 16; ++k) {
+              if (combining->Has(s[i + k])) lastMark = k;
+            }
+            // Where marks are, the units up to the last one go singly.
+            blockAfter = i + lastMark;
+            if (lastMark == 0) {
+              bool unmapped = false;
+              std::uint64_t ignored = 0;
+              out.at = wide != nullptr
+                           ? EncodeSixteen(*wide, s + i, options.defaultChar, out.at, ignored,
+                                           unmapped)
+                           : EncodeSixteenScalar(table, s + i, options.defaultChar, out.at,
+                                                 nullptr, ignored, unmapped);
+              if (unmapped) usedDefault = true;
+              i += 16;
+              return ConversionStatus::kOk;
+            }
+          }
+        }
         const WCHAR u = s[i];
         if (combining != nullptr && i + 1 < n && combining->Has(s[i + 1])) {
           const int composite = ComposePair(u, s[i + 1]);

@@ -285,6 +285,33 @@ TEST(ConversionBuffers, LongTextsAsShortOnes) {
   }
 }
 
+// Under WC_COMPOSITECHECK, stretches of 16 units that no combining mark
+// follows go as without the check (by blocks); text made of pieces that
+// each compose on their own gives the pieces' bytes in a row, on both paths.
+TEST(ConversionBuffers, CompositeCheckByBlocksEqualsPieceByPiece) {
+  const std::u16string pieces[] = {u"a", u"\u3042", u"\u6F22", u"\u304B\u3099", u"e\u0301",
+                                   u"\u30AB\u309A", u"\u30FC", u"\uFF76\uFF9E", u"\u301C",
+                                   u"A\u0300", u"\U0001F600"};
+  std::mt19937 rng(31);
+  for (const qp::UINT cp : {932u, 1252u}) {
+    for (int round = 0; round < 30; ++round) {
+      std::u16string text;
+      std::string expected;
+      while (text.size() < 200) {
+        const std::u16string& piece = pieces[rng() % std::size(pieces)];
+        text += piece;
+        expected += ToBytes(cp, qp::WC_COMPOSITECHECK, piece, static_cast<int>(piece.size())).bytes;
+      }
+      for (const bool wide : {true, false}) {
+        const bool before = qp::testing::SetWideTableEncoding(wide);
+        const Result8 got = ToBytes(cp, qp::WC_COMPOSITECHECK, text, static_cast<int>(text.size()), 1024);
+        qp::testing::SetWideTableEncoding(before);
+        ASSERT_EQ(got.bytes, expected) << "code page " << cp << ", round " << round << ", wide " << wide;
+      }
+    }
+  }
+}
+
 // The AVX-512 path of byte-table encoding against the scalar loop: random
 // text of every kind (ASCII runs, characters each table lacks, best fits,
 // surrogates) in every vendor table, the same bytes and the same flag.
