@@ -30,21 +30,6 @@ void Check(bool same, const char* what, const std::u16string& text) {
   std::abort();
 }
 
-bool IsLead(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-bool IsTrail(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
-
-std::u16string WithoutLoneSurrogatesAndZeros(const std::u16string& text) {
-  std::u16string kept;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (IsLead(text[i]) && i + 1 < text.size() && IsTrail(text[i + 1])) {
-      kept += text.substr(i++, 2);
-    } else if (!IsLead(text[i]) && !IsTrail(text[i]) && text[i] != 0) {
-      kept.push_back(text[i]);
-    }
-  }
-  return kept;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -58,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   Check(TuHTMLDecode(s) == reference::TuHTMLDecode(s), "TuHTMLDecode", s);
   Check(TuHTMLEncode(s) == reference::TuHTMLEncode(s), "TuHTMLEncode", s);
-  Check(TuHTMLDecode(TuHTMLEncode(s)) == WithoutLoneSurrogatesAndZeros(s), "decode after encode",
+  Check(TuHTMLDecode(TuHTMLEncode(s)) == reference::WithoutLoneSurrogatesAndZeros(s), "decode after encode",
         s);
   return 0;
 }

@@ -41,46 +41,46 @@ HRESULT Deliver(int size, Char* destination, int* destinationCount, Fill fill) {
   return S_OK;
 }
 
+// One conversion the way the service makes it: the source length, a size
+// query, then the delivery. `convert(length, out, room)` is the platform
+// call, asked for the size with no destination.
+template <typename In, typename Out, typename Convert>
+HRESULT ConvertOnce(const In* source, int* sourceCount, Out* destination, int* destinationCount,
+                    Convert convert) {
+  int length = 0;
+  if (!SourceLength(source, sourceCount, length) || destinationCount == nullptr) {
+    return E_INVALIDARG;
+  }
+  int size = 0;
+  if (length > 0) {
+    size = convert(length, static_cast<Out*>(nullptr), 0);
+    if (size <= 0) return E_FAIL;
+  }
+  const HRESULT result = Deliver(size, destination, destinationCount,
+                                 [&](Out* out, int room) { return convert(length, out, room); });
+  if (result == S_OK) *sourceCount = length;
+  return result;
+}
+
 }  // namespace
 
 HRESULT ConvertINetMultiByteToUnicode(DWORD* /*mode*/, DWORD codePage, LPCSTR source,
                                       int* sourceCount, LPWSTR destination,
                                       int* destinationCount) {
-  int length = 0;
-  if (!SourceLength(source, sourceCount, length) || destinationCount == nullptr) {
-    return E_INVALIDARG;
-  }
-  int size = 0;
-  if (length > 0) {
-    size = MultiByteToWideChar(codePage, 0, source, length, nullptr, 0);
-    if (size <= 0) return E_FAIL;
-  }
-  const HRESULT result =
-      Deliver(size, destination, destinationCount, [&](LPWSTR out, int room) {
-        return MultiByteToWideChar(codePage, 0, source, length, out, room);
-      });
-  if (result == S_OK) *sourceCount = length;
-  return result;
+  return ConvertOnce(source, sourceCount, destination, destinationCount,
+                     [&](int length, LPWSTR out, int room) {
+                       return MultiByteToWideChar(codePage, 0, source, length, out, room);
+                     });
 }
 
 HRESULT ConvertINetUnicodeToMultiByte(DWORD* /*mode*/, DWORD codePage, LPCWSTR source,
                                       int* sourceCount, LPSTR destination,
                                       int* destinationCount) {
-  int length = 0;
-  if (!SourceLength(source, sourceCount, length) || destinationCount == nullptr) {
-    return E_INVALIDARG;
-  }
-  int size = 0;
-  if (length > 0) {
-    size = WideCharToMultiByte(codePage, 0, source, length, nullptr, 0, nullptr, nullptr);
-    if (size <= 0) return E_FAIL;
-  }
-  const HRESULT result =
-      Deliver(size, destination, destinationCount, [&](LPSTR out, int room) {
-        return WideCharToMultiByte(codePage, 0, source, length, out, room, nullptr, nullptr);
-      });
-  if (result == S_OK) *sourceCount = length;
-  return result;
+  return ConvertOnce(source, sourceCount, destination, destinationCount,
+                     [&](int length, LPSTR out, int room) {
+                       return WideCharToMultiByte(codePage, 0, source, length, out, room, nullptr,
+                                                  nullptr);
+                     });
 }
 
 // Through UTF-16, as the service itself does between two code pages.

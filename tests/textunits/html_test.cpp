@@ -30,22 +30,6 @@ std::u16string Z(const char16_t* before, const char16_t* after) {
   return s + after;
 }
 
-bool IsLead(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-bool IsTrail(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
-
-// The text less its unpaired surrogates and its U+0000 units.
-std::u16string WithoutLoneSurrogatesAndZeros(const std::u16string& text) {
-  std::u16string kept;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (IsLead(text[i]) && i + 1 < text.size() && IsTrail(text[i + 1])) {
-      kept += text.substr(i++, 2);
-    } else if (!IsLead(text[i]) && !IsTrail(text[i]) && text[i] != 0) {
-      kept.push_back(text[i]);
-    }
-  }
-  return kept;
-}
-
 struct Case {
   std::u16string text;
   std::u16string expected;
@@ -264,7 +248,7 @@ TEST_P(HTMLScreens, DecodeAfterEncodeGivesTheTextBack) {
   for (const std::size_t length : testing_support::kInterestingLengths) {
     for (int round = 0; round < 20; ++round) {
       for (const std::u16string& text : {random.Make(length, kMarkup), MarkupText(rng, length)}) {
-        ASSERT_EQ(Hex(TuHTMLDecode(TuHTMLEncode(text))), Hex(WithoutLoneSurrogatesAndZeros(text)))
+        ASSERT_EQ(Hex(TuHTMLDecode(TuHTMLEncode(text))), Hex(reference::WithoutLoneSurrogatesAndZeros(text)))
             << Hex(text);
       }
     }

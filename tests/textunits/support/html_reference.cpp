@@ -138,4 +138,18 @@ UnicodeString TuHTMLDecode(const UnicodeString& s) {
   return out;
 }
 
+UnicodeString WithoutLoneSurrogatesAndZeros(const UnicodeString& text) {
+  const auto lead = [](char16_t u) { return u >= 0xD800 && u <= 0xDBFF; };
+  const auto trail = [](char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; };
+  UnicodeString kept;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (lead(text[i]) && i + 1 < text.size() && trail(text[i + 1])) {
+      kept += text.substr(i++, 2);
+    } else if (!lead(text[i]) && !trail(text[i]) && text[i] != 0) {
+      kept.push_back(text[i]);
+    }
+  }
+  return kept;
+}
+
 }  // namespace reference

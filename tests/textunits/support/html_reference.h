@@ -12,4 +12,8 @@ namespace reference {
 UnicodeString TuHTMLEncode(const UnicodeString& s);
 UnicodeString TuHTMLDecode(const UnicodeString& s);
 
+// What encoding then decoding gives back: the text less its unpaired
+// surrogates and its U+0000 units.
+UnicodeString WithoutLoneSurrogatesAndZeros(const UnicodeString& text);
+
 }  // namespace reference
