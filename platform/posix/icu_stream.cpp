@@ -9,21 +9,11 @@
 
 #include <string>
 
+#include "platform/posix/icu_converter.h"
 #include "platform/posix/stream_codecs.h"
 
 namespace quornel::platform::detail {
 namespace {
-
-struct CloseConverter {
-  void operator()(UConverter* c) const { ucnv_close(c); }
-};
-using Converter = std::unique_ptr<UConverter, CloseConverter>;
-
-Converter Open(const char* name) {
-  UErrorCode error = U_ZERO_ERROR;
-  Converter c(ucnv_open(name, &error));
-  return U_SUCCESS(error) ? std::move(c) : nullptr;
-}
 
 // Undecodable bytes become U+FFFD (ICU's substitute, which we keep: these
 // code pages have no default unit of their own in the vendor files), or
@@ -197,13 +187,13 @@ class IcuEncoder final : public Encoder {
 }  // namespace
 
 std::unique_ptr<Decoder> MakeIcuDecoder(const char* icuName, bool strict) {
-  Converter c = Open(icuName);
+  Converter c = OpenConverter(icuName);
   if (c == nullptr) return nullptr;
   return std::make_unique<IcuDecoder>(std::move(c), strict);
 }
 
 std::unique_ptr<Encoder> MakeIcuEncoder(const char* icuName, bool strict, LPCSTR defaultChar) {
-  Converter c = Open(icuName);
+  Converter c = OpenConverter(icuName);
   if (c == nullptr) return nullptr;
   return std::make_unique<IcuEncoder>(std::move(c), strict, defaultChar);
 }

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "platform/posix/icu_converter.h"
 #include "platform/posix/table_builder.h"
 
 namespace quornel::platform::detail {
@@ -13,15 +14,11 @@ namespace {
 
 using codepages::kUnmapped;
 
-struct CloseConverter {
-  void operator()(UConverter* c) const { ucnv_close(c); }
-};
-using Converter = std::unique_ptr<UConverter, CloseConverter>;
-
+// Stops at what does not convert, so a byte or unit either maps or does not.
 Converter Open(const char* name) {
+  Converter c = OpenConverter(name);
+  if (c == nullptr) return nullptr;
   UErrorCode error = U_ZERO_ERROR;
-  Converter c(ucnv_open(name, &error));
-  if (U_FAILURE(error)) return nullptr;
   ucnv_setToUCallBack(c.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &error);
   ucnv_setFromUCallBack(c.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &error);
   return U_SUCCESS(error) ? std::move(c) : nullptr;
