@@ -75,8 +75,8 @@ std::string DisplayName(const std::string& file) {
 enum class Outcome { kDone, kInputFailed, kOutputFailed };
 
 // One input through the filter into `output`. Messages name the input.
-// Reading, decoding and cutting run ahead on a second thread unless the
-// filter may ask the user (filter 9's dialog shares the terminal). A failure
+// Reading and decoding run ahead on a second thread unless the filter may
+// ask the user (filter 9's dialog shares the terminal). A failure
 // of the input leaves the output usable for the next input; a failure to
 // encode or write does not.
 Outcome FilterOne(PluginHost& plugin, const RunOptions& options, const std::string& file,
