@@ -84,8 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::memcpy(s.data(), data + 4, s.size() * 2);
   // Inputs of odd size run the baseline screen where the processor has the
   // AVX2 one, so that both meet every input shape.
-  static const bool wide = textunits::detail::WideScreenEnabled();
-  textunits::detail::WideScreenEnabled() = wide && size % 2 == 0;
+  quornel::platform::testing::LimitSimdLevel(size % 2 == 0 ? quornel::platform::SimdLevel::kAvx512
+                                                            : quornel::platform::SimdLevel::kSse2);
   CompareAll(s, i, c);
   // 512 units span 16 blocks; more would only slow the quadratic references.
   CompareAll(UnitPerByte(data + 4, std::min<std::size_t>(size - 4, 512)), i, c);

@@ -11,6 +11,7 @@
 
 #include "platform/unicode_text.h"
 #include "platform/code_page_stream.h"
+#include "platform/simd_level.h"
 #include "platform/utf8_kernel.h"
 #include "platform/winapi.h"
 
@@ -36,17 +37,18 @@ std::string Hex(char32_t c) {
 // UTF-16 units from bytes in either order, a block of 64 at a time, into
 // `dst`; stops before the first block that holds U+0000 or a surrogate,
 // which the caller takes a unit at a time. Returns the units copied. The
-// loops are plain so the compiler vectorizes them, once for each processor
-// level below (x86-64-v4 has AVX-512BW, v3 AVX2, the default SSE2), and
-// the loader picks the one this processor runs.
+// loops are plain so the compiler vectorizes them, once for each level of
+// the processor switch (AVX-512BW, AVX2, the baseline).
+constexpr std::size_t kUnitBlock = 64;
+
 template <bool kBigEndian>
-std::size_t ReadUnitBlocks(const std::uint8_t* bytes, std::size_t units, char16_t* dst) {
-  constexpr std::size_t kBlock = 64;
+__attribute__((always_inline)) inline std::size_t ReadUnitBlocks(const std::uint8_t* bytes,
+                                                                 std::size_t units, char16_t* dst) {
   std::size_t i = 0;
-  for (; i + kBlock <= units; i += kBlock) {
-    char16_t block[kBlock];
+  for (; i + kUnitBlock <= units; i += kUnitBlock) {
+    char16_t block[kUnitBlock];
     unsigned stop = 0;
-    for (std::size_t k = 0; k < kBlock; ++k) {
+    for (std::size_t k = 0; k < kUnitBlock; ++k) {
       const unsigned a = bytes[2 * (i + k)], b = bytes[2 * (i + k) + 1];
       const auto u = static_cast<char16_t>(kBigEndian ? (a << 8 | b) : (b << 8 | a));
       block[k] = u;
@@ -58,14 +60,9 @@ std::size_t ReadUnitBlocks(const std::uint8_t* bytes, std::size_t units, char16_
   return i;
 }
 
-__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default"))) std::size_t ReadUnitRuns(
-    const std::uint8_t* bytes, std::size_t units, bool bigEndian, char16_t* dst) {
-  return bigEndian ? ReadUnitBlocks<true>(bytes, units, dst)
-                   : ReadUnitBlocks<false>(bytes, units, dst);
-}
-
 template <bool kBigEndian>
-void WriteUnitBytes(const char16_t* units, std::size_t n, std::uint8_t* dst) {
+__attribute__((always_inline)) inline void WriteUnitBytes(const char16_t* units, std::size_t n,
+                                                          std::uint8_t* dst) {
   for (std::size_t k = 0; k < n; ++k) {
     const unsigned u = units[k];
     dst[2 * k] = static_cast<std::uint8_t>(kBigEndian ? u >> 8 : u);
@@ -73,13 +70,34 @@ void WriteUnitBytes(const char16_t* units, std::size_t n, std::uint8_t* dst) {
   }
 }
 
-__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default"))) void WriteUnitsVectorized(
-    const char16_t* units, std::size_t n, bool bigEndian, std::uint8_t* dst) {
-  if (bigEndian) {
-    WriteUnitBytes<true>(units, n, dst);
-  } else {
-    WriteUnitBytes<false>(units, n, dst);
+#define QUORNEL_UNIT_LOOPS(suffix, target)                                                       \
+  target std::size_t ReadUnitRuns##suffix(const std::uint8_t* bytes, std::size_t units,          \
+                                          bool bigEndian, char16_t* dst) {                       \
+    return bigEndian ? ReadUnitBlocks<true>(bytes, units, dst)                                   \
+                     : ReadUnitBlocks<false>(bytes, units, dst);                                 \
+  }                                                                                              \
+  target void WriteUnits##suffix(const char16_t* units, std::size_t n, bool bigEndian,           \
+                                 std::uint8_t* dst) {                                            \
+    if (bigEndian) {                                                                             \
+      WriteUnitBytes<true>(units, n, dst);                                                       \
+    } else {                                                                                     \
+      WriteUnitBytes<false>(units, n, dst);                                                      \
+    }                                                                                            \
   }
+
+QUORNEL_UNIT_LOOPS(Baseline, )
+#if defined(__x86_64__)
+QUORNEL_UNIT_LOOPS(Avx2, __attribute__((target("avx2"))))
+QUORNEL_UNIT_LOOPS(Avx512, __attribute__((target("avx512f,avx512bw,avx512vl"))))
+#endif
+#undef QUORNEL_UNIT_LOOPS
+
+std::size_t ReadUnitRuns(const std::uint8_t* bytes, std::size_t units, bool bigEndian, char16_t* dst) {
+#if defined(__x86_64__)
+  if (pf::UsesSimd(pf::SimdLevel::kAvx512)) return ReadUnitRunsAvx512(bytes, units, bigEndian, dst);
+  if (pf::UsesSimd(pf::SimdLevel::kAvx2)) return ReadUnitRunsAvx2(bytes, units, bigEndian, dst);
+#endif
+  return ReadUnitRunsBaseline(bytes, units, bigEndian, dst);
 }
 
 // Whether `text` holds a surrogate, 16 units a test where SSE2 is there.
@@ -103,7 +121,11 @@ bool HasSurrogate(std::u16string_view text) {
 
 // The bytes of `text` in the order asked for, two a unit.
 void WriteUnits(std::u16string_view text, bool bigEndian, std::uint8_t* dst) {
-  WriteUnitsVectorized(text.data(), text.size(), bigEndian, dst);
+#if defined(__x86_64__)
+  if (pf::UsesSimd(pf::SimdLevel::kAvx512)) return WriteUnitsAvx512(text.data(), text.size(), bigEndian, dst);
+  if (pf::UsesSimd(pf::SimdLevel::kAvx2)) return WriteUnitsAvx2(text.data(), text.size(), bigEndian, dst);
+#endif
+  WriteUnitsBaseline(text.data(), text.size(), bigEndian, dst);
 }
 
 }  // namespace
@@ -285,15 +307,19 @@ bool Decoder::FeedUtf16(std::string_view bytes, std::u16string& out, std::size_t
   }
   // Whole blocks without U+0000 or surrogates go at once; the rest, and
   // a pair held over from the last piece, a unit at a time below.
+  // A block the run stopped in is taken a unit at a time to its end
+  // (`slowUntil`) before blocks are tried again, so no block is read twice.
   std::size_t o = size;
   if (out.size() < o + bytes.size() / 2 + 1) out.resize(o + bytes.size() / 2 + 1);
+  std::size_t slowUntil = 0;
   for (; i + 1 < bytes.size(); i += 2) {
-    if (highSurrogate_ == 0) {
+    if (highSurrogate_ == 0 && i >= slowUntil) {
       const std::size_t run =
           ReadUnitRuns(reinterpret_cast<const std::uint8_t*>(bytes.data()) + i,
                        (bytes.size() - i) / 2, bigEndian_, out.data() + o);
       i += 2 * run;
       o += run;
+      slowUntil = i + 2 * kUnitBlock;
       if (i + 1 >= bytes.size()) break;
     }
     const auto a = static_cast<unsigned char>(bytes[i]);

@@ -9,11 +9,6 @@ namespace quornel::platform::testing {
 // normalization library, until called again with true.
 void SetNormalizationLibraryPresent(bool present);
 
-// Lets byte-table encoding take its AVX-512 path where the processor has
-// one (true, the start), or keeps it to the scalar loop (false), so tests
-// can hold each against the other. Returns the setting before.
-bool SetWideTableEncoding(bool allowed);
-
 // Makes LoadLibraryW("mlang.dll") fail as on a system without the
 // multi-language conversion service, until called again with true.
 void SetConversionServicePresent(bool present);

@@ -34,7 +34,7 @@ struct Utf8KernelPath {
 // Every vector path this processor can run (SSE2, then AVX2, then AVX-512 with
 // BW, VBMI and VBMI2 when present).
 [[nodiscard]] std::span<const Utf8KernelPath> Utf8KernelVectorPaths();
-// The fastest path here, chosen once.
+// The path the processor switch picks (simd_level.h).
 [[nodiscard]] const Utf8KernelPath& Utf8Kernel();
 
 // UTF-8 to UTF-16 from src[0..n) into dst (room for n units).

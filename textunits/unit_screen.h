@@ -9,8 +9,10 @@
 #include <cstdint>
 #include <utility>
 
+#include "platform/simd_level.h"
+
 #if defined(__SSE2__)
-#include <immintrin.h>
+#include "platform/common/x86_intrinsics.h"
 // Marks the functions that run the AVX2 screen.
 #define TU_TARGET_AVX2 __attribute__((target("avx2")))
 #else
@@ -166,11 +168,6 @@ struct WideScreen {
   }
 };
 
-[[nodiscard]] inline bool& WideScreenEnabled() {
-  static bool enabled = __builtin_cpu_supports("avx2");
-  return enabled;
-}
-
 // The baseline of every x86-64 processor: SSE2 has no byte table lookup, so
 // each single takes a compare.
 template <UnitRange R>
@@ -235,16 +232,18 @@ struct NarrowScreen {
 template <const auto& Set>
 using WideScreen = NarrowScreen<Set>;
 
-[[nodiscard]] inline bool& WideScreenEnabled() {
-  static bool enabled = false;
-  return enabled;
-}
-
 #endif
 
-// Whether the walks use the AVX2 screen; tests switch it off to run the
-// baseline screen on the same machine.
-[[nodiscard]] inline bool HasWideScreen() { return WideScreenEnabled(); }
+// Whether the walks use the AVX2 screen, by the processor switch (tests
+// lower it to run the baseline screen on the same machine). Below AVX2 the
+// SSE2 screen runs on x86, the plain one elsewhere.
+[[nodiscard]] inline bool HasWideScreen() {
+#if defined(__SSE2__)
+  return quornel::platform::UsesSimd(quornel::platform::SimdLevel::kAvx2);
+#else
+  return false;
+#endif
+}
 
 // Units in p[0..n) that belong to the set.
 template <class Screener, const auto& Set>

@@ -2,19 +2,18 @@
 // writes as themselves, and for the AVX-512 path a flat copy of the table
 // (256 KiB) from which one gather gives sixteen units' bytes and whether they
 // decode back to them; a compress then packs the one or two bytes of each
-// character. The path is chosen at run time; the scalar loop in
+// character. The path is chosen by the processor switch (simd_level.h); the scalar loop in
 // table_codec.h is the reference it must equal.
-#include <atomic>
 #include <bit>
 #include <map>
 #include <memory>
 #include <mutex>
 
 #include "platform/posix/table_codec.h"
-#include "platform/testing.h"
+#include "platform/simd_level.h"
 
 #if defined(__x86_64__)
-#include "platform/posix/x86_intrinsics.h"
+#include "platform/common/x86_intrinsics.h"
 #define QUORNEL_TARGET_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi2,bmi2,popcnt")))
 #endif
 
@@ -79,15 +78,7 @@ QUORNEL_TARGET_AVX512 char* EncodeSixteenAvx512(const FlatTable& flat, const WCH
   return at + 16 + std::popcount(static_cast<unsigned>(two));
 }
 
-bool HasAvx512() {
-  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                          __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi2") &&
-                          __builtin_cpu_supports("popcnt");
-  return has;
-}
 #endif
-
-std::atomic<bool> wideAllowed{true};
 
 }  // namespace
 
@@ -106,7 +97,7 @@ const ExactSet& ExactFor(const CodePageTable& table) {
 
 const FlatTable* WideTableFor(const CodePageTable& table) {
 #if defined(__x86_64__)
-  if (HasAvx512() && wideAllowed.load(std::memory_order_relaxed)) return &FlatFor(table);
+  if (UsesSimd(SimdLevel::kAvx512)) return &FlatFor(table);
 #endif
   (void)table;
   return nullptr;
@@ -123,12 +114,3 @@ char* EncodeSixteen(const FlatTable& flat, const WCHAR* units, std::uint16_t def
 }
 
 }  // namespace quornel::platform::detail
-
-namespace quornel::platform::testing {
-
-bool SetWideTableEncoding(bool allowed) {
-  const bool before = detail::wideAllowed.exchange(allowed);
-  return before;
-}
-
-}  // namespace quornel::platform::testing

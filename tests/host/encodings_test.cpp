@@ -8,6 +8,7 @@
 
 #include "host/encoding_names.h"
 #include "host/text_codec.h"
+#include "common/simd_levels.h"
 #include "platform/testing.h"
 
 namespace {
@@ -193,12 +194,12 @@ TEST(CodePageEncoder, CountsSubstitutesAsEachCharacterTriedOnItsOwn) {
       if (!writtenAsItself(codePage, c)) ++expected;
     }
     for (const bool wide : {true, false}) {  // the AVX-512 path and the scalar loop
-      const bool before = quornel::platform::testing::SetWideTableEncoding(wide);
+      const quornel::testing::ScopedSimdLevel level(wide ? quornel::platform::SimdLevel::kAvx512
+                                                         : quornel::platform::SimdLevel::kAvx2);
       for (const std::size_t step : {1000, 17, 5}) {
         EXPECT_EQ(Encode(codePage, text, step).substitutes, expected)
             << "code page " << codePage << ", step " << step << ", wide " << wide;
       }
-      quornel::platform::testing::SetWideTableEncoding(before);
     }
   }
 }

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "common/guard_page.h"
+#include "common/simd_levels.h"
 #include "host/text_codec.h"
 
 namespace {
@@ -116,3 +118,38 @@ TEST(Encoder, WritesEachEncodingAndRefusesLoneSurrogatesInUtf8) {
 }
 
 }  // namespace
+
+// The decoders and encoders, at every vector level, with their input ending
+// just before an unreadable page; and a UTF-16 text dense with pairs, which
+// the block reader takes a block at a time and never reads twice.
+TEST(GuardPage, CodecsReadOnlyTheirInput) {
+  using quornel::host::Decoder;
+  using quornel::host::Encoder;
+  using quornel::host::Encoding;
+  quornel::testing::GuardedPage page;
+  std::u16string text;
+  while (text.size() < 300) text += u"ab\u3042\u6F22\U0001F600 \u00E9";
+  for (const quornel::platform::SimdLevel level : quornel::testing::SimdLevelsHere()) {
+    const quornel::testing::ScopedSimdLevel scoped(level);
+    for (const Encoding encoding : {Encoding::Utf8, Encoding::Utf16LE, Encoding::Utf16BE}) {
+      for (std::size_t n = 0; n <= 260; n += (n < 140 ? 1 : 9)) {
+        std::u16string piece = text.substr(0, n);
+        if (!piece.empty() && (piece.back() & 0xFC00) == 0xD800) piece.pop_back();
+        const std::string where =
+            quornel::testing::SimdLevelName(level) + ", " + std::to_string(piece.size()) + " units";
+        Encoder encoder(encoding, 0);
+        std::string bytes, error;
+        ASSERT_TRUE(encoder.Encode(std::u16string_view(page.AtEnd(piece.data(), piece.size()), piece.size()),
+                                   bytes, error))
+            << where << ": " << error;
+        Decoder decoder(encoding, 0);
+        std::u16string back;
+        ASSERT_TRUE(decoder.Feed(std::string_view(page.AtEnd(bytes.data(), bytes.size()), bytes.size()),
+                                 back, error) &&
+                    decoder.Finish(back, error))
+            << where << ": " << error;
+        ASSERT_EQ(back, piece) << where;
+      }
+    }
+  }
+}

@@ -11,6 +11,7 @@
 
 #include <unicode/ustring.h>
 
+#include "common/simd_levels.h"
 #include "platform/testing.h"
 #include "platform/winapi.h"
 
@@ -303,9 +304,9 @@ TEST(ConversionBuffers, CompositeCheckByBlocksEqualsPieceByPiece) {
         expected += ToBytes(cp, qp::WC_COMPOSITECHECK, piece, static_cast<int>(piece.size())).bytes;
       }
       for (const bool wide : {true, false}) {
-        const bool before = qp::testing::SetWideTableEncoding(wide);
+        const quornel::testing::ScopedSimdLevel level(wide ? qp::SimdLevel::kAvx512
+                                                           : qp::SimdLevel::kAvx2);
         const Result8 got = ToBytes(cp, qp::WC_COMPOSITECHECK, text, static_cast<int>(text.size()), 1024);
-        qp::testing::SetWideTableEncoding(before);
         ASSERT_EQ(got.bytes, expected) << "code page " << cp << ", round " << round << ", wide " << wide;
       }
     }
@@ -331,13 +332,13 @@ TEST(ConversionBuffers, WideTableEncodingEqualsTheScalarLoop) {
           text += sample[rng() % std::size(sample)];
         }
       }
-      const bool before = qp::testing::SetWideTableEncoding(true);
       qp::BOOL usedWide = qp::FALSE_, usedScalar = qp::FALSE_;
       const Result8 wide = ToBytes(cp, 0, text, static_cast<int>(text.size()), 2048, nullptr, &usedWide);
-      qp::testing::SetWideTableEncoding(false);
-      const Result8 scalar =
-          ToBytes(cp, 0, text, static_cast<int>(text.size()), 2048, nullptr, &usedScalar);
-      qp::testing::SetWideTableEncoding(before);
+      Result8 scalar;
+      {
+        const quornel::testing::ScopedSimdLevel level(qp::SimdLevel::kAvx2);
+        scalar = ToBytes(cp, 0, text, static_cast<int>(text.size()), 2048, nullptr, &usedScalar);
+      }
       ASSERT_EQ(wide.bytes, scalar.bytes) << "code page " << cp << ", round " << round;
       ASSERT_EQ(usedWide, usedScalar) << "code page " << cp << ", round " << round;
     }

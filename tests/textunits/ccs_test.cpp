@@ -541,7 +541,7 @@ TEST(CCSScreen, EveryUnitAgainstTheTable) {
   };
 #if defined(__SSE2__)
   screens.emplace_back("SSE2", [](const char16_t* q) { return Sse2CCSScreen{}.Masks(q); });
-  if (__builtin_cpu_supports("avx2"))
+  if (quornel::platform::ProcessorSimdLevel() >= quornel::platform::SimdLevel::kAvx2)
     screens.emplace_back("AVX2", [](const char16_t* q) { return Avx2CCSScreen{}.Masks(q); });
 #endif
   std::vector<std::string> faults;

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "common/simd_levels.h"
 #include "textunits/unit_screen.h"
 
 namespace testing_support {
@@ -12,14 +15,14 @@ namespace testing_support {
 class BothScreens : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
-    saved_ = textunits::detail::WideScreenEnabled();
-    if (GetParam() && !saved_) GTEST_SKIP() << "no AVX2 on this processor";
-    textunits::detail::WideScreenEnabled() = GetParam();
+    using quornel::platform::SimdLevel;
+    if (GetParam() && quornel::platform::ProcessorSimdLevel() < SimdLevel::kAvx2) GTEST_SKIP() << "no AVX2 on this processor";
+    level_.emplace(GetParam() ? SimdLevel::kAvx512 : SimdLevel::kSse2);
   }
-  void TearDown() override { textunits::detail::WideScreenEnabled() = saved_; }
+  void TearDown() override { level_.reset(); }
 
  private:
-  bool saved_ = false;
+  std::optional<quornel::testing::ScopedSimdLevel> level_;
 };
 
 inline std::string ScreenName(const ::testing::TestParamInfo<bool>& info) {

@@ -1,6 +1,5 @@
-// The UTF-8 kernel: a plain reference and, on x86, an SSE2 and an AVX2 path
-// chosen at run time. Nothing here depends on the operating system; it lives
-// with the backend only because the platform builds its sources from here.
+// The UTF-8 kernel: a plain reference and, on x86, an SSE2, an AVX2 and an
+// AVX-512 path, chosen by the processor switch (simd_level.h).
 //
 // Decoding looks at 16 bytes at a time. From the kind of every byte (ASCII,
 // trail, two- or three-byte lead, anything else) it knows where trail bytes
@@ -10,12 +9,14 @@
 // character are packed together.
 #include "platform/utf8_kernel.h"
 
+#include "platform/simd_level.h"
+
 #include <array>
 #include <bit>
 #include <cstring>
 
 #if defined(__SSE2__)
-#include "platform/posix/x86_intrinsics.h"
+#include "platform/common/x86_intrinsics.h"
 #define QUORNEL_TARGET_AVX2 __attribute__((target("avx2,popcnt")))
 #define QUORNEL_TARGET_AVX512 \
   __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,bmi2,popcnt,avx2")))
@@ -675,38 +676,38 @@ constexpr Utf8KernelPath kAvx512{"avx512", &DecodeAvx512, &CountDecodedAvx2, &En
 
 constexpr Utf8KernelPath kVectorPaths[] = {kSse2, kAvx2, kAvx512};
 
-bool HasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
-  return has;
-}
-
-bool HasAvx512() {
-  static const bool has = HasAvx2() && __builtin_cpu_supports("avx512f") &&
-                          __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi") &&
-                          __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi2");
-  return has;
-}
-
 #endif
 
 }  // namespace
 
 const Utf8KernelPath& Utf8KernelReference() { return kReference; }
 
+// The vector paths by the level they need: SSE2, AVX2, AVX-512.
 std::span<const Utf8KernelPath> Utf8KernelVectorPaths() {
 #if defined(__SSE2__)
-  return std::span<const Utf8KernelPath>(kVectorPaths, HasAvx512() ? 3 : HasAvx2() ? 2 : 1);
+  const SimdLevel level = ProcessorSimdLevel();
+  return std::span<const Utf8KernelPath>(kVectorPaths, level >= SimdLevel::kAvx512 ? 3
+                                                       : level >= SimdLevel::kAvx2 ? 2
+                                                                                   : 1);
 #else
   return {};
 #endif
 }
 
 const Utf8KernelPath& Utf8Kernel() {
-  static const Utf8KernelPath& best = []() -> const Utf8KernelPath& {
-    const std::span<const Utf8KernelPath> paths = Utf8KernelVectorPaths();
-    return paths.empty() ? kReference : paths.back();
-  }();
-  return best;
+#if defined(__SSE2__)
+  switch (SimdLevelInUse()) {
+    case SimdLevel::kAvx512:
+      return kAvx512;
+    case SimdLevel::kAvx2:
+      return kAvx2;
+    case SimdLevel::kSse2:
+      return kSse2;
+    case SimdLevel::kScalar:
+      break;
+  }
+#endif
+  return kReference;
 }
 
 }  // namespace quornel::platform

@@ -1,0 +1,82 @@
+// The terminator scan, a block of units at a time on x86 (SSE2, or AVX2 64
+// bytes a step), by the switch in simd_level.h.
+#include "platform/text_length.h"
+
+#include <cstdint>
+#include <string>
+
+#include "platform/simd_level.h"
+
+#if defined(__x86_64__)
+#include "platform/common/x86_intrinsics.h"
+#endif
+
+namespace quornel::platform {
+namespace {
+
+// Only whole aligned blocks are read, and a block is never larger than its
+// alignment: an aligned 64-byte step lies in one page, so reading past the
+// terminator inside it cannot fault (a page holds whole 64-byte steps).
+// The AVX2 step makes two 32-byte loads, so it is aligned to 64 bytes, not
+// 32: aligned to 32 only, the second load could start the next page.
+// Under AddressSanitizer, which would rightly flag those bytes, the plain
+// loop runs.
+#if defined(__SANITIZE_ADDRESS__)
+#define QUORNEL_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUORNEL_UNDER_ASAN 1
+#endif
+#endif
+#if defined(__x86_64__) && !defined(QUORNEL_UNDER_ASAN)
+#define QUORNEL_BLOCK_SCAN 1
+
+template <std::size_t kAlign>
+bool Aligned(const char16_t* p) {
+  return reinterpret_cast<std::uintptr_t>(p) % kAlign == 0;
+}
+
+std::size_t TextLengthSse2(const char16_t* text) {
+  const char16_t* p = text;
+  for (; !Aligned<16>(p); ++p) {
+    if (*p == 0) return static_cast<std::size_t>(p - text);
+  }
+  const __m128i zero = _mm_setzero_si128();
+  for (;; p += 8) {
+    const __m128i units = _mm_load_si128(reinterpret_cast<const __m128i*>(p));
+    const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(units, zero));
+    if (mask != 0) return static_cast<std::size_t>(p - text) + __builtin_ctz(mask) / 2;
+  }
+}
+
+__attribute__((target("avx2"))) std::size_t TextLengthAvx2(const char16_t* text) {
+  const char16_t* p = text;
+  for (; !Aligned<64>(p); ++p) {
+    if (*p == 0) return static_cast<std::size_t>(p - text);
+  }
+  const __m256i zero = _mm256_setzero_si256();
+  for (;; p += 32) {
+    const __m256i a = _mm256_cmpeq_epi16(_mm256_load_si256(reinterpret_cast<const __m256i*>(p)), zero);
+    const __m256i b =
+        _mm256_cmpeq_epi16(_mm256_load_si256(reinterpret_cast<const __m256i*>(p + 16)), zero);
+    const std::uint64_t mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(a)) |
+                               std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(b))} << 32;
+    if (mask != 0) return static_cast<std::size_t>(p - text) + __builtin_ctzll(mask) / 2;
+  }
+}
+#endif
+
+}  // namespace
+
+std::size_t TextLength(const char16_t* text) {
+#ifdef QUORNEL_BLOCK_SCAN
+  if (reinterpret_cast<std::uintptr_t>(text) % alignof(char16_t) == 0) {
+    const SimdLevel level = SimdLevelInUse();
+    if (level >= SimdLevel::kAvx2) return TextLengthAvx2(text);
+    if (level >= SimdLevel::kSse2) return TextLengthSse2(text);
+  }
+#endif
+  return std::char_traits<char16_t>::length(text);
+}
+
+}  // namespace quornel::platform
