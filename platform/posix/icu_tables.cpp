@@ -1,13 +1,16 @@
-// Byte tables read out of ICU's converters, for the single-byte code pages
-// the vendor files lack and for 20932. ICU is asked once per byte, pair and
-// UTF-16 unit; the table then serves every call, flags and best fit
-// included, the way the generated tables do.
+// Byte tables read out of ICU's converters: 20932 whole, and the best-fit
+// layer of the single-byte code pages the vendor files lack. ICU is asked
+// once per byte, pair and UTF-16 unit; the table then serves every call,
+// flags and best fit included, the way the generated tables do.
 #include <unicode/ucnv.h>
 
+#include <cstdint>
 #include <memory>
 
 #include "platform/posix/icu_converter.h"
 #include "platform/posix/table_builder.h"
+#include "tables/codepages/codepage_table.h"
+#include "tables/codepages/single_byte_decode.h"
 
 namespace quornel::platform::detail {
 namespace {
@@ -49,31 +52,42 @@ int EncodeOne(UConverter* c, char16_t u, std::uint16_t& bytes) {
 }
 
 constexpr bool IsSurrogate(unsigned u) { return u >= 0xD800 && u <= 0xDFFF; }
+constexpr bool IsControl(char16_t u) { return u < 0x20 || (u >= 0x7F && u <= 0x9F); }
 
 }  // namespace
 
-// 00-7F are ASCII whatever ICU says: IBM's tables for the OEM code pages
-// rotate 1A, 1C and 7F (their control-character convention); Windows keeps
-// them in place. ICU's fallbacks stand in for Windows' best fit, which the
-// vendor files would give us for these code pages (FF5E → 7E, FF0D → 2D).
-// Where ICU has none (ISO-8859-1 is algorithmic in ICU), full-width ASCII
-// still fits to ASCII, as in every Windows single-byte best-fit table.
-std::unique_ptr<TableBuilder> BuildIcuSingleByte(unsigned codePage, const char* icuName) {
-  Converter c = Open(icuName);
-  if (c == nullptr || ucnv_getMaxCharSize(c.get()) != 1) return nullptr;
+// The single-byte pages the vendor files lack. Bytes decode as Microsoft's
+// tables have them (single_byte_decode.cpp), not as ICU's IBM tables do: 437
+// reads E6 as µ U+00B5 on Windows, where ibm-437 has μ U+03BC, and 852 reads
+// AA as ¬ U+00AC, which ibm-852 leaves unmapped. Every mapped byte encodes
+// back exactly. Windows has best fit for these pages too, but we have no
+// vendor file for it, so ICU stands in for that layer alone: its fallbacks,
+// and its own mappings the table does not share (437's μ → E6, as 1252's
+// best fit sends μ to µ), for units the table does not map. A fallback to a
+// byte that decodes to a control character is no look-alike and is left
+// out: those are IBM's glyph conventions (→ on 1A in the OEM pages, box
+// drawing on 80-9F in ibm-912, ICU's ISO-8859-2). Full-width ASCII fits to
+// ASCII, as in every Windows single-byte best-fit table, also where ICU has
+// no fallbacks (ISO-8859-1, which it converts by rule).
+std::unique_ptr<TableBuilder> BuildSingleByte(unsigned codePage, const char* icuName) {
+  const char16_t* decode = codepages::FindSingleByteDecode(codePage);
+  if (decode == nullptr) return nullptr;
   auto t = std::make_unique<TableBuilder>(codePage, 1, u'?');
   for (unsigned b = 0; b < 256; ++b) {
-    const char byte = static_cast<char>(b);
-    t->Single(static_cast<std::uint8_t>(b), b < 0x80 ? static_cast<char16_t>(b) : DecodeOne(c.get(), &byte, 1));
+    t->Single(static_cast<std::uint8_t>(b), decode[b]);
+    if (decode[b] != kUnmapped) t->Encode(decode[b], static_cast<std::uint16_t>(b));
   }
-  ucnv_setFallback(c.get(), true);
-  for (unsigned u = 0x80; u < 0x10000; ++u) {
-    std::uint16_t bytes;
-    if (!IsSurrogate(u) && EncodeOne(c.get(), static_cast<char16_t>(u), bytes) == 1 && bytes >= 0x80) {
-      t->Encode(static_cast<char16_t>(u), bytes);
+  if (Converter c = Open(icuName)) {
+    ucnv_setFallback(c.get(), true);
+    for (unsigned u = 0x80; u < 0x10000; ++u) {
+      std::uint16_t bytes;
+      if (IsSurrogate(u) || t->Encoded(static_cast<char16_t>(u)) != kUnmapped ||
+          EncodeOne(c.get(), static_cast<char16_t>(u), bytes) != 1) {
+        continue;
+      }
+      if (decode[bytes] != kUnmapped && !IsControl(decode[bytes])) t->Encode(static_cast<char16_t>(u), bytes);
     }
   }
-  for (unsigned u = 0; u < 0x80; ++u) t->Encode(static_cast<char16_t>(u), static_cast<std::uint16_t>(u));
   for (unsigned u = 0xFF01; u <= 0xFF5E; ++u) {
     if (t->Encoded(static_cast<char16_t>(u)) == kUnmapped) {
       t->Encode(static_cast<char16_t>(u), static_cast<std::uint16_t>(u - 0xFEE0));
