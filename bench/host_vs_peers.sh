@@ -4,6 +4,10 @@
 #   NFC:                quornel run nfc        vs  uconv -x any-nfc, Python's unicodedata.normalize
 #   Shift_JIS output:   quornel run sjis-auto --output-encoding ansi  vs  iconv -t CP932, nkf -s
 #   a filter about a copy: quornel run cp932-reverse  vs  cat
+# then quornel on inputs that once took it quadratic time and unbounded
+# memory, against the same job on the ordinary text (time per MiB, peak
+# memory): the text as one line with no line feed, a line of Hangul, and
+# UTF-16 dense with characters outside the BMP.
 #
 #   bench/host_vs_peers.sh [MiB]      (100 by default)
 #
@@ -23,6 +27,7 @@ command -v nkf >/dev/null || need+=(nkf)
 command -v iconv >/dev/null || need+=(libc-bin)
 dpkg-query -W -f='${Status}' manpages-ja 2>/dev/null | grep -q 'install ok installed' ||
   need+=(manpages-ja)
+[ -x /usr/bin/time ] || need+=(time)
 if [ ${#need[@]} -gt 0 ]; then
   echo "Installing: ${need[*]}"
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}" || true
@@ -104,4 +109,75 @@ for job, ours, peer, target in rows:
     else:
         goal = f'>= {target:.1f}x: ' + ('met' if ratio >= target else 'MISSED')
     print(f"{job:24} {a:8.3f}s {peer.split()[0]:>12} {b:9.3f}s {ratio:8.2f}x  {goal}")
+EOF
+
+# Pathological inputs: each against the same job on the ordinary text.
+oneline=$work/ja-${mib}MiB-one-line.txt
+hangul=$work/hangul-${mib}MiB-one-line.txt
+ja16=$work/ja-${mib}MiB.utf16
+emoji16=$work/emoji-${mib}MiB.utf16
+python3 - "$text" "$oneline" "$hangul" "$ja16" "$emoji16" "$mib" <<'EOF'
+import os, random, sys
+text, oneline, hangul, ja16, emoji16 = sys.argv[1:6]
+want = int(sys.argv[6]) << 20
+def fill(path, unit):
+    if os.path.exists(path) and os.path.getsize(path) >= want:
+        return
+    with open(path, 'wb') as f:
+        written = 0
+        while written < want:
+            f.write(unit)
+            written += len(unit)
+random.seed(19)
+source = open(text, encoding='utf-8').read(8 << 20)
+fill(oneline, source.replace('\n', ' ').encode('utf-8'))
+syllables = [chr(0xAC00 + random.randrange(11172)) for _ in range(2000)]
+fill(hangul, ' '.join(''.join(random.choices(syllables, k=random.randint(1, 5)))
+                      for _ in range(300000)).encode('utf-8'))
+fill(ja16, source.encode('utf-16-le'))
+emoji = [chr(c) for c in range(0x1F600, 0x1F650)] + ['\U00020B9F']
+fill(emoji16, ''.join(random.choice(emoji) + random.choice('あいう漢字テスト、。 ')
+                      for _ in range(1 << 20)).encode('utf-16-le'))
+EOF
+
+u16="--input-encoding utf-16le --output-encoding utf-16le"
+hard=$work/pathological.json
+hyperfine --warmup 1 --runs 5 --style basic --export-json "$hard" \
+  -n "nfc lines" "$quornel run nfc < $text" \
+  -n "nfc one line" "$quornel run nfc < $oneline" \
+  -n "nfc hangul line" "$quornel run nfc < $hangul" \
+  -n "copy lines" "$quornel run cp932-reverse < $text" \
+  -n "copy one line" "$quornel run cp932-reverse < $oneline" \
+  -n "copy hangul line" "$quornel run cp932-reverse < $hangul" \
+  -n "utf16 japanese" "$quornel run cp932-reverse $u16 < $ja16" \
+  -n "utf16 emoji" "$quornel run cp932-reverse $u16 < $emoji16" >/dev/null
+
+peak() {  # the peak resident memory of a run, in KiB
+  /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1
+}
+memory=(
+  "$(peak "$quornel" run nfc "$oneline")"
+  "$(peak "$quornel" run nfc "$hangul")"
+  "$(peak "$quornel" run cp932-reverse "$oneline")"
+  "$(peak "$quornel" run cp932-reverse "$hangul")"
+  "$(peak "$quornel" run cp932-reverse $u16 "$emoji16")"
+)
+
+python3 - "$hard" "$text" "$oneline" "$hangul" "$ja16" "$emoji16" "${memory[@]}" <<'EOF'
+import json, os, sys
+runs = {r['command']: min(r['times']) for r in json.load(open(sys.argv[1]))['results']}
+text, oneline, hangul, ja16, emoji16 = sys.argv[2:7]
+peaks = [int(k) / 1024 for k in sys.argv[7:12]]
+size = {p: os.path.getsize(p) / (1 << 20) for p in (text, oneline, hangul, ja16, emoji16)}
+rows = [('nfc one line', oneline, 'nfc lines', text), ('nfc hangul line', hangul, 'nfc lines', text),
+        ('copy one line', oneline, 'copy lines', text), ('copy hangul line', hangul, 'copy lines', text),
+        ('utf16 emoji', emoji16, 'utf16 japanese', ja16)]
+print()
+print(f"{'pathological input':20} {'ms/MiB':>7} {'ordinary':>9} {'ratio':>6} {'peak MiB':>9}  target")
+for (name, path, base, basepath), peak in zip(rows, peaks):
+    a = 1000 * runs[name] / size[path]
+    b = 1000 * runs[base] / size[basepath]
+    ok = a / b <= 1.5 and peak < 64
+    print(f"{name:20} {a:7.2f} {b:9.2f} {a / b:5.2f}x {peak:9.1f}  <= 1.5x, < 64 MiB: "
+          + ('met' if ok else 'MISSED'))
 EOF

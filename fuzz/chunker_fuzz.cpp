@@ -1,7 +1,7 @@
 // The host's chunker: the pieces it hands out put together are the text fed
-// in, none is empty, and each but the last ends after a line feed or between
-// two units that start a character afresh (ASCII, kana letters, CJK
-// ideographs), never beside a surrogate or a combining mark. After a Flush
+// in, none is empty, and each but the last ends after a line feed or before
+// a character that normalization and the other filters never join to what
+// precedes it (told here by ICU directly), never inside a pair. After a Flush
 // no whole piece is left waiting. A sink that says no stops it, and Flush or
 // Finish says so.
 //
@@ -17,6 +17,10 @@
 #include <string_view>
 #include <vector>
 
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/utf16.h>
+
 #include "fuzz/check.h"
 #include "host/chunker.h"
 
@@ -26,16 +30,25 @@ namespace {
 
 using quornel::fuzz::Check;
 
-// A unit no filter joins to the one before it, nor the one after to it.
-bool StartsFresh(char16_t u) {
-  return (u >= 0x20 && u < 0x7F) || (u >= 0x3041 && u <= 0x3096) || (u >= 0x30A1 && u <= 0x30FA) ||
-         (u >= 0x4E00 && u <= 0x9FFF);
+// Whether text[i] begins a code point that is no mark and a boundary of
+// both normalization forms.
+bool CleanBoundary(std::u16string_view text, std::size_t i) {
+  if (i == 0 || i >= text.size() || U16_IS_TRAIL(text[i])) return false;
+  UChar32 c = text[i];
+  if (U16_IS_LEAD(text[i]) && i + 1 < text.size() && U16_IS_TRAIL(text[i + 1])) {
+    c = U16_GET_SUPPLEMENTARY(text[i], text[i + 1]);
+  }
+  UErrorCode error = U_ZERO_ERROR;
+  return (U_GET_GC_MASK(c) & U_GC_M_MASK) == 0 &&
+         icu::Normalizer2::getNFCInstance(error)->hasBoundaryBefore(c) &&
+         icu::Normalizer2::getNFDInstance(error)->hasBoundaryBefore(c);
 }
 
 char16_t Unit(const std::uint8_t* data, std::size_t size, std::size_t& i) {
   static constexpr char16_t kUnits[] = {
       u'\n', u'\n', u'a', u'Z', u' ', u'\r', u'\x3042', u'\x304B', u'\x30AB', u'\x30FC',
       u'\x3099', u'\x309A', u'\x0301', u'\xD842', u'\xDFB7', u'\x4E00', u'\x9FFF', u'\xFF76', u'\x00E9',
+      u'\xAC00', u'\x1161', u'\x11A8',
   };
   const std::uint8_t b = data[i++];
   if (b < 0xE0) return kUnits[b % std::size(kUnits)];
@@ -93,8 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::u16string& piece = pieces[k];
     joined += piece;
     if (k + 1 == pieces.size() || piece.back() == u'\n') continue;
-    Check(StartsFresh(piece.back()) && StartsFresh(pieces[k + 1].front()),
-          "a piece ends where a filter may look across");
+    const std::u16string pair = piece + pieces[k + 1];
+    Check(CleanBoundary(pair, piece.size()), "a piece ends where a filter may look across");
   }
   if (ok) {
     Check(joined == text, "the pieces do not make up the text");

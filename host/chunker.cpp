@@ -1,48 +1,98 @@
 #include "host/chunker.h"
 
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/utf16.h>
+
+#include <algorithm>
+
 namespace quornel::host {
 
 namespace {
 
-// Units that start a character and never combine with anything before them:
-// ASCII, kana letters (not the voiced sound marks) and CJK ideographs. None
-// is a surrogate, a combining mark or the second half of a canonical pair,
-// so normalization cannot reach across a cut before one, and the unit-wise
-// filters never do.
-bool StartsFresh(char16_t u) {
+// ASCII letters, kana and the common ideographs answer without ICU: each
+// is a boundary of both normalization forms and no mark.
+bool SurelyClean(char16_t u) {
   return (u >= 0x20 && u < 0x7F) || (u >= 0x3041 && u <= 0x3096) ||
-         (u >= 0x30A1 && u <= 0x30FA) || (u >= 0x4E00 && u <= 0x9FFF);
+         (u >= 0x30A1 && u <= 0x30FA) || (u >= 0x4E00 && u <= 0x9FFF) ||
+         (u >= 0xAC00 && u <= 0xD7A3);  // Hangul syllables: a trailing jamo may follow, never precede
+}
+
+bool CleanCodePoint(UChar32 c) {
+  UErrorCode error = U_ZERO_ERROR;
+  static const icu::Normalizer2* const nfc = icu::Normalizer2::getNFCInstance(error);
+  static const icu::Normalizer2* const nfd = icu::Normalizer2::getNFDInstance(error);
+  if (nfc == nullptr || nfd == nullptr) return false;
+  return (U_GET_GC_MASK(c) & U_GC_M_MASK) == 0 && nfc->hasBoundaryBefore(c) &&
+         nfd->hasBoundaryBefore(c);
 }
 
 }  // namespace
 
-std::size_t Chunker::SafeCut(std::u16string_view text) {
-  for (std::size_t i = text.size(); i-- > 1;) {
-    if (StartsFresh(text[i]) && StartsFresh(text[i - 1])) return i;
+bool Chunker::CutsCleanlyBefore(std::u16string_view text, std::size_t i) {
+  if (i == 0 || i >= text.size()) return false;
+  const char16_t u = text[i];
+  if (SurelyClean(u)) return true;
+  if (U16_IS_TRAIL(u)) return false;  // never between the halves of a pair
+  if (U16_IS_LEAD(u)) {
+    if (i + 1 >= text.size()) return false;  // its other half may come next
+    if (U16_IS_TRAIL(text[i + 1])) return CleanCodePoint(U16_GET_SUPPLEMENTARY(u, text[i + 1]));
+  }
+  return CleanCodePoint(u);
+}
+
+std::size_t Chunker::SafeCut(std::u16string_view text, std::size_t from) {
+  for (std::size_t i = text.size(); i-- > std::max<std::size_t>(from, 1);) {
+    if (CutsCleanlyBefore(text, i)) return i;
   }
   return 0;
 }
 
+// Takes in what was added since the last look: the last line feed in it,
+// found from its end.
+void Chunker::Look() {
+  if (buffer_.size() <= seen_) return;
+  const std::size_t found = std::u16string_view(buffer_).substr(seen_).rfind(u'\n');
+  if (found != std::u16string_view::npos) lineEnd_ = seen_ + found + 1;
+  seen_ = buffer_.size();
+}
+
 bool Chunker::Flush() {
+  Look();
   while (buffer_.size() >= target_) {
-    std::size_t cut = buffer_.rfind(u'\n');
-    cut = cut == std::u16string::npos ? 0 : cut + 1;
+    std::size_t cut = lineEnd_;
     if (cut == 0) {
       if (buffer_.size() < longLine_) return true;  // wait for the line's end
-      cut = SafeCut(buffer_);
+      // The last safe cut among the places not looked at yet, else the one
+      // found before. The last unit is looked at again next time when it
+      // could be the first half of a pair.
+      const std::size_t found = SafeCut(buffer_, safeSeen_);
+      if (found != 0) safe_ = found;
+      safeSeen_ = buffer_.size() - (U16_IS_LEAD(buffer_.back()) ? 1 : 0);
+      cut = safe_;
       if (cut == 0) return true;  // nowhere safe yet; keep reading
     }
     if (!Hand(cut)) return false;
-    buffer_.erase(0, cut);
+    Drop(cut);
   }
   return true;
+}
+
+// The first `cut` units are gone; what was found past them moves with the
+// rest.
+void Chunker::Drop(std::size_t cut) {
+  buffer_.erase(0, cut);
+  lineEnd_ = lineEnd_ > cut ? lineEnd_ - cut : 0;
+  seen_ -= cut;
+  safe_ = safe_ > cut ? safe_ - cut : 0;
+  safeSeen_ = safeSeen_ > cut ? safeSeen_ - cut : 0;
 }
 
 bool Chunker::Finish() {
   if (!Flush()) return false;
   if (buffer_.empty()) return true;
   const bool ok = Hand(buffer_.size());
-  buffer_.clear();
+  Drop(buffer_.size());
   return ok;
 }
 

@@ -1,5 +1,6 @@
 #include "host/run.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -127,7 +128,7 @@ Outcome FilterOne(PluginHost& plugin, const RunOptions& options, const std::stri
   };
   bool outputFailed = false;
   std::string pieceFailure;
-  Chunker chunker(options.pieceUnits, options.longLineUnits, [&](std::u16string_view piece) {
+  Chunker chunker(options.pieceUnits, std::max(options.longLineUnits, options.pieceUnits), [&](std::u16string_view piece) {
     // The chunker leaves a zero unit after the piece, as the protocol wants.
     const char16_t* result = plugin.Execute(options.filter, piece.data());
     std::string_view encoded;

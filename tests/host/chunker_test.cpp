@@ -99,4 +99,76 @@ TEST(Chunker, FiltersGiveTheSameResultPieceByPiece) {
   }
 }
 
+// Lines with no line feed, in every script the filters meet, cut into many
+// pieces: every filter gives what one call with the whole line gives, and
+// the buffer never holds much more than the long-line bound.
+TEST(Chunker, LongLinesOfEveryScriptFilterAsAWhole) {
+  struct Script {
+    const char* name;
+    std::u16string sample;
+  };
+  const Script scripts[] = {
+      {"Japanese", u"日本語の文章、〜−―ｶﾞ剝𠮟（全角）です。か\u3099は\u309Aト\u3099"},
+      {"Hangul syllables and jamo", u"한국어 문장입니다 \u1100\u1161\u11A8\uAC00\u11A8 각"},
+      {"Latin with marks", u"Cafe\u0301 a\u0323\u0302 n\u0303o \u00C5\u030A x\u0300\u0301\u0302y "},
+      {"Devanagari", u"\u0915\u094D\u0937\u093F \u0928\u093F\u0930\u094D\u092E\u093E\u0923 "},
+      {"Arabic", u"\u0627\u0644\u0639\u064E\u0631\u064E\u0628\u0650\u064A\u0651\u0629 "},
+      {"Thai", u"\u0E20\u0E32\u0E29\u0E32\u0E44\u0E17\u0E22\u0E31\u0E49 "},
+      {"emoji and ideographic variants", u"\U0001F600\U0001F469\u200D\U0001F4BB\u845B\U000E0100 \u2764\uFE0F "},
+  };
+  for (const Script& script : scripts) {
+    std::u16string line;
+    while (line.size() < 3000) line += script.sample;
+    for (int index = 0; index <= 8; ++index) {
+      const auto filter = quornel::plugin::FilterFunctions[index];
+      std::u16string result;
+      TFilterExecInfo info{};
+      info.Index = index;
+      info.Text = line.c_str();
+      const std::u16string whole = filter(&info, result);
+
+      std::u16string pieced;
+      std::size_t pieces = 0;
+      constexpr std::size_t kLongLine = 128;
+      constexpr std::size_t kFeed = 37;
+      Chunker chunker(32, kLongLine, [&](std::u16string_view piece) {
+        const std::u16string copy(piece);
+        info.Text = copy.c_str();
+        pieced += filter(&info, result);
+        ++pieces;
+        return true;
+      });
+      for (std::size_t i = 0; i < line.size(); i += kFeed) {
+        chunker.Buffer().append(std::u16string_view(line).substr(i, kFeed));
+        ASSERT_TRUE(chunker.Flush());
+        ASSERT_LT(chunker.Buffer().size(), kLongLine + kFeed) << script.name;
+      }
+      ASSERT_TRUE(chunker.Finish());
+      EXPECT_EQ(pieced, whole) << script.name << ", filter " << index;
+      EXPECT_GT(pieces, line.size() / kLongLine / 2) << script.name;
+    }
+  }
+}
+
+// The cut is the last place that is safe, found from the end: before a
+// Hangul syllable, never before a trailing jamo or a mark, nor inside a pair.
+TEST(Chunker, SafeCutIsTheLastCleanBoundary) {
+  struct Row {
+    std::u16string text;
+    std::size_t cut;
+    const char* why;
+  };
+  const Row rows[] = {
+      {u"\uAC00\uAC00\u11A8", 1, "a trailing jamo joins the syllable before it"},
+      {u"\u1100\u1161\u1100", 2, "a leading jamo starts a syllable"},
+      {u"ab\u0301\u0302", 1, "marks stay with their base"},
+      {u"a\U00020B9F", 1, "before a pair, not inside it"},
+      {std::u16string{u'a', char16_t{0xD842}}, 0, "the other half of a pair may be next"},
+      {u"\u845B\U000E0100", 0, "a variation selector stays with its ideograph"},
+      {u"\u0301\u0301", 0, "nowhere safe"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(Chunker::SafeCut(row.text), row.cut) << row.why;
+}
+
 }  // namespace
+
