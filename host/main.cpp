@@ -11,7 +11,13 @@ int main(int argc, char** argv) {
   // The commands report their own failures; this is the last line of
   // defence, so that nothing unforeseen ends the program without a word.
   try {
-    return quornel::host::Main(args, std::cout, std::cerr);
+    const int status = quornel::host::Main(args, std::cout, std::cerr);
+    // What went to std::cout (lists, help) counts only once it is out.
+    if (!std::cout.flush()) {
+      std::cerr << "quornel: cannot write to standard output\n";
+      return status == 0 ? 1 : status;
+    }
+    return status;
   } catch (const std::exception& e) {
     std::cerr << "quornel: " << e.what() << "\n";
   } catch (...) {

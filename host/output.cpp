@@ -30,7 +30,15 @@ class StandardOutputStream : public Output {
   bool Write(std::string_view bytes, std::string& error) override {
     return WriteAll(STDOUT_FILENO, bytes, "to standard output", error);
   }
-  bool Commit(std::string&) override { return true; }
+  // A file system may report a write's failure only when the file is
+  // closed (a quota, NFS): the run has succeeded only once close says so.
+  bool Commit(std::string& error) override {
+    if (::close(STDOUT_FILENO) != 0 && errno != EINTR) {
+      error = std::string("cannot write to standard output: ") + std::strerror(errno);
+      return false;
+    }
+    return true;
+  }
 };
 
 // A device, a pipe or a socket named with -o is written to as it is: there

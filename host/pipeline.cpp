@@ -92,7 +92,8 @@ class Handover {
   std::string producerError_;
 };
 
-bool RunOverlapped(const ProduceBlocks& produce, const ConsumeBlock& consume, std::string& error) {
+bool RunOverlapped(const ProduceBlocks& produce, const ConsumeBlock& consume, std::string& error,
+                   const std::function<void()>& wake) {
   Handover handover;
   std::thread producer([&] {
     std::string failure;
@@ -118,10 +119,12 @@ bool RunOverlapped(const ProduceBlocks& produce, const ConsumeBlock& consume, st
     }
   } catch (...) {
     handover.Stop();
+    if (wake) wake();
     producer.join();
     throw;
   }
   handover.Stop();
+  if (!ok && wake) wake();
   producer.join();
   if (!ok) return false;
   return handover.ProducedOk(error);
@@ -130,8 +133,8 @@ bool RunOverlapped(const ProduceBlocks& produce, const ConsumeBlock& consume, st
 }  // namespace
 
 bool RunBlocks(const ProduceBlocks& produce, const ConsumeBlock& consume, bool overlap,
-               std::string& error) {
-  return overlap ? RunOverlapped(produce, consume, error) : RunInTurn(produce, consume, error);
+               std::string& error, const std::function<void()>& wake) {
+  return overlap ? RunOverlapped(produce, consume, error, wake) : RunInTurn(produce, consume, error);
 }
 
 }  // namespace quornel::host

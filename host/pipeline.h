@@ -31,7 +31,11 @@ using ProduceBlocks = std::function<bool(const EmitBlock& emit, std::string& err
 using ConsumeBlock = std::function<bool(std::u16string_view block, std::string& error)>;
 
 // False with the first failure of either half; the other half is stopped.
+// When the consuming half fails first, `wake` is called before the
+// producing half is waited for, so that a producer blocked on its input
+// (a pipe that stays open) learns at once that it is to stop.
 [[nodiscard]] bool RunBlocks(const ProduceBlocks& produce, const ConsumeBlock& consume,
-                             bool overlap, std::string& error);
+                             bool overlap, std::string& error,
+                             const std::function<void()>& wake = {});
 
 }  // namespace quornel::host

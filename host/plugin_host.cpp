@@ -88,3 +88,14 @@ std::string PluginHost::TakeMessages() const {
 }
 
 }  // namespace quornel::host
+
+namespace quornel::host {
+
+std::uint32_t PluginHost::TakeFilterFailures() {
+  if (takeFailures_ == nullptr && module_ != nullptr) {
+    takeFailures_ = reinterpret_cast<std::uint32_t (*)()>(dlsym(module_, "QuornelTakeFilterFailures"));
+  }
+  return takeFailures_ != nullptr ? takeFailures_() : 0;
+}
+
+}  // namespace quornel::host

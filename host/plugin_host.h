@@ -37,6 +37,10 @@ class PluginHost {
   [[nodiscard]] const QuornelVersionInfo* VersionInfo() const;
   // The plug-in's messages since the last call, or "".
   [[nodiscard]] std::string TakeMessages() const;
+  // How many Execute calls failed inside the plug-in (and handed their
+  // text back unfiltered) since the last call; 0 from a plug-in that
+  // cannot tell.
+  [[nodiscard]] std::uint32_t TakeFilterFailures();
 
  private:
   void* module_ = nullptr;
@@ -44,6 +48,7 @@ class PluginHost {
   std::u16string name_;
   std::u16string version_;
   bool initialized_ = false;
+  std::uint32_t (*takeFailures_)() = nullptr;
 };
 
 // The short names `quornel run` accepts, by filter index.

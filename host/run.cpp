@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -75,6 +76,48 @@ std::string DisplayName(const std::string& file) {
 
 enum class Outcome { kDone, kInputFailed, kOutputFailed };
 
+// Tells the reading thread to stop waiting for input: once the output has
+// failed (a full disk, a closed pipe) the run ends at once, even while the
+// input is a pipe that stays open and quiet.
+class StopSignal {
+ public:
+  StopSignal() {
+    if (::pipe2(fds_, O_CLOEXEC | O_NONBLOCK) != 0) fds_[0] = fds_[1] = -1;
+  }
+  ~StopSignal() {
+    for (const int fd : fds_) {
+      if (fd >= 0) ::close(fd);
+    }
+  }
+  StopSignal(const StopSignal&) = delete;
+  StopSignal& operator=(const StopSignal&) = delete;
+
+  void Raise() {
+    if (fds_[1] >= 0) (void)!::write(fds_[1], "x", 1);
+  }
+
+  // read(2) of `fd`, after waiting until it has something to say or the
+  // signal is raised; -1 with errno ECANCELED for the signal.
+  ssize_t Read(int fd, char* buffer, std::size_t size) const {
+    while (fds_[0] >= 0) {
+      pollfd waits[2] = {{fd, POLLIN, 0}, {fds_[0], POLLIN, 0}};
+      if (::poll(waits, 2, -1) < 0) {
+        if (errno == EINTR) continue;
+        break;  // read on its own, then
+      }
+      if (waits[1].revents != 0) {
+        errno = ECANCELED;
+        return -1;
+      }
+      if (waits[0].revents != 0) break;
+    }
+    return ::read(fd, buffer, size);
+  }
+
+ private:
+  int fds_[2] = {-1, -1};
+};
+
 // One input through the filter into `output`. Messages name the input.
 // Reading and decoding run ahead on a second thread unless the filter may
 // ask the user (filter 9's dialog shares the terminal). A failure
@@ -105,14 +148,16 @@ Outcome FilterOne(PluginHost& plugin, const RunOptions& options, const std::stri
 
   // Reading and decoding make blocks; the filter's side cuts them into
   // pieces that end after a line (the chunker) and filters each.
+  StopSignal stop;
   const ProduceBlocks produce = [&](const EmitBlock& emit, std::string& failure) {
     Decoder decoder(options.input, CodePageOf(options.input, options.inputCodePage, options));
     std::string bytes(kReadBytes, '\0');
     Block block;
     for (;;) {
-      const ssize_t n = ::read(fd, bytes.data(), bytes.size());
+      const ssize_t n = stop.Read(fd, bytes.data(), bytes.size());
       if (n < 0) {
         if (errno == EINTR) continue;
+        if (errno == ECANCELED) return false;  // the filter's side has stopped
         failure = std::strerror(errno);
         return false;
       }
@@ -131,6 +176,12 @@ Outcome FilterOne(PluginHost& plugin, const RunOptions& options, const std::stri
   Chunker chunker(options.pieceUnits, std::max(options.longLineUnits, options.pieceUnits), [&](std::u16string_view piece) {
     // The chunker leaves a zero unit after the piece, as the protocol wants.
     const char16_t* result = plugin.Execute(options.filter, piece.data());
+    // A filter that failed handed its text back unfiltered: that is no
+    // success, and nothing may be written or replaced as if it were.
+    if (plugin.TakeFilterFailures() != 0) {
+      pieceFailure = "filter " + std::to_string(options.filter) + " failed";
+      return false;
+    }
     std::string_view encoded;
     outputFailed = !encoder.Encode(std::u16string_view(result, platform::TextLength(result)),
                                    encoded, pieceFailure) ||
@@ -144,7 +195,7 @@ Outcome FilterOne(PluginHost& plugin, const RunOptions& options, const std::stri
     return false;
   };
   std::string failure;
-  bool done = RunBlocks(produce, consume, options.filter != 9, failure);
+  bool done = RunBlocks(produce, consume, options.filter != 9, failure, [&] { stop.Raise(); });
   if (done && !chunker.Finish()) {
     done = false;
     failure = pieceFailure;

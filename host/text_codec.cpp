@@ -35,29 +35,39 @@ std::string Hex(char32_t c) {
 }
 
 // UTF-16 units from bytes in either order, a block of 64 at a time, into
-// `dst`; stops before the first block that holds U+0000 or a surrogate,
-// which the caller takes a unit at a time. Returns the units copied. The
-// loops are plain so the compiler vectorizes them, once for each level of
-// the processor switch (AVX-512BW, AVX2, the baseline).
+// `dst`; stops before the first block that holds U+0000 or a surrogate out
+// of its pair, which the caller takes a unit at a time. Pairs pass, also
+// across blocks: each unit is checked against the one before it, and a run
+// never ends between the halves of a pair (it gives the first half back).
+// Returns the units copied. The loops are plain so the compiler vectorizes
+// them, once for each level of the processor switch (AVX-512BW, AVX2, the
+// baseline). The unit before the first is no first half: the caller holds
+// none when it calls.
 constexpr std::size_t kUnitBlock = 64;
 
 template <bool kBigEndian>
 __attribute__((always_inline)) inline std::size_t ReadUnitBlocks(const std::uint8_t* bytes,
                                                                  std::size_t units, char16_t* dst) {
   std::size_t i = 0;
+  char16_t before = 0;  // the unit before the block
   for (; i + kUnitBlock <= units; i += kUnitBlock) {
-    char16_t block[kUnitBlock];
-    unsigned stop = 0;
+    char16_t block[kUnitBlock + 1];
+    block[0] = before;
     for (std::size_t k = 0; k < kUnitBlock; ++k) {
       const unsigned a = bytes[2 * (i + k)], b = bytes[2 * (i + k) + 1];
-      const auto u = static_cast<char16_t>(kBigEndian ? (a << 8 | b) : (b << 8 | a));
-      block[k] = u;
-      stop |= static_cast<unsigned>(u == 0) | static_cast<unsigned>((u & 0xF800) == 0xD800);
+      block[k + 1] = static_cast<char16_t>(kBigEndian ? (a << 8 | b) : (b << 8 | a));
+    }
+    unsigned stop = 0;
+    for (std::size_t k = 0; k < kUnitBlock; ++k) {
+      const unsigned u = block[k + 1], p = block[k];
+      const unsigned high = (p & 0xFC00) == 0xD800, low = (u & 0xFC00) == 0xDC00;
+      stop |= static_cast<unsigned>(u == 0) | (high ^ low);
     }
     if (stop != 0) break;
-    std::memcpy(dst + i, block, sizeof block);
+    std::memcpy(dst + i, block + 1, kUnitBlock * sizeof(char16_t));
+    before = block[kUnitBlock];
   }
-  return i;
+  return i - ((before & 0xFC00) == 0xD800 ? 1 : 0);
 }
 
 template <bool kBigEndian>

@@ -1,8 +1,12 @@
 // filPlugin and the four callbacks. Nothing thrown inside a callback leaves
 // it: the host has no way to receive an error, so a failure becomes a message
 // for the host and a defined result.
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <stdexcept>
+#include <utility>
 
 #include "platform/files.h"
 #include "platform/winapi.h"
@@ -23,6 +27,17 @@ constexpr std::u16string_view kHelpFileName = u"Quornel.chm";
 
 std::string messages;
 std::string messagesTaken;
+std::uint32_t filterFailures = 0;
+
+// A test seam: QUORNEL_TEST_FAILING_FILTER=<index> makes that filter fail as
+// a filter that throws would, so the hosts' handling of it can be tested.
+int FailingFilter() {
+  static const int index = [] {
+    const char* value = std::getenv("QUORNEL_TEST_FAILING_FILTER");
+    return value != nullptr && *value != '\0' ? std::atoi(value) : -1;
+  }();
+  return index;
+}
 
 void CopyText(char16_t* buffer, std::u16string_view text) {
   if (buffer == nullptr) return;  // a host that gave no buffer gets nothing written
@@ -75,12 +90,14 @@ const char16_t* QUORNEL_CALLBACK PluginExecute(TFilterExecInfo* info) {
   }
   PluginState& state = State();
   try {
+    if (info->Index == FailingFilter()) throw std::runtime_error("failure injected for a test");
     return FilterFunctions[info->Index](info, state.FilterResult);
   } catch (const std::exception& e) {
     ReportToHost(std::string("filter failed, text left unchanged: ") + e.what());
   } catch (...) {
     ReportToHost("filter failed, text left unchanged");
   }
+  ++filterFailures;
   // A filter that could not finish hands back its input, as a failed
   // normalization does; the text is never lost.
   try {
@@ -158,6 +175,10 @@ const char* QuornelTakeMessages() {
   messagesTaken.swap(messages);
   messages.clear();
   return messagesTaken.c_str();
+}
+
+std::uint32_t QuornelTakeFilterFailures() {
+  return std::exchange(quornel::plugin::filterFailures, 0u);
 }
 
 }  // extern "C"

@@ -24,6 +24,11 @@ QUORNEL_EXPORT const QuornelVersionInfo* QuornelGetVersionInfo();
 // gathered since the last call; the host shows them on standard error.
 QUORNEL_EXPORT const char* QuornelTakeMessages();
 
+// How many filter calls failed since the last call (each handed its input
+// back unchanged, with a message), so that a host can tell the user the run
+// did not succeed rather than keep the unfiltered text as if it had.
+QUORNEL_EXPORT std::uint32_t QuornelTakeFilterFailures();
+
 }  // extern "C"
 
 namespace quornel::plugin {
