@@ -33,12 +33,19 @@ std::string Hex(char32_t c) {
   return buffer;
 }
 
+#if defined(__x86_64__)
+#define QUORNEL_UNIT_CLONES __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+#else
+#define QUORNEL_UNIT_CLONES
+#endif
+
 // UTF-16 units from bytes in either order, a block of 64 at a time, into
 // `dst`; stops before the first block that holds U+0000 or a surrogate,
 // which the caller takes a unit at a time. Returns the units copied. The
 // loops are plain so the compiler vectorizes them, once for each processor
 // level below (x86-64-v4 has AVX-512BW, v3 AVX2, the default SSE2), and
-// the loader picks the one this processor runs.
+// the loader picks the one this processor runs. Other processors get the
+// compiler's one version for their baseline (Advanced SIMD on aarch64).
 template <bool kBigEndian>
 std::size_t ReadUnitBlocks(const std::uint8_t* bytes, std::size_t units, char16_t* dst) {
   constexpr std::size_t kBlock = 64;
@@ -58,8 +65,8 @@ std::size_t ReadUnitBlocks(const std::uint8_t* bytes, std::size_t units, char16_
   return i;
 }
 
-__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default"))) std::size_t ReadUnitRuns(
-    const std::uint8_t* bytes, std::size_t units, bool bigEndian, char16_t* dst) {
+QUORNEL_UNIT_CLONES std::size_t ReadUnitRuns(const std::uint8_t* bytes, std::size_t units,
+                                             bool bigEndian, char16_t* dst) {
   return bigEndian ? ReadUnitBlocks<true>(bytes, units, dst)
                    : ReadUnitBlocks<false>(bytes, units, dst);
 }
@@ -73,8 +80,8 @@ void WriteUnitBytes(const char16_t* units, std::size_t n, std::uint8_t* dst) {
   }
 }
 
-__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default"))) void WriteUnitsVectorized(
-    const char16_t* units, std::size_t n, bool bigEndian, std::uint8_t* dst) {
+QUORNEL_UNIT_CLONES void WriteUnitsVectorized(const char16_t* units, std::size_t n, bool bigEndian,
+                                              std::uint8_t* dst) {
   if (bigEndian) {
     WriteUnitBytes<true>(units, n, dst);
   } else {
