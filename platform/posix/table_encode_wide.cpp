@@ -42,6 +42,7 @@ const T& OncePerTable(const CodePageTable& table, Fill&& fill) {
   return *made_for;
 }
 
+#if defined(__x86_64__)
 const FlatTable& FlatFor(const CodePageTable& table) {
   return OncePerTable<FlatTable>(table, [&](FlatTable& flat) {
     const ExactSet& exact = ExactFor(table);
@@ -53,7 +54,6 @@ const FlatTable& FlatFor(const CodePageTable& table) {
   });
 }
 
-#if defined(__x86_64__)
 QUORNEL_TARGET_AVX512 char* EncodeSixteenAvx512(const FlatTable& flat, const WCHAR* units,
                                                 std::uint16_t defaultChar, char* at,
                                                 std::uint64_t& inexact, bool& unmapped) {
