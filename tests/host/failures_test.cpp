@@ -2,6 +2,7 @@
 // that cannot be read, and runs over several files that go on past a bad
 // one. Each case checks the message, the exit status, that the original
 // files are intact and that no temporary file is left behind.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
