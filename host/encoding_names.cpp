@@ -105,8 +105,8 @@ std::size_t EditDistance(std::string_view a, std::string_view b) {
 
 std::vector<std::string> ClosestNames(std::string_view name, const std::vector<std::string>& known,
                                       std::size_t count) {
-  // A third of the name, at least two: "eucjp" finds "euc-jp" and "sjis"
-  // finds "x-sjis", while "latin9" is not offered the whole database.
+  // A third of the name, at least two: "eucjq" finds "euc-jp" and "sjsi"
+  // finds "sjis", while "latin0" is not offered the whole database.
   const std::size_t limit = std::max<std::size_t>(2, name.size() / 3);
   std::vector<std::pair<std::size_t, std::string>> near;
   for (const std::string& candidate : known) {
