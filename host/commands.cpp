@@ -30,8 +30,10 @@ commands:
       -i, --in-place         replace each FILE with its filtered text
       --input-encoding E     utf-8 (default), utf-16, utf-16le, utf-16be, ansi,
                              a MIME charset name (euc-jp, iso-2022-jp,
-                             shift_jis, windows-1252, ...) or a code page
-                             number (cp51932 or 51932)
+                             shift_jis, windows-1252, ...), also WHATWG,
+                             IANA and Python codec names (gb18030,
+                             windows-31j, sjis, uhc, euc_jp), or a code
+                             page number (cp51932 or 51932)
       --output-encoding E    the same; utf-16 writes a byte order mark.
                              Characters a code page lacks are written as
                              Windows writes them (a look-alike or "?") and

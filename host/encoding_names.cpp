@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <map>
 #include <numeric>
 
+#include "host/encoding_aliases.h"
 #include "platform/code_page_stream.h"
 #include "platform/registry.h"
 #include "platform/unicode_text.h"
@@ -37,8 +39,10 @@ std::optional<std::uint32_t> CodePageNumber(std::string_view name) {
 
 std::string Describe(std::string_view name, std::uint32_t codePage) {
   const std::string number = std::to_string(codePage);
-  return CodePageNumber(name) ? "code page " + number
-                              : std::string(name) + " (code page " + number + ")";
+  // Python's cp273 is Windows' 20273: the name is kept when its number is
+  // not the code page's.
+  return CodePageNumber(name) == codePage ? "code page " + number
+                                          : std::string(name) + " (code page " + number + ")";
 }
 
 std::optional<NamedEncoding> ForCodePage(std::string_view name, std::uint32_t codePage,
@@ -69,6 +73,18 @@ std::optional<NamedEncoding> ForCodePage(std::string_view name, std::uint32_t co
 
 std::string ToUtf8(const std::u16string& text) { return pf::Utf8Lenient(text); }
 
+// Whether the platform converts `codePage` either way, asked once for each.
+bool Converts(std::uint32_t codePage, std::map<std::uint32_t, bool>& known) {
+  const auto [it, added] = known.try_emplace(codePage, false);
+  if (added) {
+    it->second = codePage == kUtf16WithMark || codePage == 65001 || codePage == 1200 ||
+                 codePage == 1201 ||
+                 (codePage > 3 && (pf::MakeDecoder(codePage, pf::MB_ERR_INVALID_CHARS) != nullptr ||
+                                   pf::MakeEncoder(codePage, 0) != nullptr));
+  }
+  return it->second;
+}
+
 }  // namespace
 
 std::size_t EditDistance(std::string_view a, std::string_view b) {
@@ -89,8 +105,8 @@ std::size_t EditDistance(std::string_view a, std::string_view b) {
 
 std::vector<std::string> ClosestNames(std::string_view name, const std::vector<std::string>& known,
                                       std::size_t count) {
-  // A third of the name, at least two: "eucjp" finds "euc-jp" and "sjis"
-  // finds "x-sjis", while "latin9" is not offered the whole database.
+  // A third of the name, at least two: "eucjq" finds "euc-jp" and "sjsi"
+  // finds "sjis", while "latin0" is not offered the whole database.
   const std::size_t limit = std::max<std::size_t>(2, name.size() / 3);
   std::vector<std::pair<std::size_t, std::string>> near;
   for (const std::string& candidate : known) {
@@ -105,9 +121,12 @@ std::vector<std::string> ClosestNames(std::string_view name, const std::vector<s
   std::vector<std::string> names;
   for (const auto& entry : near) {
     const std::string& candidate = entry.second;
-    // The database spells some names twice, differing in case only.
+    // The database spells some names twice, differing in case only, and
+    // Python's spelling of a name (euc_jp) finds the same as the name itself.
     const bool seen = std::any_of(names.begin(), names.end(), [&](const std::string& n) {
-      return EditDistance(n, candidate) == 0;
+      if (EditDistance(n, candidate) == 0) return true;
+      const std::string spelling = PythonSpelling(n);
+      return !spelling.empty() && spelling == PythonSpelling(candidate);
     });
     if (!seen) names.push_back(candidate);
     if (names.size() == count) break;
@@ -120,6 +139,14 @@ std::vector<std::string> KnownEncodingNames() {
   pf::RegistryReader registry(pf::HKEY_CLASSES_ROOT);
   if (registry.OpenKeyReadOnly(u"\\Mime\\Database\\Charset")) {
     for (const std::u16string& key : registry.GetKeyNames()) names.push_back(ToUtf8(key));
+  }
+  // The other sources' names, less those of code pages the platform does
+  // not convert at all (EBCDIC, the Mac pages): no use suggesting them.
+  std::map<std::uint32_t, bool> converts;
+  for (const auto table : {WebAndIanaNames(), PythonNames()}) {
+    for (const EncodingAlias& alias : table) {
+      if (Converts(alias.codePage, converts)) names.emplace_back(alias.name);
+    }
   }
   return names;
 }
@@ -136,6 +163,10 @@ std::optional<NamedEncoding> ResolveEncodingName(std::string_view name, Directio
     return std::nullopt;
   }
   if (codePage != 0) return ForCodePage(name, codePage, direction, error);
+  if (const auto alias = FindEncodingAlias(name)) {
+    if (*alias == kUtf16WithMark) return NamedEncoding{Encoding::Utf16, 0};
+    return ForCodePage(name, *alias, direction, error);
+  }
   if (const auto number = CodePageNumber(name)) {
     return ForCodePage(name, *number, direction, error);
   }
@@ -148,8 +179,9 @@ std::optional<NamedEncoding> ResolveEncodingName(std::string_view name, Directio
     }
     error += "?)";
   }
-  error += "; quornel takes utf-8, utf-16, utf-16le, utf-16be, ansi, a MIME charset name "
-           "such as euc-jp or iso-2022-jp, or a code page number such as cp932";
+  error += "; quornel takes utf-8, utf-16, utf-16le, utf-16be, ansi, a charset name of the "
+           "MIME database, WHATWG, IANA or Python such as euc-jp, gb18030 or windows-31j, or "
+           "a code page number such as cp932";
   return std::nullopt;
 }
 

@@ -1,7 +1,9 @@
 // The names --input-encoding and --output-encoding take: the host's own
 // (utf-8, utf-16, utf-16le, utf-16be, ansi), the MIME database's charset
-// names (euc-jp, iso-2022-jp, shift_jis, windows-1252, ...) and code page
-// numbers (cp51932 or 51932), in that order of precedence.
+// names (euc-jp, iso-2022-jp, shift_jis, windows-1252, ...), the WHATWG,
+// IANA and Python names the database lacks (gb18030, windows-31j, sjis,
+// uhc; see encoding_aliases.h) and code page numbers (cp51932 or 51932), in
+// that order of precedence.
 #pragma once
 
 #include <cstddef>
@@ -32,13 +34,15 @@ enum class Direction { kInput, kOutput };
                                                                Direction direction,
                                                                std::string& error);
 
-// KnownEncodingNames lists the host's names and the database's charset
-// names, as they are spelled there.
+// KnownEncodingNames lists the host's names, the database's charset names
+// and the WHATWG, IANA and Python names, as they are spelled there; of the
+// last, only those of code pages the platform converts one way or the other.
 [[nodiscard]] std::vector<std::string> KnownEncodingNames();
 
 // ClosestNames picks up to `count` of `known` nearest to `name` by edit
 // distance, ignoring case, nearest first; names too far to be a slip of
-// the keyboard are left out, so the list may be empty.
+// the keyboard are left out, so the list may be empty, and of two names
+// that are one in Python's spelling (euc-jp, EUC_JP) only the first is.
 [[nodiscard]] std::vector<std::string> ClosestNames(std::string_view name,
                                                     const std::vector<std::string>& known,
                                                     std::size_t count = 3);

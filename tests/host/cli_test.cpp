@@ -127,7 +127,7 @@ TEST_F(Cli, EachMistakeHasItsOwnMessage) {
       {"run 12", 2, "unknown filter 12"},
       {"run nfkc", 2, "unknown filter nfkc"},
       {"--plugin ./nowhere.so list", 1, "cannot load the plug-in ./nowhere.so"},
-      {"run 0 --input-encoding latin9", 2, "unknown encoding latin9"},
+      {"run 0 --input-encoding latin0", 2, "unknown encoding latin0"},
       {"frobnicate", 2, "unknown command frobnicate"},
   };
   for (const Row& row : rows) {

@@ -87,8 +87,8 @@ TEST_F(EncodingsCli, RefusalsNameTheFileTheOffsetOrTheNearNames) {
        "bad.txt: ill-formed input in code page 51932 at byte offset 9; out.txt was not written"},
       {"run 0 --input-encoding ansi sjis.txt -o out.txt", 1,
        "sjis.txt: ill-formed input in code page 932 at byte offset 3"},
-      {"run 0 --input-encoding eucjp bad.txt -o out.txt", 2,
-       "unknown encoding eucjp (did you mean euc-jp?)"},
+      {"run 0 --input-encoding eucjpp bad.txt -o out.txt", 2,
+       "unknown encoding eucjpp (did you mean eucjp or euc-jp?)"},
       {"run 0 --output-encoding _autodetect bad.txt -o out.txt", 2,
        "encoding _autodetect (code page 50932) is not one quornel can write"},
   };
@@ -98,6 +98,19 @@ TEST_F(EncodingsCli, RefusalsNameTheFileTheOffsetOrTheNearNames) {
     EXPECT_NE(r.err.find(row.message), std::string::npos) << row.args << ": " << r.err;
     EXPECT_EQ(ReadFile(dir_ / "out.txt"), "precious") << row.args;
   }
+}
+
+// The names users bring from the web, IANA and Python choose the code pages
+// they mean: GB18030's four-byte sequences are not in 936.
+TEST_F(EncodingsCli, TakesWebIanaAndPythonNames) {
+  WriteFile(dir_ / "sjis.txt", "\x93\xFA\x96\x7B\x8C\xEA\n");
+  Result r = Quornel("run 0 --input-encoding windows-31j --output-encoding EUC_JP sjis.txt");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "\xC6\xFC\xCB\xDC\xB8\xEC\n");
+
+  r = Quornel("run 0 --input-encoding gb18030", "\x81\x30\x89\x38\xD6\xD0\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "ß中\n");
 }
 
 TEST_F(EncodingsCli, WhatTheOutputPageLacksIsWrittenAsWindowsDoesAndCounted) {

@@ -2,10 +2,14 @@
 // converters, and the names that choose them.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <string>
 
+#include "host/encoding_aliases.h"
 #include "host/encoding_names.h"
 #include "host/text_codec.h"
 #include "common/simd_levels.h"
@@ -251,18 +255,65 @@ TEST_F(EncodingNames, BuiltInNamesThenCharsetNamesThenNumbers) {
   }
 }
 
+// Names from the web, IANA and Python that the database lacks; where the
+// sources disagree the database stands, then WHATWG, IANA and Python.
+TEST_F(EncodingNames, WebIanaAndPythonNamesTheDatabaseLacks) {
+  struct Row {
+    std::string name;
+    Encoding encoding;
+    std::uint32_t codePage;
+    const char* why;
+  };
+  const Row rows[] = {
+      {"gb18030", Encoding::CodePage, 54936, "WHATWG, IANA and Python"},
+      {"windows-31j", Encoding::CodePage, 932, "IANA's name of 932"},
+      {"WINDOWS-31J", Encoding::CodePage, 932, "without regard to case"},
+      {"sjis", Encoding::CodePage, 932, "WHATWG label"},
+      {"ms932", Encoding::CodePage, 932, "WHATWG label"},
+      {"windows-949", Encoding::CodePage, 949, "WHATWG label"},
+      {"x-gbk", Encoding::CodePage, 936, "WHATWG only"},
+      {"csPC8CodePage437", Encoding::CodePage, 437, "IANA only"},
+      {"windows-936", Encoding::CodePage, 936, "IANA only"},
+      {"uhc", Encoding::CodePage, 949, "Python's alias of cp949"},
+      {"johab", Encoding::CodePage, 1361, "Python's codec"},
+      {"eucjp", Encoding::CodePage, 51932, "Python's alias, as the database's euc-jp"},
+      {"EUC_JP", Encoding::CodePage, 51932, "Python's codec, in any case"},
+      {"Shift JIS", Encoding::CodePage, 932, "Python reads a space as _"},
+      {"-iso2022--JP-", Encoding::CodePage, 50220, "a run of punctuation as one _, none at ends"},
+      {"latin.1", Encoding::CodePage, 28591, "Python tries dots as _ too"},
+      {"u16", Encoding::Utf16, 0, "Python's utf_16 follows the byte order mark"},
+      {"utf_16_be", Encoding::Utf16BE, 0, "Python's codec"},
+      // Disagreements.
+      {"latin1", Encoding::CodePage, 1252, "the database's, and WHATWG's; Python says 28591"},
+      {"ascii", Encoding::CodePage, 1252, "the database's, not IANA's or Python's 20127"},
+      {"latin_1", Encoding::CodePage, 28591, "only Python has this name: Python's meaning"},
+      {"iso8859_1", Encoding::CodePage, 1252, "Python's spelling of the database's iso8859-1"},
+      {"iso-10646-ucs-2", Encoding::Utf16LE, 0, "WHATWG's UTF-16LE, not IANA's marked UTF-16"},
+  };
+  for (const Row& row : rows) {
+    std::string error;
+    const auto named = ResolveEncodingName(row.name, Direction::kInput, error);
+    ASSERT_TRUE(named.has_value()) << row.name << " (" << row.why << "): " << error;
+    EXPECT_EQ(named->encoding, row.encoding) << row.name << " (" << row.why << ")";
+    EXPECT_EQ(named->codePage, row.codePage) << row.name << " (" << row.why << ")";
+  }
+}
+
 TEST_F(EncodingNames, RefusalsSaySoAndSuggestNearNames) {
   struct Row {
     std::string name;
     std::string message;
   };
   const Row rows[] = {
-      {"eucjp", "unknown encoding eucjp (did you mean euc-jp"},
-      {"shiftjis", "unknown encoding shiftjis (did you mean shift-jis, shift_jis or csShiftJIS?)"},
-      {"iso2022jp", "unknown encoding iso2022jp (did you mean csISO2022JP or iso-2022-jp?)"},
-      {"utf16-le", "unknown encoding utf16-le (did you mean utf-16le"},
-      {"latin9", "unknown encoding latin9 (did you mean latin1, latin2 or latin4?)"},
+      {"eucjpp", "unknown encoding eucjpp (did you mean eucjp or euc-jp?)"},
+      {"shift_jsi", "unknown encoding shift_jsi (did you mean shift_jis or shiftjis?)"},
+      {"windows-31k", "unknown encoding windows-31k (did you mean windows-31j, windows-874 or "
+                      "windows-949?)"},
+      {"utf16-le", "unknown encoding utf16-le (did you mean utf-16le or utf_16_le?)"},
+      {"latin0", "unknown encoding latin0 (did you mean latin1, latin2 or latin4?)"},
       {"klingon", "unknown encoding klingon; quornel takes utf-8"},
+      {"ibm037", "encoding ibm037 (code page 37) is not one quornel can read"},  // EBCDIC
+      {"cp273", "encoding cp273 (code page 20273) is not one quornel can read"},
       {"cp99999", "encoding code page 99999 is not one quornel can"},
       {"cp0", "encoding code page 0 is not one quornel can"},
       {"cp", "unknown encoding cp"},
@@ -272,6 +323,37 @@ TEST_F(EncodingNames, RefusalsSaySoAndSuggestNearNames) {
     EXPECT_FALSE(ResolveEncodingName(row.name, Direction::kInput, error).has_value()) << row.name;
     EXPECT_EQ(error.substr(0, row.message.size()), row.message) << error;
   }
+}
+
+// Each of the generated table's names finds its own code page: Python's
+// names are in the host's Python spelling already, and sorted as the
+// search expects.
+TEST(EncodingAliases, EachNameInTheTableFindsItsCodePage) {
+  for (const auto table : {quornel::host::WebAndIanaNames(), quornel::host::PythonNames()}) {
+    for (const quornel::host::EncodingAlias& alias : table) {
+      EXPECT_EQ(quornel::host::FindEncodingAlias(alias.name), alias.codePage) << alias.name;
+    }
+  }
+  for (const quornel::host::EncodingAlias& alias : quornel::host::PythonNames()) {
+    EXPECT_EQ(quornel::host::PythonSpelling(alias.name), alias.name);
+  }
+  EXPECT_EQ(quornel::host::FindEncodingAlias("sjis\xC3\xA9"), std::nullopt);
+}
+
+// The committed table is what the generator makes today of the data, ICU's
+// alias table and Python's codecs, where this machine has the ICU and Python
+// versions the table was made with (the generator exits 3 otherwise).
+TEST(EncodingAliasesGenerator, CommittedTableIsCurrent) {
+  const std::string data = QUORNEL_DATA_DIR;
+  if (!std::filesystem::exists(data + "/whatwg-encoding-labels.tsv")) GTEST_SKIP() << "no " << data;
+  if (std::system("python3 --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
+  const std::string command = std::string("python3 ") + QUORNEL_SOURCE_DIR +
+                              "/tables/encodings/gen_encoding_aliases.py --check --data-dir " +
+                              data;
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status)) << command;
+  if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "another ICU or Python than the table's";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << command;
 }
 
 TEST(EditDistance, CountsEditsIgnoringCase) {
@@ -290,13 +372,16 @@ TEST(EditDistance, CountsEditsIgnoringCase) {
   }
 }
 
-TEST(ClosestNames, NearestFirstWithoutCaseTwinsInternalNamesOrFarOnes) {
+TEST(ClosestNames, NearestFirstWithoutTwinsInternalNamesOrFarOnes) {
   const std::vector<std::string> known = {"iso-8859-8", "ISO-8859-8", "_iso-2022-jp$ESC",
                                           "iso-2022-jp", "iso-8859-1", "koi8-r"};
   EXPECT_EQ(ClosestNames("iso-8859-9", known), (std::vector<std::string>{"iso-8859-8", "iso-8859-1"}));
   EXPECT_EQ(ClosestNames("iso-2022-jp$esx", known), (std::vector<std::string>{"iso-2022-jp"}));
   EXPECT_EQ(ClosestNames("iso-8859-9", known, 1), (std::vector<std::string>{"iso-8859-8"}));
   EXPECT_EQ(ClosestNames("big5", known), (std::vector<std::string>{}));
+  // One name in Python's spelling is offered once, as first spelled.
+  EXPECT_EQ(ClosestNames("euc-jq", {"euc-jp", "EUC_JP", "euc jp", "eucjp"}),
+            (std::vector<std::string>{"euc-jp", "eucjp"}));
 }
 
 }  // namespace
