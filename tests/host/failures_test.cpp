@@ -238,3 +238,110 @@ TEST_F(Failures, ARunOverSeveralFilesGoesOnPastEachFailure) {
 }
 
 }  // namespace
+
+namespace {
+
+// Starts quornel with `args`, its standard input the read end of a pipe the
+// test keeps open, and standard output `out`; returns the pid and the write
+// end of the input.
+std::pair<pid_t, int> SpawnWithOpenInput(const std::vector<std::string>& args, int out) {
+  int input[2];
+  if (::pipe2(input, O_CLOEXEC) != 0) return {-1, -1};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
+  std::vector<std::string> words = {QUORNEL_EXE};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, QUORNEL_EXE, &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(input[0]);
+  return {pid, input[1]};
+}
+
+// Waits up to `seconds` for `pid`; false (and the process killed) when it
+// is still running then.
+bool EndsWithin(pid_t pid, int seconds, int& status) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (::waitpid(pid, &status, WNOHANG) == pid) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, &status, 0);
+  return false;
+}
+
+}  // namespace
+
+// Once the output has failed the run ends, though the input is a pipe that
+// stays open with nothing more to say: the reading thread used to keep the
+// process waiting in read until the input ended.
+TEST_F(Failures, AFailedOutputEndsTheRunWhileTheInputStaysOpen) {
+  const sighandler_t before = ::signal(SIGPIPE, SIG_IGN);  // our own writes to a dead pipe
+  // Less than a pipe holds: all of it is read, and the reader then waits;
+  // pieces small enough that writing starts before that.
+  ::setenv("QUORNEL_PIECE_UNITS", "1024", 1);
+  std::string text;
+  while (text.size() < (32u << 10)) text += "日本語のテキスト\n";
+  for (const bool closedPipe : {false, true}) {
+    SCOPED_TRACE(closedPipe ? "a closed pipe" : "/dev/full");
+    int out = -1, reader = -1;
+    if (closedPipe) {
+      int fds[2];
+      ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+      reader = fds[0];
+      out = fds[1];
+    } else {
+      out = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    }
+    ASSERT_GE(out, 0);
+    const auto [pid, input] = SpawnWithOpenInput({"run", "0"}, out);
+    ASSERT_GT(pid, 0);
+    ::close(out);
+    if (reader >= 0) ::close(reader);  // as `| head` does once it has its line
+    std::string_view rest = text;
+    while (!rest.empty()) {  // until quornel has read it all or stopped reading
+      const ssize_t n = ::write(input, rest.data(), rest.size());
+      if (n <= 0) break;
+      rest.remove_prefix(static_cast<std::size_t>(n));
+    }
+    int status = 0;
+    const bool ended = EndsWithin(pid, 10, status);
+    ::close(input);
+    EXPECT_TRUE(ended) << "quornel waited for the input to end";
+    EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  ::unsetenv("QUORNEL_PIECE_UNITS");
+  ::signal(SIGPIPE, before);
+}
+
+// A filter that fails inside the plug-in hands its text back unfiltered:
+// the run fails, and neither -o nor --in-place writes anything.
+TEST_F(Failures, AFilterThatFailsFailsTheRun) {
+  const std::string text = "剝がれた頰\n";
+  WriteFile(dir_ / "a.txt", text);
+  WriteFile(dir_ / "out.txt", "old\n");
+  const std::string env = "QUORNEL_TEST_FAILING_FILTER=4";
+  for (const std::string args : {"run 4 a.txt", "run 4 a.txt -o out.txt", "run 4 --in-place a.txt"}) {
+    const CliResult r = Quornel(args, "", env);
+    EXPECT_EQ(r.status, 1) << args;
+    EXPECT_NE(r.err.find("filter 4 failed"), std::string::npos) << args << ": " << r.err;
+    EXPECT_EQ(ReadFile(dir_ / "a.txt"), text) << args;
+    EXPECT_EQ(ReadFile(dir_ / "out.txt"), "old\n") << args;
+  }
+  EXPECT_EQ(Quornel("run 4 a.txt", "", "").status, 0);  // the seam, not the filter, failed
+}
+
+// What goes to standard output counts only once it is out.
+TEST_F(Failures, OutputThatCannotBeWrittenFailsEveryCommand) {
+  for (const std::string args : {"list", "--help", "--version", "run 0"}) {
+    const CliResult r = Quornel(args, "text\n", "", "'" QUORNEL_EXE "'", "/dev/full");
+    EXPECT_EQ(r.status, 1) << args;
+    EXPECT_NE(r.err.find("standard output"), std::string::npos) << args << ": " << r.err;
+  }
+}
