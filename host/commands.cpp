@@ -26,8 +26,12 @@ constexpr const char* kUsage = R"(usage: quornel [--plugin PATH] [--codepage N] 
 commands:
   list                       the filters, with index, name and description
   run FILTER [FILE...]       filter files (or standard input) to standard output
-      -o, --output FILE      write to FILE instead (replaced only on success)
-      -i, --in-place         replace each FILE with its filtered text
+      -o, --output FILE      write to FILE instead (replaced only on success;
+                             through a symbolic link, its target)
+      -i, --in-place         replace each FILE with its filtered text; a
+                             symbolic link has the file it points to
+                             replaced (the link stays); a file with other
+                             hard links is left unchanged (exit status 1)
       --input-encoding E     utf-8 (default), utf-16, utf-16le, utf-16be, ansi,
                              a MIME charset name (euc-jp, iso-2022-jp,
                              shift_jis, windows-1252, ...), also WHATWG,

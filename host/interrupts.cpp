@@ -1,6 +1,7 @@
 #include "host/interrupts.h"
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <pthread.h>
@@ -16,8 +17,10 @@ constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 struct Slot {
   std::atomic<bool> used{false};
   char path[4096];
-  char message[8192];
+  char message[8192];  // the original was left unchanged
   std::size_t messageLength = 0;
+  char replaced[8192];  // the temporary file had already replaced it
+  std::size_t replacedLength = 0;
 };
 Slot slots[4];
 
@@ -30,10 +33,14 @@ void Append(char* buffer, std::size_t& length, std::size_t capacity, const char*
 
 extern "C" void OnInterrupt(int signal) {
   // Only calls that are safe in a signal handler: unlink, write, signal, raise.
+  // A temporary file that is gone was renamed over its original already
+  // (the signal came between the rename and Forget): say so rather than
+  // that the original is unchanged.
   for (Slot& slot : slots) {
     if (!slot.used.load(std::memory_order_acquire)) continue;
-    ::unlink(slot.path);
-    ssize_t ignored = ::write(STDERR_FILENO, slot.message, slot.messageLength);
+    const bool renamed = ::unlink(slot.path) != 0 && errno == ENOENT;
+    ssize_t ignored = renamed ? ::write(STDERR_FILENO, slot.replaced, slot.replacedLength)
+                              : ::write(STDERR_FILENO, slot.message, slot.messageLength);
     (void)ignored;
   }
   std::signal(signal, SIG_DFL);
@@ -77,6 +84,11 @@ int RemoveOnInterrupt(const std::string& path, const std::string& original) {
     Append(slot.message, slot.messageLength, sizeof slot.message, original.c_str());
     Append(slot.message, slot.messageLength, sizeof slot.message,
            " was left unchanged and the temporary file removed\n");
+    slot.replacedLength = 0;
+    Append(slot.replaced, slot.replacedLength, sizeof slot.replaced, "quornel: interrupted; ");
+    Append(slot.replaced, slot.replacedLength, sizeof slot.replaced, original.c_str());
+    Append(slot.replaced, slot.replacedLength, sizeof slot.replaced,
+           " had already been replaced by its filtered text\n");
     slot.used.store(true, std::memory_order_release);
     return i;
   }

@@ -91,7 +91,11 @@ class AtomicFileOutput : public Output {
   bool Write(std::string_view bytes, std::string& error) override {
     return file_.Write(bytes.data(), bytes.size(), error);
   }
+  // No signal is taken between the rename and Forget: its handler would
+  // find the slot still armed (and then tells from the missing temporary
+  // file that the original was replaced, should it run on another thread).
   bool Commit(std::string& error) override {
+    const InterruptsHeld held;
     const bool ok = file_.Commit(error);
     Forget(slot_);
     slot_ = -1;

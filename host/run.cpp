@@ -276,6 +276,17 @@ int Run(PluginHost& plugin, const RunOptions& options, std::ostream& err) {
         failed = true;
         continue;
       }
+      // Another name of the same file would keep the old text when this
+      // one is replaced by a new file: such a file is left alone.
+      if (info.st_nlink > 1) {
+        progress.Done();
+        Report(err, plugin,
+               file + ": has " + std::to_string(info.st_nlink - 1) +
+                   " other hard link(s), which replacing it would leave with the old text; it was "
+                   "left unchanged");
+        failed = true;
+        continue;
+      }
       auto output = FileOutput(file, error);
       Encoder encoder = MakeOutputEncoder(options);
       if (!output ||

@@ -36,7 +36,9 @@ std::string NativePath(std::u16string_view path);
 
 // Writes a file beside its final path and renames it over that path only on
 // Commit, so an interrupted or failed write never leaves a truncated file
-// where the old one was. A replaced file keeps its permission bits.
+// where the old one was. A replaced file keeps its permission bits (and its
+// owner, where permitted); a path that is a symbolic link has the file it
+// points to replaced, beside that file, and stays a link.
 class AtomicFile {
  public:
   AtomicFile() = default;

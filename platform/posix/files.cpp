@@ -15,6 +15,27 @@ std::string Reason(const std::string& what, const std::string& path) {
   return what + " " + path + ": " + std::strerror(errno);
 }
 
+// The file a path names once its symbolic links are followed (the last
+// link's target, which need not exist yet); the path itself when it is no
+// link. A link is replaced by what it points to, so the file it names is
+// the one written, in its own directory; the link stays a link.
+std::string FollowLinks(std::string path) {
+  for (int depth = 0; depth < 40; ++depth) {  // as the kernel's own limit on a lookup
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    std::string target(PATH_MAX, '\0');
+    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return path;
+    target.resize(static_cast<std::size_t>(n));
+    if (target[0] != '/') {
+      const std::size_t slash = path.rfind('/');
+      if (slash != std::string::npos) target = path.substr(0, slash + 1) + target;
+    }
+    path = std::move(target);
+  }
+  return path;
+}
+
 }  // namespace
 
 std::string NativePath(std::u16string_view path) { return Utf8Lenient(path); }
@@ -86,20 +107,22 @@ void AtomicFile::Discard() {
 
 bool AtomicFile::Open(const std::string& path, std::string& error) {
   Discard();
-  path_ = path;
-  temporary_ = path + ".tmp-XXXXXX";
+  path_ = FollowLinks(path);
+  temporary_ = path_ + ".tmp-XXXXXX";
   fd_ = ::mkstemp(temporary_.data());
   if (fd_ < 0) {
-    error = Reason("cannot create a temporary file beside", path);
+    error = Reason("cannot create a temporary file beside", path_);
     temporary_.clear();
     return false;
   }
-  // Keep the permission bits of the file being replaced; a new file gets the
-  // usual bits for the user's umask.
+  // Keep the permission bits of the file being replaced, and its owner and
+  // group where we may set them (root may; others may keep their own group);
+  // a new file gets the usual bits for the user's umask.
   struct stat info {};
   mode_t mode = 0666;
-  if (::stat(path.c_str(), &info) == 0) {
+  if (::stat(path_.c_str(), &info) == 0) {
     mode = info.st_mode & 07777;
+    if (::fchown(fd_, info.st_uid, info.st_gid) != 0) (void)!::fchown(fd_, static_cast<uid_t>(-1), info.st_gid);
   } else {
     const mode_t mask = ::umask(0);
     ::umask(mask);

@@ -21,6 +21,7 @@
 
 #include "common/files.h"
 #include "host/cli_fixture.h"
+#include "host/interrupts.h"
 
 extern char** environ;
 
@@ -343,5 +344,71 @@ TEST_F(Failures, OutputThatCannotBeWrittenFailsEveryCommand) {
     const CliResult r = Quornel(args, "text\n", "", "'" QUORNEL_EXE "'", "/dev/full");
     EXPECT_EQ(r.status, 1) << args;
     EXPECT_NE(r.err.find("standard output"), std::string::npos) << args << ": " << r.err;
+  }
+}
+
+// --in-place through a symbolic link replaces the file it points to (in
+// that file's directory, keeping its mode) and leaves the link a link; -o
+// naming a link writes its target. A file with other hard links is left
+// alone: replacing one name would leave the others with the old text.
+TEST_F(Failures, LinksAreFollowedAndHardLinkedFilesLeftAlone) {
+  const std::string text = "剝がれた頰\n", filtered = "剥がれた頬\n";
+  fs::create_directories(dir_ / "real");
+  WriteFile(dir_ / "real" / "a.txt", text);
+  fs::permissions(dir_ / "real" / "a.txt", fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_symlink("real/a.txt", dir_ / "link.txt");
+  CliResult r = Quornel("run 4 --in-place link.txt");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::is_symlink(dir_ / "link.txt"));
+  EXPECT_EQ(ReadFile(dir_ / "real" / "a.txt"), filtered);
+  EXPECT_EQ(fs::status(dir_ / "real" / "a.txt").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_TRUE(Temporaries(dir_ / "real").empty());
+  EXPECT_TRUE(Temporaries(dir_).empty());
+
+  WriteFile(dir_ / "real" / "out.txt", "old\n");
+  fs::create_symlink("real/out.txt", dir_ / "out-link.txt");
+  WriteFile(dir_ / "b.txt", text);
+  r = Quornel("run 4 b.txt -o out-link.txt");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::is_symlink(dir_ / "out-link.txt"));
+  EXPECT_EQ(ReadFile(dir_ / "real" / "out.txt"), filtered);
+
+  fs::create_hard_link(dir_ / "b.txt", dir_ / "b-too.txt");
+  r = Quornel("run 4 --in-place b.txt");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("b.txt: has 1 other hard link(s)"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadFile(dir_ / "b.txt"), text);
+  EXPECT_TRUE(fs::equivalent(dir_ / "b.txt", dir_ / "b-too.txt"));
+}
+
+// A signal that comes after the temporary file was renamed over the
+// original, but before its slot was let go, must not say the original was
+// left unchanged.
+TEST_F(Failures, ASignalAfterTheRenameSaysTheFileWasReplaced) {
+  for (const bool renamed : {false, true}) {
+    const fs::path original = dir_ / "a.txt", temporary = dir_ / "a.txt.tmp-test";
+    WriteFile(original, "old\n");
+    WriteFile(temporary, "new\n");
+    const fs::path messages = dir_ / "messages";
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      const int fd = ::open(messages.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ::dup2(fd, STDERR_FILENO);
+      quornel::host::InstallInterruptCleanup();
+      (void)quornel::host::RemoveOnInterrupt(temporary.string(), original.string());
+      if (renamed) ::rename(temporary.c_str(), original.c_str());
+      ::raise(SIGTERM);
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    const std::string said = ReadFile(messages);
+    EXPECT_EQ(said.find("left unchanged") != std::string::npos, !renamed) << said;
+    EXPECT_EQ(said.find("had already been replaced") != std::string::npos, renamed) << said;
+    EXPECT_EQ(ReadFile(original), renamed ? "new\n" : "old\n");
+    EXPECT_FALSE(fs::exists(temporary));
   }
 }
