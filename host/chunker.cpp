@@ -6,6 +6,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quornel::host {
 
 namespace {
@@ -25,6 +29,25 @@ bool CleanCodePoint(UChar32 c) {
   if (nfc == nullptr || nfd == nullptr) return false;
   return (U_GET_GC_MASK(c) & U_GC_M_MASK) == 0 && nfc->hasBoundaryBefore(c) &&
          nfd->hasBoundaryBefore(c);
+}
+
+// The index just past the last line feed of p[0..n), or 0: eight units a
+// step from the end where SSE2 is there (a long line is scanned whole), and
+// never a unit outside p[0..n).
+std::size_t AfterLastLineFeed(const char16_t* p, std::size_t n) {
+  std::size_t i = n;
+#if defined(__SSE2__)
+  const __m128i feed = _mm_set1_epi16(u'\n');
+  for (; i >= 8; i -= 8) {
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - 8));
+    const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(units, feed));
+    if (mask != 0) return i - 8 + static_cast<std::size_t>(31 - __builtin_clz(static_cast<unsigned>(mask))) / 2 + 1;
+  }
+#endif
+  for (; i > 0; --i) {
+    if (p[i - 1] == u'\n') return i;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -52,8 +75,8 @@ std::size_t Chunker::SafeCut(std::u16string_view text, std::size_t from) {
 // found from its end.
 void Chunker::Look() {
   if (buffer_.size() <= seen_) return;
-  const std::size_t found = std::u16string_view(buffer_).substr(seen_).rfind(u'\n');
-  if (found != std::u16string_view::npos) lineEnd_ = seen_ + found + 1;
+  const std::size_t found = AfterLastLineFeed(buffer_.data() + seen_, buffer_.size() - seen_);
+  if (found != 0) lineEnd_ = seen_ + found;
   seen_ = buffer_.size();
 }
 

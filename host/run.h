@@ -24,7 +24,7 @@ struct RunOptions {
   std::uint32_t outputCodePage = 0;
   std::uint32_t ansiCodePage = 932;
   std::size_t pieceUnits = 1 << 16;   // what goes to the plug-in in one call (about)
-  std::size_t longLineUnits = 1 << 18;  // a line longer is cut where no filter looks across
+  std::size_t longLineUnits = 1 << 16;  // a line longer is cut where no filter looks across
   bool progress = false;              // show progress on standard error
 };
 

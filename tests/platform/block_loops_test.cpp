@@ -48,7 +48,7 @@ TEST(GuardPage, Utf8KernelPathsStopAtTheEnd) {
   for (const qp::Utf8KernelPath& p : qp::Utf8KernelVectorPaths()) paths.push_back(&p);
   std::string text;
   std::u16string units;
-  while (text.size() < 400) {
+  while (text.size() < 400 || units.size() < 400) {
     text += "ab\xE3\x81\x82" "c\xC3\xA9\xE6\xBC\xA2";  // ab あ c é 漢
     units += u"ab\u3042c\u00E9\u6F22";
   }
