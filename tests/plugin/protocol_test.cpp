@@ -3,8 +3,10 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
+#include "common/guard_page.h"
 #include "plugin/plugin.h"
 
 namespace {
@@ -173,3 +175,24 @@ TEST_F(Protocol, AResultHandedBackAsTheNextTextIsReadWhole) {
 }
 
 }  // namespace
+
+// The texts a host hands over may end just before a page it cannot read:
+// a text starting 32 bytes into a page with its terminator at each of the
+// page's last places goes through every filter without a fault (the block
+// scan for the terminator once read past it into the next page).
+TEST_F(Protocol, ATextEndingAtAnUnreadablePageIsReadToItsTerminatorOnly) {
+  const TPluginDescriptor d = Describe();
+  d.InitProc(nullptr);
+  quornel::testing::GuardedPage page;
+  auto* units = reinterpret_cast<char16_t*>(page.Tail(page.PageSize()));
+  const std::size_t count = page.PageSize() / 2;
+  for (std::size_t back = 1; back <= 40; ++back) {
+    std::fill(units, units + count, u'\x3042');
+    units[count - back] = u'\0';
+    const char16_t* text = units + 16;  // 32 bytes into the page
+    for (int index = 0; index <= 8; ++index) {
+      ASSERT_EQ(Exec(d, index, text).size(), count - back - 16) << "filter " << index << ", back " << back;
+    }
+  }
+  d.FinishProc();
+}
