@@ -28,7 +28,7 @@ using namespace textunits::detail;
 
 namespace {
 
-// Full width by class: F and W always, A when asked.
+// Full width by the tables' WidthClass ordinal: F and W always, A when asked.
 constexpr bool kFull[2][6] = {
     // N     F     H      W     Na     A
     {false, true, false, true, false, false},
