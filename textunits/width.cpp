@@ -362,8 +362,8 @@ std::int32_t TuStringWidth(const UnicodeString& s, bool ambiguousIsFull) {
   const char16_t* p = s.data();
   const std::size_t n = s.size();
 #if defined(__SSE2__)
-  const ToZero walked = HasWideScreen() ? CountToZeroAvx2(p, n, ambiguousIsFull)
-                                        : CountToZero<Sse2Screen>(p, n, ambiguousIsFull);
+  const ToZero walked = UsesAvx2Screen() ? CountToZeroAvx2(p, n, ambiguousIsFull)
+                                         : CountToZero<Sse2Screen>(p, n, ambiguousIsFull);
 #else
   const ToZero walked = CountToZero<PlainScreen>(p, n, ambiguousIsFull);
 #endif
