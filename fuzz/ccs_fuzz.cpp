@@ -15,9 +15,9 @@
 #include <iterator>
 #include <string>
 
+#include "platform/simd_level.h"
 #include "textunits/TextUnits.h"
 #include "textunits/support/ccs_reference.h"
-#include "textunits/unit_screen.h"
 
 namespace {
 

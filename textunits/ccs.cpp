@@ -49,7 +49,7 @@ namespace textunits::detail {
 
 std::int32_t CountBaseCodePoints(const char16_t* p, std::size_t n) {
 #if defined(__SSE2__)
-  const std::size_t count = HasWideScreen() ? CountBasesAvx2(p, n) : CountBases<Sse2CCSScreen>(p, n);
+  const std::size_t count = UsesAvx2Screen() ? CountBasesAvx2(p, n) : CountBases<Sse2CCSScreen>(p, n);
 #else
   const std::size_t count = CountBases<PlainCCSScreen>(p, n);
 #endif

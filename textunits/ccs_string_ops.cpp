@@ -299,7 +299,7 @@ UnicodeString TuRightStrC(const UnicodeString& s, std::int32_t count) {
 
 UnicodeString TuReverseStringC(const UnicodeString& s) {
 #if defined(__SSE2__)
-  return HasWideScreen() ? ReverseSequencesAvx2(s) : ReverseSequences<Sse2CCSScreen>(s);
+  return UsesAvx2Screen() ? ReverseSequencesAvx2(s) : ReverseSequences<Sse2CCSScreen>(s);
 #else
   return ReverseSequences<PlainCCSScreen>(s);
 #endif

@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "tables/unicode/char_property_tables.h"
+#include "textunits/char_property_ordinals.h"
 #include "textunits/surrogates.h"
 #include "textunits/types.h"
 

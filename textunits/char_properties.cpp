@@ -5,6 +5,7 @@
 #include "textunits/char_properties.h"
 
 #include "tables/unicode/char_property_tables.h"
+#include "textunits/char_property_ordinals.h"
 
 using namespace textunits::tables;
 

@@ -128,7 +128,7 @@ inline RawBits UnitBits(const char16_t* p, bool low) {
 }
 
 // The same with AVX2, 32 elements a compare (char_scan.cpp); used where the
-// processor has it, by the switch the other block walks share (HasWideScreen).
+// processor has it, by the switch the other block walks share (UsesAvx2Screen).
 RawBits ByteBitsAvx2(const std::uint8_t* p, Grouping grouping, const LeadClassifier& lead);
 RawBits UnitBitsAvx2(const char16_t* p, bool low);
 
@@ -145,7 +145,7 @@ RawBits BlockBitsSse2(const Unit* p, Grouping grouping, const LeadClassifier& le
 }
 
 template <typename Unit>
-RawBits BlockBitsWide(const Unit* p, Grouping grouping, const LeadClassifier& lead) {
+RawBits BlockBitsAvx2(const Unit* p, Grouping grouping, const LeadClassifier& lead) {
   if constexpr (sizeof(Unit) == 1) {
     return ByteBitsAvx2(reinterpret_cast<const std::uint8_t*>(p), grouping, lead);
   } else {
@@ -157,7 +157,7 @@ RawBits BlockBitsWide(const Unit* p, Grouping grouping, const LeadClassifier& le
 template <typename Unit>
 [[nodiscard]] BlockBitsFn<Unit> ChooseBlockBits(Grouping grouping, const LeadClassifier& lead) {
   const bool vectorRanges = grouping == Grouping::kUtf8 || lead.rangeCount >= 0 || sizeof(Unit) == 2;
-  return HasWideScreen() && vectorRanges ? &BlockBitsWide<Unit> : &BlockBitsSse2<Unit>;
+  return UsesAvx2Screen() && vectorRanges ? &BlockBitsAvx2<Unit> : &BlockBitsSse2<Unit>;
 }
 
 // The walk over p[0..n) in blocks. Unit is char (bytes) or char16_t (UTF-16,

@@ -123,7 +123,7 @@ std::int64_t CharsOf(const Walk<Unit>& w) {
 
 // Units before the first zero unit that are not low surrogates.
 inline std::int64_t Utf16StrLen(const char16_t* p, std::size_t n) {
-  const auto bits = HasWideScreen() ? &UnitBitsAvx2 : &UnitBits;
+  const auto bits = UsesAvx2Screen() ? &UnitBitsAvx2 : &UnitBits;
   std::int64_t count = 0;
   std::size_t base = 0;
   for (; base + kScanBlock <= n; base += kScanBlock) {

@@ -323,11 +323,11 @@ template <template <const auto&> class Screen>
 }
 
 #if defined(__SSE2__)
-TU_TARGET_AVX2 __attribute__((flatten)) UnicodeString EncodeWide(const char16_t* p, std::size_t n) {
-  return Encode<WideScreen>(p, n);
+TU_TARGET_AVX2 __attribute__((flatten)) UnicodeString EncodeAvx2(const char16_t* p, std::size_t n) {
+  return Encode<Avx2UnitScreen>(p, n);
 }
-TU_TARGET_AVX2 __attribute__((flatten)) UnicodeString DecodeWide(const char16_t* p, std::size_t n) {
-  return Decode<WideScreen>(p, n);
+TU_TARGET_AVX2 __attribute__((flatten)) UnicodeString DecodeAvx2(const char16_t* p, std::size_t n) {
+  return Decode<Avx2UnitScreen>(p, n);
 }
 #endif
 
@@ -336,15 +336,15 @@ TU_TARGET_AVX2 __attribute__((flatten)) UnicodeString DecodeWide(const char16_t*
 UnicodeString TuHTMLEncode(const UnicodeString& s) {
   if (s.empty()) return {};
 #if defined(__SSE2__)
-  if (HasWideScreen()) return EncodeWide(s.data(), s.size());
+  if (UsesAvx2Screen()) return EncodeAvx2(s.data(), s.size());
 #endif
-  return Encode<NarrowScreen>(s.data(), s.size());
+  return Encode<BaselineUnitScreen>(s.data(), s.size());
 }
 
 UnicodeString TuHTMLDecode(const UnicodeString& s) {
   if (s.empty()) return {};
 #if defined(__SSE2__)
-  if (HasWideScreen()) return DecodeWide(s.data(), s.size());
+  if (UsesAvx2Screen()) return DecodeAvx2(s.data(), s.size());
 #endif
-  return Decode<NarrowScreen>(s.data(), s.size());
+  return Decode<BaselineUnitScreen>(s.data(), s.size());
 }

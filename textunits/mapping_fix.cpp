@@ -279,19 +279,23 @@ inline void Walk(std::u16string_view text, WideString& result) {
   result.resize(static_cast<std::size_t>(out - result.data()));
 }
 
+#if defined(__SSE2__)
 template <const Fix& F, const auto& Screen, const auto& Widening>
-TU_TARGET_AVX2 __attribute__((flatten)) void WalkWide(std::u16string_view text, WideString& out) {
-  Walk<F, Screen, Widening, WideScreen<Screen>, WideScreen<Widening>>(text, out);
+TU_TARGET_AVX2 __attribute__((flatten)) void WalkAvx2(std::u16string_view text, WideString& out) {
+  Walk<F, Screen, Widening, Avx2UnitScreen<Screen>, Avx2UnitScreen<Widening>>(text, out);
 }
+#endif
 
 template <const Fix& F, const auto& Screen, const auto& Widening = kNoWidening>
 void Apply(std::u16string_view text, WideString& out) {
   static_assert(ScreenIsSound(F, Screen));
-  if (HasWideScreen()) {
-    WalkWide<F, Screen, Widening>(text, out);
-  } else {
-    Walk<F, Screen, Widening, NarrowScreen<Screen>, NarrowScreen<Widening>>(text, out);
+#if defined(__SSE2__)
+  if (UsesAvx2Screen()) {
+    WalkAvx2<F, Screen, Widening>(text, out);
+    return;
   }
+#endif
+  Walk<F, Screen, Widening, BaselineUnitScreen<Screen>, BaselineUnitScreen<Widening>>(text, out);
 }
 
 // ---- The six routines -----------------------------------------------------

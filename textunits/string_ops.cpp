@@ -235,7 +235,7 @@ ByteString ReversePairs(const ByteString& s, const ByteText& t) {
   const std::size_t z = ZeroTerminatedLength(p, n);
   std::string out(z, '\0');
   char* outEnd = out.data() + z;
-  const bool avx2 = HasWideScreen();
+  const bool avx2 = UsesAvx2Screen();
   CharScanner<char> scan(p, z, Grouping::kPairs, &t.cls.lead);
   ScanBlock block;
   std::uint64_t carry = 0;
@@ -316,7 +316,7 @@ UnicodeString TuReverseString(const UnicodeString& s) {
   // Highs count nothing, lows two (the first unit one), the rest one. The
   // surrogates of each block are kept so that the fill below copies the
   // blocks between them whole.
-  const auto bits = HasWideScreen() ? &UnitBitsAvx2 : &UnitBits;
+  const auto bits = UsesAvx2Screen() ? &UnitBitsAvx2 : &UnitBits;
   std::vector<std::uint64_t> surrogates;
   surrogates.reserve(n / kScanBlock + 1);
   std::size_t z = 0;

@@ -152,10 +152,10 @@ template <const auto& Set>
 }
 
 // 16 units at a time, for processors with AVX2; callers pick it at run time
-// with HasWideScreen(), from a function compiled for AVX2 that takes the walk
+// with UsesAvx2Screen(), from a function compiled for AVX2 that takes the walk
 // in whole (flatten), so that this test is inlined there.
 template <const auto& Set>
-struct WideScreen {
+struct Avx2UnitScreen {
   // Two bits per unit of p[0..32): bits 2k and 2k+1 are set when unit k is
   // in the set; 0 when none is.
   [[nodiscard]] TU_TARGET_AVX2 static std::uint64_t Block(const char16_t* p) {
@@ -202,7 +202,7 @@ template <const auto& Set>
 }
 
 template <const auto& Set>
-struct NarrowScreen {
+struct Sse2UnitScreen {
   [[nodiscard]] __attribute__((always_inline)) static std::uint64_t Block(const char16_t* p) {
     const __m128i h0 = Hits8<Set>(p);
     const __m128i h1 = Hits8<Set>(p + 8);
@@ -216,10 +216,15 @@ struct NarrowScreen {
   }
 };
 
+// The screen the walks use below AVX2 (see UsesAvx2Screen).
+template <const auto& Set>
+using BaselineUnitScreen = Sse2UnitScreen<Set>;
+
 #else
 
+// One unit at a time, where there is no SSE2.
 template <const auto& Set>
-struct NarrowScreen {
+struct PlainUnitScreen {
   [[nodiscard]] static std::uint64_t Block(const char16_t* p) {
     std::uint64_t mask = 0;
     for (std::size_t k = 0; k < kScreenBlock; ++k) {
@@ -230,14 +235,14 @@ struct NarrowScreen {
 };
 
 template <const auto& Set>
-using WideScreen = NarrowScreen<Set>;
+using BaselineUnitScreen = PlainUnitScreen<Set>;
 
 #endif
 
 // Whether the walks use the AVX2 screen, by the processor switch (tests
 // lower it to run the baseline screen on the same machine). Below AVX2 the
 // SSE2 screen runs on x86, the plain one elsewhere.
-[[nodiscard]] inline bool HasWideScreen() {
+[[nodiscard]] inline bool UsesAvx2Screen() {
 #if defined(__SSE2__)
   return quornel::platform::UsesSimd(quornel::platform::SimdLevel::kAvx2);
 #else

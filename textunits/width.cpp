@@ -28,7 +28,7 @@ using namespace textunits::detail;
 
 namespace {
 
-// Full width by class: F and W always, A when asked.
+// Full width by the tables' WidthClass ordinal: F and W always, A when asked.
 constexpr bool kFull[2][6] = {
     // N     F     H      W     Na     A
     {false, true, false, true, false, false},
@@ -362,8 +362,8 @@ std::int32_t TuStringWidth(const UnicodeString& s, bool ambiguousIsFull) {
   const char16_t* p = s.data();
   const std::size_t n = s.size();
 #if defined(__SSE2__)
-  const ToZero walked = HasWideScreen() ? CountToZeroAvx2(p, n, ambiguousIsFull)
-                                        : CountToZero<Sse2Screen>(p, n, ambiguousIsFull);
+  const ToZero walked = UsesAvx2Screen() ? CountToZeroAvx2(p, n, ambiguousIsFull)
+                                         : CountToZero<Sse2Screen>(p, n, ambiguousIsFull);
 #else
   const ToZero walked = CountToZero<PlainScreen>(p, n, ambiguousIsFull);
 #endif

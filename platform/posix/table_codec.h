@@ -105,17 +105,17 @@ struct ExactSet {
 };
 [[nodiscard]] const ExactSet& ExactFor(const CodePageTable& table);
 
-// The wide path of EncodeTablePlain (table_encode_wide.cpp): null when this
-// processor has none; otherwise EncodeSixteen writes the characters of 16
-// units (at most 32 bytes) at `at`, returns the end, adds to `inexact` the
-// units outside the table's ExactSet and sets `unmapped` for a default
-// character, exactly as the scalar loop below does.
+// The AVX-512 path of EncodeTablePlain (table_encode_avx512.cpp): null when
+// this processor has none; otherwise EncodeSixteenAvx512 writes the
+// characters of 16 units (at most 32 bytes) at `at`, returns the end, adds to
+// `inexact` the units outside the table's ExactSet and sets `unmapped` for a
+// default character, exactly as the scalar loop below does.
 struct FlatTable;
-[[nodiscard]] const FlatTable* WideTableFor(const CodePageTable& table);
-char* EncodeSixteen(const FlatTable& flat, const WCHAR* units, std::uint16_t defaultChar, char* at,
-                    std::uint64_t& inexact, bool& unmapped);
+[[nodiscard]] const FlatTable* Avx512TableFor(const CodePageTable& table);
+char* EncodeSixteenAvx512(const FlatTable& flat, const WCHAR* units, std::uint16_t defaultChar,
+                          char* at, std::uint64_t& inexact, bool& unmapped);
 
-// The scalar loop EncodeSixteen must equal: the characters of 16 units at
+// The scalar loop EncodeSixteenAvx512 must equal: the characters of 16 units at
 // `at` (at most 32 bytes), with `exact` the units outside it added to
 // `inexact`. Locals throughout: the byte stores may alias anything, and
 // would make the compiler reload every field after each one.
@@ -159,7 +159,7 @@ inline ConversionStatus EncodeTablePlain(const CodePageTable& table, const WCHAR
                                          std::uint64_t* inexact = nullptr) {
   std::size_t i = 0;
   std::uint64_t misses = 0;
-  const FlatTable* const wide = n >= 64 ? WideTableFor(table) : nullptr;
+  const FlatTable* const avx512 = n >= 64 ? Avx512TableFor(table) : nullptr;
 #if defined(__SSE2__)
   // ASCII blocks are not counted: only where all of ASCII comes back as itself.
   const bool asciiRuns = n >= 64 && WritesAsciiAsItself(table) &&
@@ -187,8 +187,9 @@ inline ConversionStatus EncodeTablePlain(const CodePageTable& table, const WCHAR
             }
 #endif
             bool unmapped = false;
-            out.at = wide != nullptr
-                         ? EncodeSixteen(*wide, s + i, defaultChar, out.at, misses, unmapped)
+            out.at = avx512 != nullptr
+                         ? EncodeSixteenAvx512(*avx512, s + i, defaultChar, out.at, misses,
+                                               unmapped)
                          : EncodeSixteenScalar(table, s + i, defaultChar, out.at, exact, misses,
                                                unmapped);
             if (unmapped) usedDefault = true;
@@ -240,8 +241,8 @@ inline ConversionStatus EncodeTable(const CodePageTable& table, const WCHAR* s, 
   const bool asciiRuns = n >= 64 && WritesAsciiAsItself(table);
   std::size_t nextTry = 0;
 #endif
-  const FlatTable* const wide = combining != nullptr && !noBestFit && n >= 64 ? WideTableFor(table)
-                                                                              : nullptr;
+  const FlatTable* const avx512 =
+      combining != nullptr && !noBestFit && n >= 64 ? Avx512TableFor(table) : nullptr;
   std::size_t blockAfter = 0;
   // Every step writes one character of at most two bytes, or 16 units.
   const ConversionStatus status = RunSteps(
@@ -280,9 +281,9 @@ inline ConversionStatus EncodeTable(const CodePageTable& table, const WCHAR* s, 
             if (lastMark == 0) {
               bool unmapped = false;
               std::uint64_t ignored = 0;
-              out.at = wide != nullptr
-                           ? EncodeSixteen(*wide, s + i, options.defaultChar, out.at, ignored,
-                                           unmapped)
+              out.at = avx512 != nullptr
+                           ? EncodeSixteenAvx512(*avx512, s + i, options.defaultChar, out.at,
+                                                 ignored, unmapped)
                            : EncodeSixteenScalar(table, s + i, options.defaultChar, out.at,
                                                  nullptr, ignored, unmapped);
               if (unmapped) usedDefault = true;

@@ -31,9 +31,11 @@ WIDTH_FILE = "EastAsianWidth.txt"
 UNICODE_DATA_FILE = "UnicodeData.txt"
 CODE_POINTS = 0x110000
 
-# Ordinals of TEastAsianWidth (textunits/types.h).
+# The width classes as the tables number them: the enum WidthClass of the
+# generated header. The tables own these ordinals; the library reading them
+# checks that its TEastAsianWidth uses the same ones.
 WIDTH_CLASSES = {"N": 0, "F": 1, "H": 2, "W": 3, "Na": 4, "A": 5}
-WIDTH_NAMES = ["eawNeutral", "eawFullwidth", "eawHalfwidth", "eawWide", "eawNarrow", "eawAmbiguous"]
+WIDTH_NAMES = ["kNeutral", "kFullwidth", "kHalfwidth", "kWide", "kNarrow", "kAmbiguous"]
 NEUTRAL = WIDTH_CLASSES["N"]
 
 # The file lists the private-use planes 15 and 16 as A. A terminal gives those
@@ -208,19 +210,25 @@ def render_header(inputs, width_ranges, width_end, width_blocks, comb_ranges, co
     out = [banner(inputs)]
     out.append("#pragma once\n")
     out.append("#include <cstdint>\n")
-    out.append('#include "textunits/types.h"\n')
     out.append("namespace textunits::tables {\n")
-    out.append("static_assert(eawNeutral == 0 && eawFullwidth == 1 && eawHalfwidth == 2 && "
-               "eawWide == 3 &&\n              eawNarrow == 4 && eawAmbiguous == 5,")
-    out.append('              "the lookup blocks hold TEastAsianWidth ordinals");\n')
+    out.append("// The East Asian width classes, numbered as the width lookup stores them.")
+    out.append("enum class WidthClass : std::uint8_t {")
+    classes = sorted(WIDTH_CLASSES.items(), key=lambda item: item[1])
+    entries = [f"{WIDTH_NAMES[ordinal]} = {ordinal}," for _, ordinal in classes]
+    column = max(len(e) for e in entries) + 2
+    for entry, (name, _) in zip(entries, classes):
+        out.append(f"  {entry:<{column}}// {name}")
+    out.append("};\n")
+    out.append("// What a code point's bit in kCombiningBits says.")
+    out.append("enum class CombiningBit : std::uint8_t { kBase = 0, kCombining = 1 };\n")
     out.append("struct WidthRange {\n  std::uint32_t first;\n  std::uint32_t last;\n"
-               "  TEastAsianWidth width;\n};\n")
+               "  WidthClass width;\n};\n")
     out.append("struct CodePointRange {\n  std::uint32_t first;\n  std::uint32_t last;\n};\n")
-    out.append("// Every code point not eawNeutral, adjacent ranges of one class joined;")
-    out.append("// sorted and disjoint. The plain form of the width table.")
+    out.append("// Every code point not WidthClass::kNeutral, adjacent ranges of one class")
+    out.append("// joined; sorted and disjoint. The plain form of the width table.")
     out.append(f"inline constexpr WidthRange kWidthRanges[{len(width_ranges)}] = {{")
     for lo, hi, w in width_ranges:
-        out.append(f"    {{0x{lo:05X}, 0x{hi:05X}, {WIDTH_NAMES[w]}}},")
+        out.append(f"    {{0x{lo:05X}, 0x{hi:05X}, WidthClass::{WIDTH_NAMES[w]}}},")
     out.append("};\n")
     out.append("// Every combining code point, adjacent ones joined; sorted and disjoint.")
     out.append(f"inline constexpr CodePointRange kCombiningRanges[{len(comb_ranges)}] = {{")
@@ -233,7 +241,7 @@ def render_header(inputs, width_ranges, width_end, width_blocks, comb_ranges, co
     out.append(f"inline constexpr unsigned kBlockShift = {BLOCK_SHIFT};")
     out.append(f"inline constexpr std::uint32_t kWidthTableEnd = 0x{width_end:05X};")
     out.append(f"inline constexpr std::uint32_t kCombiningTableEnd = 0x{comb_end:05X};\n")
-    out.append("// One TEastAsianWidth ordinal per byte: unpacked, because the lookup runs once")
+    out.append("// One WidthClass ordinal per byte: unpacked, because the lookup runs once")
     out.append("// per code point in the display-width loops and a nibble would cost a shift")
     out.append("// and a mask there, to save 4 KB.")
     out.append(f"extern const std::uint8_t kWidthStage1[{width_end >> BLOCK_SHIFT}];")
@@ -303,11 +311,11 @@ def build(data_dir):
     comb_end = table_end(comb_ranges)
     comb_index, comb_blocks = two_level(combining, comb_end)
 
-    report = [f"width: {len(width_ranges)} ranges not eawNeutral"]
+    report = [f"width: {len(width_ranges)} ranges not {WIDTH_NAMES[NEUTRAL]}"]
     for name, ordinal in sorted(WIDTH_CLASSES.items(), key=lambda item: item[1]):
         if ordinal != NEUTRAL:
             count = sum(hi - lo + 1 for lo, hi, w in width_ranges if w == ordinal)
-            report.append(f"  {WIDTH_NAMES[ordinal]:<13} {count:>7} code points")
+            report.append(f"  {WIDTH_NAMES[ordinal]:<11} {count:>7} code points")
     report.append(f"  lookup below U+{width_end:05X}: stage 1 {len(width_index)} bytes, "
                   f"{len(width_blocks)} blocks of {BLOCK} bytes")
     comb_count = sum(hi - lo + 1 for lo, hi, _ in comb_ranges)

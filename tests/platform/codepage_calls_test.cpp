@@ -303,11 +303,12 @@ TEST(ConversionBuffers, CompositeCheckByBlocksEqualsPieceByPiece) {
         text += piece;
         expected += ToBytes(cp, qp::WC_COMPOSITECHECK, piece, static_cast<int>(piece.size())).bytes;
       }
-      for (const bool wide : {true, false}) {
-        const quornel::testing::ScopedSimdLevel level(wide ? qp::SimdLevel::kAvx512
-                                                           : qp::SimdLevel::kAvx2);
+      for (const bool avx512 : {true, false}) {
+        const quornel::testing::ScopedSimdLevel level(avx512 ? qp::SimdLevel::kAvx512
+                                                             : qp::SimdLevel::kAvx2);
         const Result8 got = ToBytes(cp, qp::WC_COMPOSITECHECK, text, static_cast<int>(text.size()), 1024);
-        ASSERT_EQ(got.bytes, expected) << "code page " << cp << ", round " << round << ", wide " << wide;
+        ASSERT_EQ(got.bytes, expected)
+            << "code page " << cp << ", round " << round << ", AVX-512 " << avx512;
       }
     }
   }
@@ -316,7 +317,7 @@ TEST(ConversionBuffers, CompositeCheckByBlocksEqualsPieceByPiece) {
 // The AVX-512 path of byte-table encoding against the scalar loop: random
 // text of every kind (ASCII runs, characters each table lacks, best fits,
 // surrogates) in every vendor table, the same bytes and the same flag.
-TEST(ConversionBuffers, WideTableEncodingEqualsTheScalarLoop) {
+TEST(ConversionBuffers, Avx512TableEncodingEqualsTheScalarLoop) {
   const char16_t sample[] = {u'a', u' ', u'\n', 0x00E9, 0x00A5, 0x0E01, 0x3042, 0x30A2, 0x4E00,
                              0x6F22, 0x9FA5, 0xAC00, 0xFF5E, 0xFF76, 0x301C, 0x2212, 0xD800,
                              0xDC00, 0xFFFF, 0x20AC};
@@ -332,15 +333,16 @@ TEST(ConversionBuffers, WideTableEncodingEqualsTheScalarLoop) {
           text += sample[rng() % std::size(sample)];
         }
       }
-      qp::BOOL usedWide = qp::FALSE_, usedScalar = qp::FALSE_;
-      const Result8 wide = ToBytes(cp, 0, text, static_cast<int>(text.size()), 2048, nullptr, &usedWide);
+      qp::BOOL usedAvx512 = qp::FALSE_, usedScalar = qp::FALSE_;
+      const Result8 avx512 =
+          ToBytes(cp, 0, text, static_cast<int>(text.size()), 2048, nullptr, &usedAvx512);
       Result8 scalar;
       {
         const quornel::testing::ScopedSimdLevel level(qp::SimdLevel::kAvx2);
         scalar = ToBytes(cp, 0, text, static_cast<int>(text.size()), 2048, nullptr, &usedScalar);
       }
-      ASSERT_EQ(wide.bytes, scalar.bytes) << "code page " << cp << ", round " << round;
-      ASSERT_EQ(usedWide, usedScalar) << "code page " << cp << ", round " << round;
+      ASSERT_EQ(avx512.bytes, scalar.bytes) << "code page " << cp << ", round " << round;
+      ASSERT_EQ(usedAvx512, usedScalar) << "code page " << cp << ", round " << round;
     }
   }
 }

@@ -25,7 +25,7 @@ struct Walks {
   bool operator==(const Walks&) const = default;
 };
 
-Walks<char16_t> WalkWide(const char16_t* p, std::size_t n) {
+Walks<char16_t> WalkUnits(const char16_t* p, std::size_t n) {
   const char16_t* found = TuAnsiStrPos(p, u"\u6F22 ");
   return {TuStrLen(p),
           TuStrCharLength(p),
@@ -64,10 +64,10 @@ void HoldAtThePageEnd(const std::basic_string<Char>& text, Walk walk) {
   }
 }
 
-TEST(GuardPage, WideTextWalksStopAtTheTerminator) {
+TEST(GuardPage, Utf16TextWalksStopAtTheTerminator) {
   std::u16string text;
   while (text.size() < 200) text += u"a\u3042\u0301\u6F22\U00020B9F ";  // a あ́ 漢 𠮟
-  HoldAtThePageEnd(text, WalkWide);
+  HoldAtThePageEnd(text, WalkUnits);
 }
 
 TEST(GuardPage, ByteTextWalksStopAtTheTerminator) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tables/unicode/char_property_tables.h"
+#include "textunits/char_property_ordinals.h"
 
 namespace {
 
@@ -321,7 +322,9 @@ TEST_F(UnicodeFilesTest, SizeFiguresAndCommittedRangeLists) {
 
   // The lists the generator committed beside the lookups are these runs.
   std::vector<std::tuple<std::uint32_t, std::uint32_t, TEastAsianWidth>> committedWidth;
-  for (const auto& r : kWidthRanges) committedWidth.emplace_back(r.first, r.last, r.width);
+  for (const auto& r : kWidthRanges) {
+    committedWidth.emplace_back(r.first, r.last, textunits::detail::ToEastAsianWidth(r.width));
+  }
   EXPECT_EQ(committedWidth, widthRuns);
   std::vector<std::tuple<std::uint32_t, std::uint32_t, TCombiningType>> committedCombining;
   for (const auto& r : kCombiningRanges) committedCombining.emplace_back(r.first, r.last, ctCombining);

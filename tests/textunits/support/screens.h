@@ -6,9 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 
 #include "common/simd_levels.h"
-#include "textunits/unit_screen.h"
+#include "platform/simd_level.h"
 
 namespace testing_support {
 
@@ -26,7 +27,7 @@ class BothScreens : public ::testing::TestWithParam<bool> {
 };
 
 inline std::string ScreenName(const ::testing::TestParamInfo<bool>& info) {
-  return info.param ? "Wide" : "Narrow";
+  return info.param ? "Avx2" : "Sse2";
 }
 
 }  // namespace testing_support

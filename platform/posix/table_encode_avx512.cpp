@@ -54,9 +54,11 @@ const FlatTable& FlatFor(const CodePageTable& table) {
   });
 }
 
-QUORNEL_TARGET_AVX512 char* EncodeSixteenAvx512(const FlatTable& flat, const WCHAR* units,
-                                                std::uint16_t defaultChar, char* at,
-                                                std::uint64_t& inexact, bool& unmapped) {
+// Compiled for AVX-512; EncodeSixteenAvx512 below is its entry for callers
+// compiled for the baseline, which cannot inline it.
+QUORNEL_TARGET_AVX512 char* EncodeSixteenAvx512Kernel(const FlatTable& flat, const WCHAR* units,
+                                                      std::uint16_t defaultChar, char* at,
+                                                      std::uint64_t& inexact, bool& unmapped) {
   const __m512i u = _mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(units)));
   const __m512i entries = _mm512_i32gather_epi32(u, flat.entry, 4);
   inexact += static_cast<unsigned>(std::popcount(static_cast<unsigned>(
@@ -95,7 +97,7 @@ const ExactSet& ExactFor(const CodePageTable& table) {
   });
 }
 
-const FlatTable* WideTableFor(const CodePageTable& table) {
+const FlatTable* Avx512TableFor(const CodePageTable& table) {
 #if defined(__x86_64__)
   if (UsesSimd(SimdLevel::kAvx512)) return &FlatFor(table);
 #endif
@@ -103,10 +105,10 @@ const FlatTable* WideTableFor(const CodePageTable& table) {
   return nullptr;
 }
 
-char* EncodeSixteen(const FlatTable& flat, const WCHAR* units, std::uint16_t defaultChar, char* at,
-                    std::uint64_t& inexact, bool& unmapped) {
+char* EncodeSixteenAvx512(const FlatTable& flat, const WCHAR* units, std::uint16_t defaultChar,
+                          char* at, std::uint64_t& inexact, bool& unmapped) {
 #if defined(__x86_64__)
-  return EncodeSixteenAvx512(flat, units, defaultChar, at, inexact, unmapped);
+  return EncodeSixteenAvx512Kernel(flat, units, defaultChar, at, inexact, unmapped);
 #else
   (void)flat, (void)units, (void)defaultChar, (void)inexact, (void)unmapped;
   return at;
