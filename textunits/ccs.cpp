@@ -11,6 +11,7 @@
 
 #include "textunits/ccs_screen.h"
 #include "textunits/ccs_walk.h"
+#include "textunits/unit_screen.h"
 
 using namespace textunits::detail;
 

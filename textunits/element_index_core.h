@@ -14,6 +14,7 @@
 #include "textunits/element_walk.h"
 #include "textunits/surrogates.h"
 #include "textunits/types.h"
+#include "textunits/unit_screen.h"
 
 namespace textunits::detail {
 

@@ -16,6 +16,7 @@
 #include "textunits/element_index.h"
 #include "textunits/element_index_core.h"
 #include "textunits/reverse_copy.h"
+#include "textunits/unit_screen.h"
 
 using namespace textunits::detail;
 
