@@ -4,15 +4,16 @@
 
 #include "host/codec_messages.h"
 #include "platform/utf8_kernel.h"
+#include "platform/utf8_rules.h"
 
 namespace quornel::host {
 
 using detail::AtOffset;
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-// The kernel takes the runs of one- to three-byte characters; what stops it
-// (a four-byte character, a fault, a character the piece's end cuts) is
-// looked at here, a character at a time.
+// Strict UTF-8, by the rules of platform/utf8_rules.h; a fault is reported
+// at the offset of the sequence it is in. The kernel takes the runs of one-
+// to three-byte characters; what stops it (a four-byte character, a fault,
+// a character the piece's end cuts) is looked at here, a character at a time.
 bool Decoder::FeedUtf8(std::string_view bytes, std::u16string& out, std::size_t& size,
                        std::string& error) {
   std::string joined;
@@ -40,45 +41,25 @@ bool Decoder::FeedUtf8(std::string_view bytes, std::u16string& out, std::size_t&
     i += run.read;
     o += run.written;
     if (i >= n) break;
-    const unsigned b0 = s[i];
-    std::size_t length = 0;
-    char32_t c = 0;
-    unsigned low = 0x80, high = 0xBF;  // allowed range of the second byte
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-      length = 2;
-      c = b0 & 0x1F;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-      length = 3;
-      c = b0 & 0x0F;
-      if (b0 == 0xE0) low = 0xA0;
-      if (b0 == 0xED) high = 0x9F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-      length = 4;
-      c = b0 & 0x07;
-      if (b0 == 0xF0) low = 0x90;
-      if (b0 == 0xF4) high = 0x8F;
-    } else {
-      return fail("ill-formed UTF-8", i);
-    }
-    std::size_t k = 1;
-    for (; k < length && i + k < n; ++k) {
-      const unsigned b = s[i + k];
-      if (b < (k == 1 ? low : 0x80) || b > (k == 1 ? high : 0xBF)) return fail("ill-formed UTF-8", i);
-      c = (c << 6) | (b & 0x3F);
-    }
-    if (k < length) {  // the character goes on in the next piece
+    const platform::Utf8Sequence sequence = platform::ReadUtf8Sequence(s + i, n - i);
+    if (sequence.IllFormed()) return fail("ill-formed UTF-8", i);
+    if (sequence.Cut()) {  // the character goes on in the next piece
       size = o;
       pending_ = std::string(bytes.substr(i));
       offset_ += i;
       return true;
     }
+    const char32_t c = sequence.value;
+    // The kernel takes all ASCII, so no NUL comes this way; if one did, the
+    // rules would let it through.
+    if (c == 0) return fail("NUL character", i);
     if (c < 0x10000) {
       out[o++] = static_cast<char16_t>(c);
     } else {
       out[o++] = static_cast<char16_t>(0xD800 | ((c - 0x10000) >> 10));
       out[o++] = static_cast<char16_t>(0xDC00 | (c & 0x3FF));
     }
-    i += length;
+    i += sequence.length;
   }
   size = o;
   offset_ += n;
