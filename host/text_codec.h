@@ -1,6 +1,11 @@
 // The host's side of text: decoding input files to UTF-16 and encoding the
 // filtered text for output, a piece at a time, with errors that name the
 // byte offset.
+//
+// The Decoder's calls are in decoder.cpp, its reading of each encoding in
+// utf8_decoder.cpp, utf16_decoder.cpp and code_page_decoder.cpp; the
+// Encoder is in encoder.cpp, its count of substitutes in substitutes.cpp;
+// the UTF-16 block loops both use in utf16_units.cpp.
 #pragma once
 
 #include <array>

@@ -1,6 +1,8 @@
 // The Decoder and Encoder objects: for the byte tables and UTF-8 a thin
 // layer over the whole-buffer loops that holds back the incomplete end of
 // a piece; the stateful code pages have converters of their own.
+#include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "platform/code_page_stream.h"
@@ -8,6 +10,7 @@
 #include "platform/posix/stream_codecs.h"
 #include "platform/posix/table_codec.h"
 #include "platform/posix/utf8_codec.h"
+#include "platform/utf8_rules.h"
 
 namespace quornel::platform {
 namespace detail {
@@ -121,22 +124,13 @@ class TableEncoder final : public Encoder {
 };
 
 // How many bytes at the end of `s` begin a well-formed UTF-8 sequence that
-// the piece cuts short.
+// the piece cuts short. Such a sequence starts at the last byte that is not
+// a trail byte, at most three from the end.
 std::size_t Utf8Tail(std::string_view s) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(s.data());
   for (std::size_t k = 1; k <= 3 && k <= s.size(); ++k) {
-    const auto b = static_cast<std::uint8_t>(s[s.size() - k]);
-    if ((b & 0xC0) == 0x80) continue;
-    if (b < 0xC2 || b > 0xF4) return 0;
-    const std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
-    if (k >= length) return 0;
-    if (k >= 2) {
-      const auto second = static_cast<std::uint8_t>(s[s.size() - k + 1]);
-      if ((b == 0xE0 && second < 0xA0) || (b == 0xED && second > 0x9F) ||
-          (b == 0xF0 && second < 0x90) || (b == 0xF4 && second > 0x8F)) {
-        return 0;
-      }
-    }
-    return k;
+    if (IsUtf8Trail(bytes[s.size() - k])) continue;
+    return ReadUtf8Sequence(bytes + s.size() - k, k).Cut() ? k : 0;
   }
   return 0;
 }

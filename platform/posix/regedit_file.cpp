@@ -1,9 +1,12 @@
 #include "platform/posix/regedit_file.h"
 
+#include <cstdint>
+
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>
 
 #include "platform/unicode_text.h"
+#include "platform/utf8_rules.h"
 
 namespace quornel::platform::posix {
 
@@ -52,31 +55,12 @@ namespace {
 // Strict UTF-8: a file that is not text is malformed rather than guessed at.
 bool DecodeUtf8(std::string_view bytes, std::u16string& out) {
   out.clear();
+  const auto* s = reinterpret_cast<const std::uint8_t*>(bytes.data());
   for (std::size_t i = 0; i < bytes.size();) {
-    const auto b = static_cast<unsigned char>(bytes[i]);
-    int extra = 0;
-    char32_t c = 0;
-    char32_t minimum = 0;
-    if (b < 0x80) {
-      c = b;
-    } else if (b >= 0xC2 && b <= 0xDF) {
-      extra = 1, c = b & 0x1F, minimum = 0x80;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      extra = 2, c = b & 0x0F, minimum = 0x800;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      extra = 3, c = b & 0x07, minimum = 0x10000;
-    } else {
-      return false;
-    }
-    if (bytes.size() - i <= static_cast<std::size_t>(extra)) return false;
-    for (int k = 1; k <= extra; ++k) {
-      const auto t = static_cast<unsigned char>(bytes[i + static_cast<std::size_t>(k)]);
-      if ((t & 0xC0) != 0x80) return false;
-      c = (c << 6) | (t & 0x3F);
-    }
-    if (c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
-    AppendUtf16(out, c);
-    i += static_cast<std::size_t>(extra) + 1;
+    const Utf8Sequence sequence = ReadUtf8Sequence(s + i, bytes.size() - i);
+    if (!sequence.WellFormed()) return false;
+    AppendUtf16(out, sequence.value);
+    i += sequence.length;
   }
   return true;
 }

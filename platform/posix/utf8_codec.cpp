@@ -5,6 +5,7 @@
 
 #include "platform/posix/conversion_output.h"
 #include "platform/utf8_kernel.h"
+#include "platform/utf8_rules.h"
 
 namespace quornel::platform::detail {
 namespace {
@@ -77,19 +78,17 @@ template <typename T, typename Convert>
   return static_cast<int>(out.count());
 }
 
-constexpr bool IsContinuation(BYTE b) { return (b & 0xC0) == 0x80; }
-
 // Decoding ill-formed input. Every U+FFFD stands for one of these:
 // - a byte that cannot begin a well-formed sequence (a stray continuation
 //   byte 80-BF, or C0, C1, F5-FF) on its own;
 // - a lead byte C2-F4 whose next byte is a continuation byte outside the
-//   range the lead allows (E0: A0-BF, ED: 80-9F, F0: 90-BF, F4: 80-8F; that
-//   range is what excludes overlong forms, encoded surrogates and values above
-//   U+10FFFF), together with that one byte;
+//   range the lead allows (utf8_rules.h), together with that one byte;
 // - a lead byte with the continuation bytes it took before a byte that is not
 //   one, or before the end of the input.
 // So C3 A9 FF E3 81 gives 00E9 FFFD FFFD, ED A0 80 gives FFFD FFFD (ED A0,
 // then the stray 80), and C0 80 gives FFFD FFFD, as the reference platform does.
+// Only the second case parts from the rules' maximal subpart, which ends
+// before the out-of-range byte (ICU writes ED A0 80 as three U+FFFD).
 template <typename Sink>
 ConversionStatus DecodeUtf8(const BYTE* s, std::size_t n, bool terminated, bool strict,
                             Sink& sink) {
@@ -97,39 +96,18 @@ ConversionStatus DecodeUtf8(const BYTE* s, std::size_t n, bool terminated, bool 
   while (i < n) {
     i += TakeRuns(s + i, n - i, sink);
     if (i >= n) break;
-    const BYTE b = s[i];
-    if (b < 0x80) {
-      if (!sink.Put(b)) return ConversionStatus::kNoRoom;
-      ++i;
-      continue;
-    }
-    std::size_t taken = 1;
-    char32_t c = 0;
-    bool ok = false;
-    if (b >= 0xC2 && b <= 0xF4) {
-      const std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
-      BYTE low = 0x80, high = 0xBF;
-      if (b == 0xE0) low = 0xA0;
-      else if (b == 0xED) high = 0x9F;
-      else if (b == 0xF0) low = 0x90;
-      else if (b == 0xF4) high = 0x8F;
-      if (i + 1 < n && IsContinuation(s[i + 1])) {
-        taken = 2;
-        if (s[i + 1] >= low && s[i + 1] <= high) {
-          c = (b & (0x7F >> length)) << 6 | (s[i + 1] & 0x3F);
-          while (taken < length && i + taken < n && IsContinuation(s[i + taken])) {
-            c = c << 6 | (s[i + taken] & 0x3F);
-            ++taken;
-          }
-          ok = taken == length;
-        }
-      }
-    }
-    i += taken;
-    if (!ok) {
+    const Utf8Sequence sequence = ReadUtf8Sequence(s + i, n - i);
+    if (!sequence.WellFormed()) {
+      std::size_t taken = sequence.prefix;
+      if (taken == 1 && Utf8LeadLength(s[i]) > 1 && i + 1 < n && IsUtf8Trail(s[i + 1])) taken = 2;
+      i += taken;
       if (strict) return ConversionStatus::kInvalidChar;
       if (!sink.Put(kReplacement)) return ConversionStatus::kNoRoom;
-    } else if (c < 0x10000) {
+      continue;
+    }
+    i += sequence.length;
+    char32_t c = sequence.value;
+    if (c < 0x10000) {
       if (!sink.Put(static_cast<WCHAR>(c))) return ConversionStatus::kNoRoom;
     } else {
       c -= 0x10000;

@@ -66,6 +66,9 @@ TEST(Decoder, RefusesWhatTheProtocolCannotCarryAndNamesTheOffset) {
       {Encoding::Utf8, "\xF4\x90\x80\x80", "ill-formed UTF-8 at byte offset 0"},  // past U+10FFFF
       {Encoding::Utf8, "x\xE3\x80", "ill-formed UTF-8 (the input ends inside a character) at byte offset 1"},
       {Encoding::Utf8, "x\xE3\x80y", "ill-formed UTF-8 at byte offset 1"},
+      // A fault in the bytes there wins over the cut, piece by piece too.
+      {Encoding::Utf8, "x\xE0\x80", "ill-formed UTF-8 at byte offset 1"},  // overlong
+      {Encoding::Utf8, "x\xF4\x90", "ill-formed UTF-8 at byte offset 1"},  // past U+10FFFF
       {Encoding::Utf8, std::string("ab\0c", 4), "NUL character at byte offset 2"},
       {Encoding::Utf16LE, std::string("a\0\0\0", 4), "NUL character at byte offset 2"},
       {Encoding::Utf16LE, std::string("a\0\0\xDC", 4), "unpaired surrogate U+DC00 at byte offset 2"},

@@ -288,6 +288,10 @@ TEST(MoreCodePages, StreamPiecesEqualWholeDecoding) {
       {20932, "\xA1\xC1\x8E\xB1z\xA4"},
       {932, "a\x82\xA0\x82"},
       {65001, "a\xE3\x81\x82\xF0\x9F\x98\x80\xE3"},
+      // Faults a piece's end may cut: a lone E0 or ED at the end is held, as
+      // it may begin a character, and makes one U+FFFD with the trail byte
+      // after it, as in the whole text.
+      {65001, "\xE0\x80\xED\xA0\x80\xF4\x90\xF0\x90\x80\xC3\xA9\xE3\x81"},
       {65000, "a+MEswmQ-b+AGE-+-+MEs"},
       {54936, "a\x81\x30\x81\x30\xB0\xA1\x81"},
       {52936, "a~{\x30\x21~}b~~c~{\x30"},

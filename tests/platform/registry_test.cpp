@@ -199,6 +199,9 @@ TEST_F(RegistryFile, BrokenFilesGiveAnEmptyDatabaseAndOneMessage) {
       {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\MIME]\n", "another root"},
       {"REGEDIT4\n[HKEY_CLASSES_ROOT\\MIME\\\\x]\n", "an empty key name"},
       {"REGEDIT4\n[HKEY_CLASSES_ROOT\\MIME\xC3]\n", "not UTF-8"},
+      {"REGEDIT4\n[HKEY_CLASSES_ROOT\\MIME\xC0\xAF]\n", "an overlong slash"},
+      {"REGEDIT4\n[HKEY_CLASSES_ROOT\\MIME\xED\xA0\x80]\n", "an encoded surrogate"},
+      {"REGEDIT4\n[HKEY_CLASSES_ROOT\\MIME\xF4\x90\x80\x80]\n", "above U+10FFFF"},
   };
   for (const Case& c : cases) {
     ::testing::internal::CaptureStderr();

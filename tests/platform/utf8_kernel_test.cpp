@@ -1,11 +1,14 @@
 #include "platform/utf8_kernel.h"
+#include "platform/utf8_rules.h"
 #include "platform/winapi.h"
 
 #include <gtest/gtest.h>
 #include <unicode/ustring.h>
 
+#include <cstdint>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -92,6 +95,43 @@ TEST(Utf8Kernel, DecodeStopsWhereTheRulesSay) {
       }
     }
   }
+}
+
+// The reference keeps a loop of its own, the fast path where there is no
+// vector one, so it is held to the shared rules here: over every input of up
+// to three bytes its run is the rules' one- to three-byte sequences, read
+// until the first that is not one.
+TEST(Utf8Kernel, ReferenceRunsAreTheRulesShortSequences) {
+  const qp::Utf8KernelPath& reference = qp::Utf8KernelReference();
+  std::uint64_t faults = 0;
+  const auto check = [&](const std::uint8_t* s, std::size_t n) {
+    char16_t want[3], got[3];
+    std::size_t read = 0, written = 0;
+    while (read < n) {
+      const qp::Utf8Sequence sequence = qp::ReadUtf8Sequence(s + read, n - read);
+      if (!sequence.WellFormed() || sequence.length == 4) break;
+      want[written++] = static_cast<char16_t>(sequence.value);
+      read += sequence.length;
+    }
+    const qp::Utf8Progress p = reference.decode(s, n, got);
+    if (p.read == read && p.written == written &&
+        std::u16string_view(got, p.written) == std::u16string_view(want, written)) {
+      return;
+    }
+    if (++faults <= 10) {
+      std::string shown;
+      for (std::size_t k = 0; k < n; ++k) shown += ' ' + std::to_string(s[k]);
+      ADD_FAILURE() << "bytes" << shown << ": read " << p.read << ", the rules " << read;
+    }
+  };
+  for (std::uint32_t v = 0; v < 0x1000000; ++v) {
+    const std::uint8_t s[] = {static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8),
+                              static_cast<std::uint8_t>(v)};
+    check(s, 3);
+    if ((v & 0xFFFF) == 0) check(s, 1);
+    if ((v & 0xFF) == 0) check(s, 2);
+  }
+  EXPECT_EQ(faults, 0u);
 }
 
 TEST(Utf8Kernel, DecodeCutByTheEndStopsBeforeTheCut) {
