@@ -2,6 +2,7 @@
 // give exactly what one call with the whole text gives, for every filter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -65,6 +66,40 @@ TEST(Chunker, ALongLineIsCutOnlyBeforeAUnitThatStartsFresh) {
   EXPECT_EQ(Cut(marks, 8, 16, 5).size(), 1u);
 }
 
+// One filter's result on the whole text and on the chunker's pieces of it,
+// fed `feed` units at a time; the most the buffer held after a Flush.
+struct Filtered {
+  std::u16string whole;
+  std::u16string pieced;
+  std::size_t pieces = 0;
+  std::size_t mostHeld = 0;
+};
+
+Filtered FilterWholeAndInPieces(const std::u16string& text, int index, std::size_t target,
+                                std::size_t longLine, std::size_t feed) {
+  const auto filter = quornel::plugin::FilterFunctions[index];
+  std::u16string result;
+  TFilterExecInfo info{};
+  info.Index = index;
+  info.Text = text.c_str();
+  Filtered f;
+  f.whole = filter(&info, result);
+  Chunker chunker(target, longLine, [&](std::u16string_view piece) {
+    const std::u16string copy(piece);
+    info.Text = copy.c_str();
+    f.pieced += filter(&info, result);
+    ++f.pieces;
+    return true;
+  });
+  for (std::size_t i = 0; i < text.size(); i += feed) {
+    chunker.Buffer().append(std::u16string_view(text).substr(i, feed));
+    EXPECT_TRUE(chunker.Flush());
+    f.mostHeld = std::max(f.mostHeld, chunker.Buffer().size());
+  }
+  EXPECT_TRUE(chunker.Finish());
+  return f;
+}
+
 TEST(Chunker, FiltersGiveTheSameResultPieceByPiece) {
   std::mt19937 rng(11);
   static constexpr char16_t kUnits[] = {u'a', u' ', u'\n', u'\r', u'か', u'\u3099', u'\u309A', u'は',
@@ -79,23 +114,8 @@ TEST(Chunker, FiltersGiveTheSameResultPieceByPiece) {
     }
   }
   for (int index = 0; index <= 8; ++index) {
-    const auto filter = quornel::plugin::FilterFunctions[index];
-    std::u16string result;
-    TFilterExecInfo info{};
-    info.Index = index;
-    info.Text = text.c_str();
-    const std::u16string whole = filter(&info, result);
-
-    std::u16string pieced;
-    Chunker chunker(64, 256, [&](std::u16string_view piece) {
-      const std::u16string copy(piece);
-      info.Text = copy.c_str();
-      pieced += filter(&info, result);
-      return true;
-    });
-    chunker.Buffer() = text;
-    ASSERT_TRUE(chunker.Finish());
-    EXPECT_EQ(pieced, whole) << "filter " << index;
+    const Filtered f = FilterWholeAndInPieces(text, index, 64, 256, text.size());
+    EXPECT_EQ(f.pieced, f.whole) << "filter " << index;
   }
 }
 
@@ -116,36 +136,16 @@ TEST(Chunker, LongLinesOfEveryScriptFilterAsAWhole) {
       {"Thai", u"\u0E20\u0E32\u0E29\u0E32\u0E44\u0E17\u0E22\u0E31\u0E49 "},
       {"emoji and ideographic variants", u"\U0001F600\U0001F469\u200D\U0001F4BB\u845B\U000E0100 \u2764\uFE0F "},
   };
+  constexpr std::size_t kLongLine = 128;
+  constexpr std::size_t kFeed = 37;
   for (const Script& script : scripts) {
     std::u16string line;
     while (line.size() < 3000) line += script.sample;
     for (int index = 0; index <= 8; ++index) {
-      const auto filter = quornel::plugin::FilterFunctions[index];
-      std::u16string result;
-      TFilterExecInfo info{};
-      info.Index = index;
-      info.Text = line.c_str();
-      const std::u16string whole = filter(&info, result);
-
-      std::u16string pieced;
-      std::size_t pieces = 0;
-      constexpr std::size_t kLongLine = 128;
-      constexpr std::size_t kFeed = 37;
-      Chunker chunker(32, kLongLine, [&](std::u16string_view piece) {
-        const std::u16string copy(piece);
-        info.Text = copy.c_str();
-        pieced += filter(&info, result);
-        ++pieces;
-        return true;
-      });
-      for (std::size_t i = 0; i < line.size(); i += kFeed) {
-        chunker.Buffer().append(std::u16string_view(line).substr(i, kFeed));
-        ASSERT_TRUE(chunker.Flush());
-        ASSERT_LT(chunker.Buffer().size(), kLongLine + kFeed) << script.name;
-      }
-      ASSERT_TRUE(chunker.Finish());
-      EXPECT_EQ(pieced, whole) << script.name << ", filter " << index;
-      EXPECT_GT(pieces, line.size() / kLongLine / 2) << script.name;
+      const Filtered f = FilterWholeAndInPieces(line, index, 32, kLongLine, kFeed);
+      EXPECT_EQ(f.pieced, f.whole) << script.name << ", filter " << index;
+      EXPECT_GT(f.pieces, line.size() / kLongLine / 2) << script.name;
+      EXPECT_LT(f.mostHeld, kLongLine + kFeed) << script.name;
     }
   }
 }
