@@ -87,10 +87,6 @@ std::string PluginHost::TakeMessages() const {
   return messages != nullptr ? messages : "";
 }
 
-}  // namespace quornel::host
-
-namespace quornel::host {
-
 std::uint32_t PluginHost::TakeFilterFailures() {
   if (takeFailures_ == nullptr && module_ != nullptr) {
     takeFailures_ = reinterpret_cast<std::uint32_t (*)()>(dlsym(module_, "QuornelTakeFilterFailures"));
