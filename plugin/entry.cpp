@@ -6,6 +6,7 @@
 #include <cstring>
 #include <exception>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 
 #include "platform/files.h"
@@ -141,7 +142,7 @@ void ReportToHost(const std::string& message) {
 
 extern "C" {
 
-std::int32_t QUORNEL_CALLBACK filPlugin(TPluginDescriptor* descriptor) {
+std::int32_t QUORNEL_ENTRY filPlugin(TPluginDescriptor* descriptor) {
   using namespace quornel::plugin;
   if (descriptor == nullptr) return kPluginProtocolVersion;
   descriptor->FilterCount = kFilterCount;
@@ -154,6 +155,8 @@ std::int32_t QUORNEL_CALLBACK filPlugin(TPluginDescriptor* descriptor) {
   CopyText(descriptor->VersionBuffer, kVersionText);
   return kPluginProtocolVersion;
 }
+static_assert(std::is_same_v<decltype(&filPlugin), TPluginEntryProc>,
+              "filPlugin must have the calling convention hosts look it up with");
 
 const QuornelVersionInfo* QuornelGetVersionInfo() {
   static const QuornelVersionInfo info{

@@ -23,13 +23,10 @@
 #include <cstdint>
 #include <iterator>
 
+#include "platform/common/x86_intrinsics.h"
 #include "textunits/reverse_copy.h"
 #include "textunits/surrogates.h"
 #include "textunits/unit_screen.h"
-
-#if defined(__SSE2__)
-#include <immintrin.h>
-#endif
 
 namespace textunits::detail {
 

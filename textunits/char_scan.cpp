@@ -2,9 +2,7 @@
 // or 16 units a compare.
 #include "textunits/char_scan.h"
 
-#if defined(__SSE2__)
-#include <immintrin.h>
-#endif
+#include "platform/common/x86_intrinsics.h"
 
 namespace textunits::detail {
 

@@ -18,12 +18,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/common/x86_intrinsics.h"
 #include "textunits/code_page_class.h"
 #include "textunits/unit_screen.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace textunits::detail {
 

@@ -8,10 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <immintrin.h>
-#endif
-
+#include "platform/common/x86_intrinsics.h"
 #include "textunits/defaults.h"
 #include "textunits/element_index.h"
 #include "textunits/element_index_core.h"

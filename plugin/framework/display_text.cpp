@@ -1,7 +1,11 @@
 #include "plugin/framework/display_text.h"
 
 #include <cstdio>
-#include <cwchar>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dialog_terminal.h"
 
 namespace quornel::vcl {
 namespace {
@@ -9,10 +13,10 @@ namespace {
 bool IsHigh(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool IsLow(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
-std::wstring Bracketed(char32_t c) {
-  wchar_t buffer[16];
-  std::swprintf(buffer, 16, L"<%04X>", static_cast<unsigned>(c));
-  return buffer;
+std::u32string Bracketed(char32_t c) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "<%04X>", static_cast<unsigned>(c));
+  return std::u32string(buffer, buffer + std::char_traits<char>::length(buffer));
 }
 
 }  // namespace
@@ -28,9 +32,9 @@ std::vector<DisplayCell> LayoutCells(std::u16string_view text) {
     } else if (IsHigh(static_cast<char16_t>(c)) || IsLow(static_cast<char16_t>(c))) {
       lone = true;
     }
-    const int width = lone ? -1 : ::wcwidth(static_cast<wchar_t>(c));
+    const int width = lone ? -1 : platform::TerminalColumns(c);
     if (width == 0 && !cells.empty() && !cells.back().codePoint) {
-      cells.back().glyph += static_cast<wchar_t>(c);
+      cells.back().glyph += c;
       cells.back().end = i;
       continue;
     }
@@ -43,10 +47,10 @@ std::vector<DisplayCell> LayoutCells(std::u16string_view text) {
       cell.width = static_cast<int>(cell.glyph.size());
     } else if (width == 0) {
       // A mark with nothing to sit on: give it a dotted circle as its base.
-      cell.glyph = std::wstring(1, L'\u25CC') + static_cast<wchar_t>(c);
+      cell.glyph = std::u32string{U'\u25CC', c};
       cell.width = 1;
     } else {
-      cell.glyph = std::wstring(1, static_cast<wchar_t>(c));
+      cell.glyph = std::u32string(1, c);
       cell.width = width;
     }
     cells.push_back(std::move(cell));

@@ -13,14 +13,15 @@
 namespace quornel::vcl {
 
 struct DisplayCell {
-  std::wstring glyph;   // what to draw: one character and its marks, or a code point text
+  std::u32string glyph;  // what to draw: one character and its marks, or a code point text
   int width = 0;        // columns
   bool codePoint = false;  // drawn as "<XXXX>" because the unit cannot be drawn
   std::size_t begin = 0;   // the UTF-16 units this cell stands for
   std::size_t end = 0;
 };
 
-// Uses wcwidth, so LC_CTYPE must be a UTF-8 locale.
+// Widths are the terminal's (platform::TerminalColumns), which follow the
+// character type of the locale: an open terminal holds it at UTF-8.
 std::vector<DisplayCell> LayoutCells(std::u16string_view text);
 int DisplayWidth(std::u16string_view text);
 

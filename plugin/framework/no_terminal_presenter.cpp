@@ -1,9 +1,7 @@
 // With nobody to ask, a dialog ends as if closed: the unit stays as it is and
 // nothing is remembered. The host reports the count once at the end.
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdlib>
+#include <cstddef>
+#include <memory>
 
 #include "plugin/framework/presenters.h"
 
@@ -30,17 +28,5 @@ void CountUnasked() { ++unasked; }
 std::size_t UnaskedCount() { return unasked; }
 
 std::shared_ptr<Presenter> MakeNoTerminalPresenter() { return std::make_shared<NoTerminalPresenter>(); }
-
-bool TerminalAvailable() {
-  if (std::getenv("QUORNEL_NO_TTY") != nullptr) {
-    return false;
-  }
-  const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    return false;
-  }
-  ::close(fd);
-  return true;
-}
 
 }  // namespace quornel::vcl

@@ -1,22 +1,25 @@
 // The presenters the framework chooses between by default.
 #pragma once
 
+#include <functional>
 #include <memory>
 
+#include "platform/dialog_terminal.h"
 #include "plugin/framework/vcl.h"
 
 namespace quornel::vcl {
 
-// Draws the dialog on the controlling terminal (/dev/tty) with ncursesw, so
-// it works while standard input and output are files or pipes.
-std::shared_ptr<Presenter> MakeTerminalPresenter();
+// Opens the terminal for one dialog; nullptr when there is none.
+using TerminalOpener = std::function<std::unique_ptr<platform::DialogTerminal>()>;
+
+// Draws the dialog on a terminal the opener gives (by default the process's
+// controlling terminal, which works while standard input and output are
+// files or pipes) and reads its keys. A dialog that finds no terminal ends
+// as the no-terminal presenter's do.
+std::shared_ptr<Presenter> MakeTerminalPresenter(TerminalOpener open = platform::OpenDialogTerminal);
 
 // Acts as if the user closed the dialog (mrCancel) and counts it.
 std::shared_ptr<Presenter> MakeNoTerminalPresenter();
-
-// Whether a dialog can be asked on a terminal: QUORNEL_NO_TTY is unset and
-// /dev/tty opens.
-bool TerminalAvailable();
 
 namespace detail {
 void CountUnasked();

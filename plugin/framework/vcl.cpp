@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/dialog_terminal.h"
 #include "platform/winapi.h"
 #include "plugin/framework/presenters.h"
 
@@ -265,7 +266,7 @@ std::shared_ptr<Presenter> CurrentPresenter() {
   }
   static const std::shared_ptr<Presenter> terminal = MakeTerminalPresenter();
   static const std::shared_ptr<Presenter> none = MakeNoTerminalPresenter();
-  return TerminalAvailable() ? terminal : none;
+  return platform::DialogTerminalAvailable() ? terminal : none;
 }
 
 }  // namespace quornel::vcl

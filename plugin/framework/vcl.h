@@ -340,8 +340,8 @@ class Presenter {
 };
 
 // nullptr: back to the default choice, made at each ShowModal: the terminal
-// presenter when /dev/tty opens and QUORNEL_NO_TTY is unset, else the
-// no-terminal presenter.
+// presenter when the platform has a terminal to ask on (see
+// platform::DialogTerminalAvailable), else the no-terminal presenter.
 void SetPresenter(std::shared_ptr<Presenter> presenter);
 std::shared_ptr<Presenter> CurrentPresenter();
 

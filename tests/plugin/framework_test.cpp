@@ -259,7 +259,7 @@ TEST_F(DisplayText, CellsLineUpWideCharactersAndNameWhatCannotBeDrawn) {
     EXPECT_EQ(DisplayWidth(c.text), total);
     EXPECT_EQ(cells.back().end, c.text.size()) << "every unit belongs to a cell";
   }
-  EXPECT_EQ(LayoutCells(u"\xD83D")[0].glyph, L"<D83D>");
+  EXPECT_EQ(LayoutCells(u"\xD83D")[0].glyph, U"<D83D>");
 }
 
 TEST(CodePointLabel, NamesOneUnitOrOnePair) {
