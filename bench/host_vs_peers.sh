@@ -129,8 +129,11 @@ def fill(path, unit):
             f.write(unit)
             written += len(unit)
 random.seed(19)
+# The same text with its line feeds made spaces: what differs is the lines alone.
+if not (os.path.exists(oneline) and os.path.getsize(oneline) == os.path.getsize(text)):
+    with open(oneline, 'wb') as f:
+        f.write(open(text, 'rb').read().replace(b'\n', b' '))
 source = open(text, encoding='utf-8').read(8 << 20)
-fill(oneline, source.replace('\n', ' ').encode('utf-8'))
 syllables = [chr(0xAC00 + random.randrange(11172)) for _ in range(2000)]
 fill(hangul, ' '.join(''.join(random.choices(syllables, k=random.randint(1, 5)))
                       for _ in range(300000)).encode('utf-8'))

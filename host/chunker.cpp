@@ -71,12 +71,16 @@ std::size_t Chunker::SafeCut(std::u16string_view text, std::size_t from) {
   return 0;
 }
 
-// Takes in what was added since the last look: the last line feed in it,
-// found from its end.
+// Takes in what was added since the last look: the last line feed in its
+// final stretch, found from its end. A line feed further back is not looked
+// for: a cut after one is only tidier than a safe cut inside a line, and
+// scanning the whole of a long line for one cost more than the filter.
 void Chunker::Look() {
+  constexpr std::size_t kLookBack = 1 << 12;
   if (buffer_.size() <= seen_) return;
-  const std::size_t found = AfterLastLineFeed(buffer_.data() + seen_, buffer_.size() - seen_);
-  if (found != 0) lineEnd_ = seen_ + found;
+  const std::size_t from = std::max(seen_, buffer_.size() > kLookBack ? buffer_.size() - kLookBack : 0);
+  const std::size_t found = AfterLastLineFeed(buffer_.data() + from, buffer_.size() - from);
+  if (found != 0) lineEnd_ = from + found;
   seen_ = buffer_.size();
 }
 

@@ -5,8 +5,9 @@
 // chunker's buffer, followed in memory by a zero unit, so it can go to the
 // plug-in as it is.
 //
-// Each unit is looked at once (for line feeds, and from the end back for the
-// last safe cut), so the time is linear in the text; the buffer holds at
+// Each unit is looked at once at most (for line feeds, in the last stretch
+// of what came; from the end back for the last safe cut), so the time is
+// linear in the text; the buffer holds at
 // most a long line's bound and a block, unless a line offers no safe cut at
 // all (a run of combining marks), which is held until one comes.
 #pragma once

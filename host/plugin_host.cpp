@@ -21,8 +21,7 @@ bool PluginHost::Load(const std::string& path, std::string& error) {
     error = "cannot load the plug-in " + path + ": " + (reason != nullptr ? reason : "unknown error");
     return false;
   }
-  auto* entry = reinterpret_cast<std::int32_t(QUORNEL_CALLBACK*)(TPluginDescriptor*)>(
-      dlsym(module_, "filPlugin"));
+  auto* entry = reinterpret_cast<TPluginEntryProc>(dlsym(module_, "filPlugin"));
   if (entry == nullptr) {
     error = "the plug-in " + path + " has no entry filPlugin";
     return false;
