@@ -86,8 +86,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       // Nothing left that could have gone: shorter than the target, or no
       // line end and either short of a long line or with no safe cut.
       const std::u16string& rest = chunker.Buffer();
-      Check(rest.size() < target || (rest.find(u'\n') == std::u16string::npos &&
-                                     (rest.size() < longLine || qh::Chunker::SafeCut(rest) == 0)),
+      const std::size_t cuttable =
+          rest.size() > qh::Chunker::kKeptBack ? rest.size() - qh::Chunker::kKeptBack : rest.size();
+      Check(rest.size() < target ||
+                (rest.find(u'\n') == std::u16string::npos &&
+                 (rest.size() < longLine ||
+                  qh::Chunker::SafeCut(std::u16string_view(rest).substr(0, cuttable)) == 0)),
             "Flush left a piece it could have handed out");
       continue;
     }

@@ -91,11 +91,16 @@ bool Chunker::Flush() {
     if (cut == 0) {
       if (buffer_.size() < longLine_) return true;  // wait for the line's end
       // The last safe cut among the places not looked at yet, else the one
-      // found before. The last unit is looked at again next time when it
-      // could be the first half of a pair.
-      const std::size_t found = SafeCut(buffer_, safeSeen_);
+      // found before. The last kKeptBack units are left for the next look: the
+      // next block is copied in after what stays, and a copy that lands a
+      // few bytes past where its source lies in the page (both buffers are
+      // page-aligned allocations) runs at a third of its speed (4K aliasing),
+      // so at least a cache line's worth stays. The last unit looked at is
+      // looked at again, should it be the first half of a pair.
+      const std::size_t end = buffer_.size() > kKeptBack ? buffer_.size() - kKeptBack : buffer_.size();
+      const std::size_t found = SafeCut(std::u16string_view(buffer_).substr(0, end), safeSeen_);
       if (found != 0) safe_ = found;
-      safeSeen_ = buffer_.size() - (U16_IS_LEAD(buffer_.back()) ? 1 : 0);
+      safeSeen_ = std::max(safeSeen_, end - 1);
       cut = safe_;
       if (cut == 0) return true;  // nowhere safe yet; keep reading
     }
