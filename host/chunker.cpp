@@ -41,7 +41,10 @@ std::size_t AfterLastLineFeed(const char16_t* p, std::size_t n) {
   for (; i >= 8; i -= 8) {
     const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - 8));
     const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(units, feed));
-    if (mask != 0) return i - 8 + static_cast<std::size_t>(31 - __builtin_clz(static_cast<unsigned>(mask))) / 2 + 1;
+    if (mask != 0) {
+      const auto last = static_cast<std::size_t>(31 - __builtin_clz(static_cast<unsigned>(mask)));
+      return i - 8 + last / 2 + 1;
+    }
   }
 #endif
   for (; i > 0; --i) {

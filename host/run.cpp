@@ -173,7 +173,8 @@ Outcome FilterOne(PluginHost& plugin, const RunOptions& options, const std::stri
   };
   bool outputFailed = false;
   std::string pieceFailure;
-  Chunker chunker(options.pieceUnits, std::max(options.longLineUnits, options.pieceUnits), [&](std::u16string_view piece) {
+  const std::size_t longLine = std::max(options.longLineUnits, options.pieceUnits);
+  Chunker chunker(options.pieceUnits, longLine, [&](std::u16string_view piece) {
     // The chunker leaves a zero unit after the piece, as the protocol wants.
     const char16_t* result = plugin.Execute(options.filter, piece.data());
     // A filter that failed handed its text back unfiltered: that is no
