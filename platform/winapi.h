@@ -106,10 +106,20 @@ enum NORM_FORM : int {
   NormalizationKD = 6,
 };
 
+// The calling convention of the system libraries' entry points: on 32-bit
+// x86 Windows the callee removes the arguments (stdcall), so a pointer that
+// GetProcAddress hands out must be called that way; elsewhere there is one
+// convention.
+#if defined(_WIN32) && !defined(_WIN64)
+#define QUORNEL_SYSTEM_API __stdcall
+#else
+#define QUORNEL_SYSTEM_API
+#endif
+
 // Entry points of the normalization library, as GetProcAddress hands them out.
-using NormalizeStringProc = int (*)(NORM_FORM form, LPCWSTR src, int srcLength, LPWSTR dst,
-                                    int dstLength);
-using IsNormalizedStringProc = BOOL (*)(NORM_FORM form, LPCWSTR str, int length);
+using NormalizeStringProc = int(QUORNEL_SYSTEM_API*)(NORM_FORM form, LPCWSTR src, int srcLength,
+                                                     LPWSTR dst, int dstLength);
+using IsNormalizedStringProc = BOOL(QUORNEL_SYSTEM_API*)(NORM_FORM form, LPCWSTR str, int length);
 
 // Entry points of the multi-language conversion service (mlang.dll). The mode
 // word carries the state of a stateful encoding from one call to the next;
@@ -122,16 +132,20 @@ inline constexpr HRESULT S_OK = 0;
 inline constexpr HRESULT S_FALSE = 1;
 inline constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
 inline constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
-using ConvertINetStringProc = HRESULT (*)(DWORD* mode, DWORD sourceCodePage,
-                                          DWORD destinationCodePage, LPCSTR source,
-                                          int* sourceCount, LPSTR destination,
-                                          int* destinationCount);
-using ConvertINetUnicodeToMultiByteProc = HRESULT (*)(DWORD* mode, DWORD codePage, LPCWSTR source,
-                                                      int* sourceCount, LPSTR destination,
-                                                      int* destinationCount);
-using ConvertINetMultiByteToUnicodeProc = HRESULT (*)(DWORD* mode, DWORD codePage, LPCSTR source,
-                                                      int* sourceCount, LPWSTR destination,
-                                                      int* destinationCount);
+using ConvertINetStringProc = HRESULT(QUORNEL_SYSTEM_API*)(DWORD* mode, DWORD sourceCodePage,
+                                                          DWORD destinationCodePage, LPCSTR source,
+                                                          int* sourceCount, LPSTR destination,
+                                                          int* destinationCount);
+using ConvertINetUnicodeToMultiByteProc = HRESULT(QUORNEL_SYSTEM_API*)(DWORD* mode, DWORD codePage,
+                                                                      LPCWSTR source,
+                                                                      int* sourceCount,
+                                                                      LPSTR destination,
+                                                                      int* destinationCount);
+using ConvertINetMultiByteToUnicodeProc = HRESULT(QUORNEL_SYSTEM_API*)(DWORD* mode, DWORD codePage,
+                                                                      LPCSTR source,
+                                                                      int* sourceCount,
+                                                                      LPWSTR destination,
+                                                                      int* destinationCount);
 
 // --- Error services --------------------------------------------------------
 DWORD GetLastError();
