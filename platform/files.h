@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -56,7 +57,7 @@ class AtomicFile {
  private:
   std::string path_;
   std::string temporary_;
-  int fd_ = -1;
+  std::intptr_t handle_ = -1;  // the open temporary file: a descriptor, or a Windows HANDLE
 };
 
 // Open, one Write, Commit.

@@ -98,9 +98,10 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& err
 
 AtomicFile::~AtomicFile() { Discard(); }
 
+// handle_ holds the temporary file's descriptor.
 void AtomicFile::Discard() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  if (handle_ >= 0) ::close(static_cast<int>(handle_));
+  handle_ = -1;
   if (!temporary_.empty()) ::unlink(temporary_.c_str());
   temporary_.clear();
 }
@@ -109,12 +110,13 @@ bool AtomicFile::Open(const std::string& path, std::string& error) {
   Discard();
   path_ = FollowLinks(path);
   temporary_ = path_ + ".tmp-XXXXXX";
-  fd_ = ::mkstemp(temporary_.data());
-  if (fd_ < 0) {
+  const int fd = ::mkstemp(temporary_.data());
+  if (fd < 0) {
     error = Reason("cannot create a temporary file beside", path_);
     temporary_.clear();
     return false;
   }
+  handle_ = fd;
   // Keep the permission bits of the file being replaced, and its owner and
   // group where we may set them (root may; others may keep their own group);
   // a new file gets the usual bits for the user's umask.
@@ -122,20 +124,20 @@ bool AtomicFile::Open(const std::string& path, std::string& error) {
   mode_t mode = 0666;
   if (::stat(path_.c_str(), &info) == 0) {
     mode = info.st_mode & 07777;
-    if (::fchown(fd_, info.st_uid, info.st_gid) != 0) (void)!::fchown(fd_, static_cast<uid_t>(-1), info.st_gid);
+    if (::fchown(fd, info.st_uid, info.st_gid) != 0) (void)!::fchown(fd, static_cast<uid_t>(-1), info.st_gid);
   } else {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     mode &= ~mask;
   }
-  ::fchmod(fd_, mode);
+  ::fchmod(fd, mode);
   return true;
 }
 
 bool AtomicFile::Write(const void* data, std::size_t size, std::string& error) {
   const char* p = static_cast<const char*>(data);
   while (size > 0) {
-    const ssize_t n = ::write(fd_, p, size);
+    const ssize_t n = ::write(static_cast<int>(handle_), p, size);
     if (n < 0) {
       if (errno == EINTR) continue;
       error = Reason("cannot write", path_);
@@ -148,17 +150,20 @@ bool AtomicFile::Write(const void* data, std::size_t size, std::string& error) {
 }
 
 bool AtomicFile::Commit(std::string& error) {
-  if (fd_ < 0) {
+  if (handle_ < 0) {
     error = "cannot write " + path_ + ": not open";
     return false;
   }
-  if (::fsync(fd_) != 0 || ::close(fd_) != 0) {
-    fd_ = -1;
+  const int fd = static_cast<int>(handle_);
+  handle_ = -1;
+  const bool synced = ::fsync(fd) == 0;
+  const int why = errno;
+  if (::close(fd) != 0 || !synced) {
+    if (!synced) errno = why;
     error = Reason("cannot write", path_);
     Discard();
     return false;
   }
-  fd_ = -1;
   if (::rename(temporary_.c_str(), path_.c_str()) != 0) {
     error = Reason("cannot replace", path_);
     Discard();
@@ -166,12 +171,6 @@ bool AtomicFile::Commit(std::string& error) {
   }
   temporary_.clear();
   return true;
-}
-
-bool ReplaceFileAtomically(const std::string& path, std::string_view bytes, std::string& error) {
-  AtomicFile file;
-  return file.Open(path, error) && file.Write(bytes.data(), bytes.size(), error) &&
-         file.Commit(error);
 }
 
 }  // namespace quornel::platform
