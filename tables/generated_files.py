@@ -1,4 +1,5 @@
-"""Writes the generated files of a table generator, or checks that the committed ones are current.
+"""Writes the generated files of a table generator, or checks that the committed ones are current;
+reads the tab-separated data files they share.
 
 Shared by the generators under tables/: each builds its files in memory, then hands them here.
 Standard library only.
@@ -31,3 +32,21 @@ def write_or_check(files, out_dir, check, program, command, encoding="ascii"):
             with open(target, "w", encoding=encoding, newline="") as f:
                 f.write(text)
     return stale
+
+
+class DataError(ValueError):
+    """A data file that does not have the shape its reader expects."""
+
+
+def tab_rows(path, width):
+    """Yields (line number, fields) for each line of the tab-separated UTF-8 file at `path` that is
+    neither empty nor a comment (#); a line of another number of fields raises DataError."""
+    with open(path, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            line = line.rstrip("\r\n")
+            if not line or line.startswith("#"):
+                continue
+            fields = line.split("\t")
+            if len(fields) != width:
+                raise DataError(f"{path}:{number}: expected {width} tab-separated fields")
+            yield number, fields

@@ -64,7 +64,8 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.dirname(HERE))
-from generated_files import write_or_check  # noqa: E402  (tables/generated_files.py)
+from generated_files import tab_rows, write_or_check  # noqa: E402  (tables/generated_files.py)
+from mime.gen_mime_database import parse as parse_mime_database  # noqa: E402  (the database's reader)
 DEFAULT_DATA = os.path.join(os.path.dirname(REPO), "shared", "data")
 COMMAND = "python3 tables/encodings/gen_encoding_aliases.py"
 OUTPUT = "encoding_aliases.inc"
@@ -165,44 +166,24 @@ def python_key(name):
 
 def read_database(path):
     """Returns {lower-case name: code page} for every charset name, aliases followed."""
-    direct, alias = {}, {}
-    with open(path, encoding="utf-8") as f:
-        for number, line in enumerate(f, 1):
-            line = line.rstrip("\r\n")
-            if not line or line.startswith("#"):
-                continue
-            fields = line.split("\t")
-            if len(fields) != 3:
-                raise ParseError(f"{path}:{number}: expected 3 tab-separated fields")
-            name, code_page, target = fields
-            if code_page:
-                direct[name.lower()] = int(code_page)
-            else:
-                alias[name.lower()] = target.lower()
-    names = dict(direct)
-    for name, target in alias.items():
-        if target not in direct:
-            raise ParseError(f"{path}: {name} is an alias for {target}, which has no code page")
-        names[name] = direct[target]
+    rows = parse_mime_database(path)
+    direct = {name.lower(): code_page for name, code_page, _ in rows if code_page is not None}
+    names = {}
+    for name, code_page, alias in rows:
+        if code_page is None and alias.lower() not in direct:
+            raise ParseError(f"{path}: {name} is an alias for {alias}, which has no code page")
+        names[name.lower()] = code_page if code_page is not None else direct[alias.lower()]
     return names
 
 
 def read_whatwg(path):
     """Returns [(label, code page)] for the labels whose encoding Windows has."""
     rows = []
-    with open(path, encoding="utf-8") as f:
-        for number, line in enumerate(f, 1):
-            line = line.rstrip("\r\n")
-            if not line or line.startswith("#"):
-                continue
-            fields = line.split("\t")
-            if len(fields) != 3:
-                raise ParseError(f"{path}:{number}: expected 3 tab-separated fields")
-            label, _, code_page = fields
-            if label != label.strip().lower() or not label:
-                raise ParseError(f"{path}:{number}: odd label {label!r}")
-            if code_page:
-                rows.append((label, int(code_page)))
+    for number, (label, _, code_page) in tab_rows(path, 3):
+        if label != label.strip().lower() or not label:
+            raise ParseError(f"{path}:{number}: odd label {label!r}")
+        if code_page:
+            rows.append((label, int(code_page)))
     if not rows:
         raise ParseError(f"{path}: no labels")
     return rows

@@ -43,7 +43,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.dirname(HERE))
-from generated_files import write_or_check  # noqa: E402  (tables/generated_files.py)
+from generated_files import tab_rows, write_or_check  # noqa: E402  (tables/generated_files.py)
 DEFAULT_DATA = os.path.join(os.path.dirname(REPO), "shared", "data", "mime-charsets.tsv")
 DEFAULT_OUTPUT = os.path.join(REPO, "resources", "mime_database.reg")
 COMMAND = "python3 tables/mime/gen_mime_database.py"
@@ -58,23 +58,15 @@ def parse(path):
     """Returns [(name, code page or None, alias or None)] in input order."""
     rows = []
     seen = set()
-    with open(path, encoding="utf-8") as f:
-        for number, line in enumerate(f, 1):
-            line = line.rstrip("\r\n")
-            if not line or line.startswith("#"):
-                continue
-            fields = line.split("\t")
-            if len(fields) != 3:
-                raise ParseError(f"{path}:{number}: expected 3 tab-separated fields")
-            name, code_page, alias = fields
-            if not name or "\\" in name or "]" in name or name != name.strip():
-                raise ParseError(f"{path}:{number}: {name!r} cannot be a key name")
-            if bool(code_page) == bool(alias):
-                raise ParseError(f"{path}:{number}: needs a code page or an alias, not both")
-            if name.lower() in seen:
-                raise ParseError(f"{path}:{number}: {name} appears twice")
-            seen.add(name.lower())
-            rows.append((name, int(code_page) if code_page else None, alias or None))
+    for number, (name, code_page, alias) in tab_rows(path, 3):
+        if not name or "\\" in name or "]" in name or name != name.strip():
+            raise ParseError(f"{path}:{number}: {name!r} cannot be a key name")
+        if bool(code_page) == bool(alias):
+            raise ParseError(f"{path}:{number}: needs a code page or an alias, not both")
+        if name.lower() in seen:
+            raise ParseError(f"{path}:{number}: {name} appears twice")
+        seen.add(name.lower())
+        rows.append((name, int(code_page) if code_page else None, alias or None))
     known = {name.lower() for name, _, _ in rows}
     for name, _, alias in rows:
         if alias is not None and alias.lower() not in known:
