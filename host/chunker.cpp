@@ -6,10 +6,6 @@
 
 #include <algorithm>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace quornel::host {
 
 namespace {
@@ -29,28 +25,6 @@ bool CleanCodePoint(UChar32 c) {
   if (nfc == nullptr || nfd == nullptr) return false;
   return (U_GET_GC_MASK(c) & U_GC_M_MASK) == 0 && nfc->hasBoundaryBefore(c) &&
          nfd->hasBoundaryBefore(c);
-}
-
-// The index just past the last line feed of p[0..n), or 0: eight units a
-// step from the end where SSE2 is there (a long line is scanned whole), and
-// never a unit outside p[0..n).
-std::size_t AfterLastLineFeed(const char16_t* p, std::size_t n) {
-  std::size_t i = n;
-#if defined(__SSE2__)
-  const __m128i feed = _mm_set1_epi16(u'\n');
-  for (; i >= 8; i -= 8) {
-    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - 8));
-    const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(units, feed));
-    if (mask != 0) {
-      const auto last = static_cast<std::size_t>(31 - __builtin_clz(static_cast<unsigned>(mask)));
-      return i - 8 + last / 2 + 1;
-    }
-  }
-#endif
-  for (; i > 0; --i) {
-    if (p[i - 1] == u'\n') return i;
-  }
-  return 0;
 }
 
 }  // namespace
@@ -82,8 +56,8 @@ void Chunker::Look() {
   constexpr std::size_t kLookBack = 1 << 12;
   if (buffer_.size() <= seen_) return;
   const std::size_t from = std::max(seen_, buffer_.size() > kLookBack ? buffer_.size() - kLookBack : 0);
-  const std::size_t found = AfterLastLineFeed(buffer_.data() + from, buffer_.size() - from);
-  if (found != 0) lineEnd_ = from + found;
+  const std::size_t found = std::u16string_view(buffer_).substr(from).rfind(u'\n');
+  if (found != std::u16string_view::npos) lineEnd_ = from + found + 1;
   seen_ = buffer_.size();
 }
 

@@ -17,11 +17,12 @@ constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 struct Slot {
   std::atomic<bool> used{false};
   char path[4096];
-  char message[8192];  // the original was left unchanged
+  char message[8192];  // "quornel: interrupted; <original>", to be ended by one of the tails below
   std::size_t messageLength = 0;
-  char replaced[8192];  // the temporary file had already replaced it
-  std::size_t replacedLength = 0;
 };
+
+constexpr char kLeftUnchanged[] = " was left unchanged and the temporary file removed\n";
+constexpr char kAlreadyReplaced[] = " had already been replaced by its filtered text\n";
 Slot slots[4];
 
 void Append(char* buffer, std::size_t& length, std::size_t capacity, const char* text) {
@@ -39,8 +40,9 @@ extern "C" void OnInterrupt(int signal) {
   for (Slot& slot : slots) {
     if (!slot.used.load(std::memory_order_acquire)) continue;
     const bool renamed = ::unlink(slot.path) != 0 && errno == ENOENT;
-    ssize_t ignored = renamed ? ::write(STDERR_FILENO, slot.replaced, slot.replacedLength)
-                              : ::write(STDERR_FILENO, slot.message, slot.messageLength);
+    ssize_t ignored = ::write(STDERR_FILENO, slot.message, slot.messageLength);
+    ignored = renamed ? ::write(STDERR_FILENO, kAlreadyReplaced, sizeof kAlreadyReplaced - 1)
+                      : ::write(STDERR_FILENO, kLeftUnchanged, sizeof kLeftUnchanged - 1);
     (void)ignored;
   }
   std::signal(signal, SIG_DFL);
@@ -82,13 +84,6 @@ int RemoveOnInterrupt(const std::string& path, const std::string& original) {
     slot.messageLength = 0;
     Append(slot.message, slot.messageLength, sizeof slot.message, "quornel: interrupted; ");
     Append(slot.message, slot.messageLength, sizeof slot.message, original.c_str());
-    Append(slot.message, slot.messageLength, sizeof slot.message,
-           " was left unchanged and the temporary file removed\n");
-    slot.replacedLength = 0;
-    Append(slot.replaced, slot.replacedLength, sizeof slot.replaced, "quornel: interrupted; ");
-    Append(slot.replaced, slot.replacedLength, sizeof slot.replaced, original.c_str());
-    Append(slot.replaced, slot.replacedLength, sizeof slot.replaced,
-           " had already been replaced by its filtered text\n");
     slot.used.store(true, std::memory_order_release);
     return i;
   }

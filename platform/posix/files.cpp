@@ -124,7 +124,9 @@ bool AtomicFile::Open(const std::string& path, std::string& error) {
   mode_t mode = 0666;
   if (::stat(path_.c_str(), &info) == 0) {
     mode = info.st_mode & 07777;
-    if (::fchown(fd, info.st_uid, info.st_gid) != 0) (void)!::fchown(fd, static_cast<uid_t>(-1), info.st_gid);
+    if (::fchown(fd, info.st_uid, info.st_gid) != 0) {
+      (void)!::fchown(fd, static_cast<uid_t>(-1), info.st_gid);
+    }
   } else {
     const mode_t mask = ::umask(0);
     ::umask(mask);
