@@ -8,11 +8,9 @@ namespace {
 
 #include "tables/encodings/encoding_aliases.inc"
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool EqualNoCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return Lower(x) == Lower(y);
+           return AsciiLower(x) == AsciiLower(y);
          });
 }
 
@@ -32,7 +30,7 @@ std::string PythonSpelling(std::string_view name) {
   bool gap = false;
   for (const char c : name) {
     if (static_cast<unsigned char>(c) >= 0x80) return {};
-    const char lower = Lower(c);
+    const char lower = AsciiLower(c);
     if ((lower >= 'a' && lower <= 'z') || (lower >= '0' && lower <= '9') || lower == '.') {
       if (gap && !spelling.empty()) spelling += '_';
       spelling += lower;

@@ -35,6 +35,12 @@ struct EncodingAlias {
 [[nodiscard]] std::span<const EncodingAlias> WebAndIanaNames();
 [[nodiscard]] std::span<const EncodingAlias> PythonNames();
 
+// AsciiLower lowers A-Z alone: encoding names are matched without regard to
+// ASCII case, whatever the locale.
+[[nodiscard]] constexpr char AsciiLower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 // PythonSpelling is `name` as Python looks codec names up: ASCII letters in
 // lower case, each run of characters other than letters, digits and "."
 // as one "_", none at either end ("-EUC JP" is "euc_jp"). Empty for a name
