@@ -25,10 +25,14 @@
 #define QUORNEL_ENTRY
 #endif
 
+// On Windows the module definition file exports filPlugin under its plain
+// name; the other entry points are exported as they are declared.
 #if defined(_WIN32)
 #define QUORNEL_EXPORT __declspec(dllexport)
+#define QUORNEL_ENTRY_EXPORT
 #else
 #define QUORNEL_EXPORT __attribute__((visibility("default")))
+#define QUORNEL_ENTRY_EXPORT QUORNEL_EXPORT
 #endif
 
 extern "C" {
@@ -72,7 +76,7 @@ struct TFilterExecInfo {
 };
 
 // Fills the descriptor and the two host buffers; always returns 5002.
-QUORNEL_EXPORT std::int32_t QUORNEL_ENTRY filPlugin(TPluginDescriptor* descriptor);
+QUORNEL_ENTRY_EXPORT std::int32_t QUORNEL_ENTRY filPlugin(TPluginDescriptor* descriptor);
 
 // filPlugin as a host finds it in the loaded module.
 using TPluginEntryProc = std::int32_t(QUORNEL_ENTRY*)(TPluginDescriptor* descriptor);

@@ -26,12 +26,14 @@ Answer Ask(char16_t unit, std::u16string_view roundTrip) {
   quornel::FormUSJ = form.get();
   form->PanelUnicode->SetCaption(std::u16string(1, unit));
   form->EditShiftJIS->SetText(roundTrip == u"?" ? std::u16string() : std::u16string(roundTrip));
-  // Centred on the host window; without one the presenter places the dialog
-  // itself (the terminal presenter centres it on the terminal).
+  // Centred on the host window; without one, centred on the screen (the
+  // window's work area, or the terminal).
   pf::RECT rect{};
   if (pf::GetWindowRect(application.Handle(), &rect)) {
     form->SetLeft(rect.left + (rect.right - rect.left) / 2 - form->Width() / 2);
     form->SetTop(rect.top + (rect.bottom - rect.top) / 2 - form->Height() / 2);
+  } else {
+    form->SetPosition(vcl::TPosition::poScreenCenter);
   }
   Answer answer;
   if (form->ShowModal() == vcl::mrOk) {

@@ -6,7 +6,11 @@
 #include <string_view>
 #include <vector>
 
-#if defined(_WIN32)
+// On Windows the plug-in DLL exports the library; a program that links the
+// DLL's import library defines TEXTUNITS_DLL_IMPORT (the CMake package does).
+#if defined(_WIN32) && defined(TEXTUNITS_DLL_IMPORT)
+#define TU_API __declspec(dllimport)
+#elif defined(_WIN32)
 #define TU_API __declspec(dllexport)
 #else
 #define TU_API __attribute__((visibility("default")))

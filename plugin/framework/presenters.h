@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/dialog_terminal.h"
+#include "platform/dialog_window.h"
 #include "plugin/framework/vcl.h"
 
 namespace quornel::vcl {
@@ -17,6 +18,13 @@ using TerminalOpener = std::function<std::unique_ptr<platform::DialogTerminal>()
 // files or pipes) and reads its keys. A dialog that finds no terminal ends
 // as the no-terminal presenter's do.
 std::shared_ptr<Presenter> MakeTerminalPresenter(TerminalOpener open = platform::OpenDialogTerminal);
+
+// Shows the dialog as a window of the system's own, which the runner makes
+// (by default platform::RunDialogWindow, owned by the application's window).
+// A dialog whose window cannot be made ends as the no-terminal presenter's do.
+using WindowRunner = std::function<bool(platform::HWND owner, const platform::WindowDialog& dialog,
+                                        platform::DialogWindowEvents& events)>;
+std::shared_ptr<Presenter> MakeWindowPresenter(WindowRunner run = platform::RunDialogWindow);
 
 // Acts as if the user closed the dialog (mrCancel) and counts it.
 std::shared_ptr<Presenter> MakeNoTerminalPresenter();

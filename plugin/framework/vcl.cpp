@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/dialog_terminal.h"
+#include "platform/dialog_window.h"
 #include "platform/winapi.h"
 #include "plugin/framework/presenters.h"
 
@@ -264,8 +265,10 @@ std::shared_ptr<Presenter> CurrentPresenter() {
   if (chosenPresenter) {
     return chosenPresenter;
   }
+  static const std::shared_ptr<Presenter> window = MakeWindowPresenter();
   static const std::shared_ptr<Presenter> terminal = MakeTerminalPresenter();
   static const std::shared_ptr<Presenter> none = MakeNoTerminalPresenter();
+  if (platform::DialogWindowAvailable()) return window;
   return platform::DialogTerminalAvailable() ? terminal : none;
 }
 

@@ -35,6 +35,8 @@ inline constexpr std::uint8_t DEFAULT_CHARSET = 1;
 
 enum class TBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
 enum class TBevelCut { bvNone, bvLowered, bvRaised, bvSpace };
+// Where a form shows itself: at its Left and Top, or centred on the screen.
+enum class TPosition { poDesigned, poScreenCenter };
 enum class TComboBoxStyle { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable };
 
 class TComponent;
@@ -286,6 +288,8 @@ class TForm : public TWinControl {
   void SetPixelsPerInch(int v) { pixelsPerInch_ = v; }
   int TextHeight() const { return textHeight_; }
   void SetTextHeight(int v) { textHeight_ = v; }
+  TPosition Position() const { return position_; }
+  void SetPosition(TPosition v) { position_ = v; }
 
   TModalResult ModalResult() const { return modalResult_; }
   void SetModalResult(TModalResult v) { modalResult_ = v; }
@@ -321,6 +325,7 @@ class TForm : public TWinControl {
   bool scaled_ = true;
   int pixelsPerInch_ = 96;
   int textHeight_ = 13;
+  TPosition position_ = TPosition::poDesigned;
   TModalResult modalResult_ = mrNone;
   std::map<std::string, TNotifyEvent> notifyMethods_;
   std::map<std::string, THelpEvent> helpMethods_;
@@ -339,9 +344,11 @@ class Presenter {
   virtual int ShowModal(TForm& form) = 0;
 };
 
-// nullptr: back to the default choice, made at each ShowModal: the terminal
-// presenter when the platform has a terminal to ask on (see
-// platform::DialogTerminalAvailable), else the no-terminal presenter.
+// nullptr: back to the default choice, made at each ShowModal: the window
+// presenter where the system shows windows of its own
+// (platform::DialogWindowAvailable), else the terminal presenter when the
+// platform has a terminal to ask on (platform::DialogTerminalAvailable), else
+// the no-terminal presenter.
 void SetPresenter(std::shared_ptr<Presenter> presenter);
 std::shared_ptr<Presenter> CurrentPresenter();
 
