@@ -21,8 +21,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # The plug-in DLL must load in a host that ships none of the compiler's
 # runtime DLLs (libgcc_s_*.dll, libstdc++-6.dll, libwinpthread-1.dll), so the
-# final module links all three in statically. The DLL's target applies these
-# with target_link_options; the static libraries need none of it.
-set(QUORNEL_WINDOWS_STATIC_RUNTIME_LINK_OPTIONS
-    -static-libgcc -static-libstdc++
-    "LINKER:-Bstatic,--whole-archive" -lwinpthread "LINKER:--no-whole-archive")
+# final module links all three in statically: -static makes the link take the
+# static archive of every library that has one (the system's own DLLs come
+# through import archives either way). Taking winpthread whole instead would
+# bring its version resource in, which clashes with the module's own. The
+# DLL's target applies these with target_link_options; the static libraries
+# need none of it.
+set(QUORNEL_WINDOWS_STATIC_RUNTIME_LINK_OPTIONS -static -static-libgcc -static-libstdc++)

@@ -2,14 +2,12 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
+#include "platform/module_resource.h"
 #include "plugin/help.h"
 
 namespace quornel {
-
-namespace resources {
-extern const char kTFormUSJ[];  // resources/TFORMUSJ.dfm, embedded by the build
-}  // namespace resources
 
 TFormUSJ* FormUSJ = nullptr;
 
@@ -34,7 +32,9 @@ TFormUSJ::TFormUSJ(vcl::TApplication& /*owner*/) : vcl::TForm(nullptr) {
   PublishMethod("FormHelp", vcl::THelpEvent([this](std::uint16_t command, std::intptr_t data, bool& callHelp) {
                   return FormHelp(command, data, callHelp);
                 }));
-  LoadFromResource(resources::kTFormUSJ);
+  const std::string_view resource = platform::ModuleResource(u"TFORMUSJ");
+  if (resource.empty()) throw std::runtime_error("the module lacks its form resource TFORMUSJ");
+  LoadFromResource(std::string(resource));
   ButtonOk = Field<vcl::TButton>(*this, "ButtonOk");
   PanelUnicode = Field<vcl::TPanel>(*this, "PanelUnicode");
   Label1 = Field<vcl::TLabel>(*this, "Label1");
