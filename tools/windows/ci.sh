@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# The Windows builds, checked under Wine: for each of windows-x64 and
+# windows-x86, build Quornel.dll and what drives it, check the DLL statically,
+# then run under Wine (a fresh scratch prefix per build, WINEDEBUG=-all):
+# the calling-convention host (32-bit), and a program built against the
+# installed development kit. Needs an X display for the windows programs
+# make (run it under xvfb-run); ./quickstart windows does all of it.
+#   tools/windows/ci.sh [windows-x64|windows-x86]...
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+source=$PWD
+presets=("$@")
+[ ${#presets[@]} -eq 0 ] && presets=(windows-x64 windows-x86)
+export WINEDEBUG=-all
+
+section() { printf '\n=== %s\n' "$*"; }
+
+for preset in "${presets[@]}"; do
+  case $preset in
+    windows-x64) triplet=x86_64-w64-mingw32 machine=x86-64 wine=/usr/lib/wine/wine64 toolchain=mingw-w64-x86_64 ;;
+    windows-x86) triplet=i686-w64-mingw32 machine=i386 wine=wine toolchain=mingw-w64-i686 ;;
+    *) echo "unknown preset $preset" >&2; exit 2 ;;
+  esac
+  build=$source/build/$preset
+  section "$preset: build"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset"
+  ls -l "$build/bin/Quornel.dll"
+
+  section "$preset: static check of Quornel.dll"
+  python3 tools/windows/check_dll.py "$triplet-objdump" "$build/bin/Quornel.dll" "$machine"
+
+  export WINEPREFIX=$build/wineprefix
+  section "$preset: a fresh Wine prefix ($WINEPREFIX)"
+  rm -rf "$WINEPREFIX"
+  start=$(date +%s)
+  "$wine" wineboot -i >/dev/null 2>&1 || true
+  wineserver -w
+  echo "ready in $(($(date +%s) - start)) s"
+
+  if [ "$preset" = windows-x86 ]; then
+    section "$preset: calling conventions, measured by a 32-bit host"
+    (cd "$build/bin" && "$wine" stack_check_host.exe)
+  fi
+
+  section "$preset: a program built against the installed development kit"
+  tests/windows/package_consumer.sh "$source" "$build" "$source/cmake/toolchains/$toolchain.cmake" \
+    "$build/consumer" "$wine"
+  wineserver -k || true
+done
