@@ -34,4 +34,7 @@ endif()
 # One folder inside the zip, named like the zip, so that extracting it
 # leaves the three files together.
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+# Without the debugging information of a RelWithDebInfo build (most of the
+# DLL's size), as cmake --install --strip does for the folder.
+set(CPACK_STRIP_FILES ON)
 include(CPack)
