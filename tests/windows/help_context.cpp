@@ -9,9 +9,7 @@
 // The viewer returns its window even when the page the context names is
 // missing from the file; which page it opened shows under Wine with
 // WINEDEBUG=+htmlhelp ("navigate_url ...::/305.ja.html").
-//
-// Built with  x86_64-w64-mingw32-g++-posix -std=c++20 -municode -static
-// (or i686-w64-mingw32-g++-posix); not part of the CMake build.
+
 #include <windows.h>
 
 #include <cstdio>

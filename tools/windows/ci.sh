@@ -2,8 +2,8 @@
 # The Windows builds, checked under Wine: for each of windows-x64 and
 # windows-x86, build Quornel.dll and what drives it, check the DLL statically,
 # then run under Wine (a fresh scratch prefix per build, WINEDEBUG=-all):
-# the calling-convention host (32-bit), and a program built against the
-# installed development kit. Needs an X display for the windows programs
+# the calling-convention host (32-bit), the help file at its context, and a
+# program built against the installed development kit; and make the zip. Needs an X display for the windows programs
 # make (run it under xvfb-run); ./quickstart windows does all of it.
 #   tools/windows/ci.sh [windows-x64|windows-x86]...
 set -euo pipefail
@@ -42,6 +42,16 @@ for preset in "${presets[@]}"; do
     section "$preset: calling conventions, measured by a 32-bit host"
     (cd "$build/bin" && "$wine" stack_check_host.exe)
   fi
+
+  section "$preset: the help file"
+  python3 tests/chm/check_chm.py "$(command -v extract_chmLib)" "$build/chm/Quornel.chm" resources/help
+  # The viewer opens context 305 at the Japanese topic (its trace names the page).
+  (cd "$build/bin" && WINEDEBUG=+htmlhelp LC_ALL=ja_JP.UTF-8 "$wine" help_context.exe \
+     "$(winepath -w "$build/chm/Quornel.chm")" 305 2>"$build/help_context.log")
+  grep -o 'Quornel.chm::/305.ja.html' "$build/help_context.log" | head -1
+
+  section "$preset: the package"
+  (cd "$build" && cpack >/dev/null && unzip -l Quornel-*.zip)
 
   section "$preset: a program built against the installed development kit"
   tests/windows/package_consumer.sh "$source" "$build" "$source/cmake/toolchains/$toolchain.cmake" \
