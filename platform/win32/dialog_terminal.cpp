@@ -10,8 +10,10 @@ bool DialogTerminalAvailable() { return false; }
 
 std::unique_ptr<DialogTerminal> OpenDialogTerminal() { return nullptr; }
 
+// Nothing draws on a terminal here; the widths follow the system's character
+// types, so that text laid out in cells still measures sensibly.
 int TerminalColumns(char32_t c) {
-  if (c > 0xFFFF) return (c >= 0x20000 && c <= 0x3FFFD) || (c >= 0x1F300 && c <= 0x1F64F) ? 2 : 1;
+  if (c > 0xFFFF) return c >= 0x20000 && c <= 0x3FFFD ? 2 : 1;  // planes 2 and 3 hold CJK ideographs
   const ::WCHAR unit = static_cast<::WCHAR>(c);
   ::WORD type1 = 0;
   ::WORD type3 = 0;
