@@ -2,7 +2,8 @@
 # The Windows builds, checked under Wine: for each of windows-x64 and
 # windows-x86, build Quornel.dll and what drives it, check the DLL statically,
 # then run under Wine (a fresh scratch prefix per build, WINEDEBUG=-all):
-# the calling-convention host (32-bit), the help file at its context, and a
+# the calling-convention host (32-bit), the dialog (a screenshot and a
+# scripted answer, under its own Xvfb), the help file at its context, and a
 # program built against the installed development kit; and make the zip. Needs an X display for the windows programs
 # make (run it under xvfb-run); ./quickstart windows does all of it.
 #   tools/windows/ci.sh [windows-x64|windows-x86]...
@@ -42,6 +43,9 @@ for preset in "${presets[@]}"; do
     section "$preset: calling conventions, measured by a 32-bit host"
     (cd "$build/bin" && "$wine" stack_check_host.exe)
   fi
+
+  section "$preset: the dialog of filter 9, answered from the keyboard (screenshot: $build/dialog/dialog.png)"
+  tests/windows/dialog_under_xvfb.sh "$build" "$build/dialog"
 
   section "$preset: the help file"
   python3 tests/chm/check_chm.py "$(command -v extract_chmLib)" "$build/chm/Quornel.chm" resources/help
