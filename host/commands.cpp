@@ -6,6 +6,7 @@
 #include <optional>
 #include <unistd.h>
 
+#include "host/check.h"
 #include "host/demo.h"
 #include "host/display.h"
 #include "host/encoding_names.h"
@@ -45,6 +46,21 @@ commands:
       --table-dir DIR        where filter 9 keeps Quornel_SJIS.tbl
                              (default: $XDG_CONFIG_HOME/quornel)
       --no-progress          no progress on standard error
+  check [PATH|-]...          report, without changing anything, every place a
+                             rule finds text that will break (file:line:column,
+                             counted in characters); folders are walked, what
+                             git ignores and binary files are left out.
+                             Exit status 0: nothing found, 1: found, 2: error
+      --rule R               a rule (repeatable; default: cp932,
+                             jisx0213-to-0208, ansi): a filter's short name
+                             (0-8: where it would change the text), ansi
+                             (what the ANSI code page cannot show as itself),
+                             jis-charset (outside JIS X 0213:2004 and JIS X
+                             0201), hankaku-kana (half-width katakana)
+      --format F             text (default), json (an object a line),
+                             github (Actions annotations), sarif (2.1.0)
+      --input-encoding E     as for run
+      --stdin-filename NAME  the name standard input goes by in findings
   table [--table-dir DIR]    the answers filter 9 remembers
   demo [FILE]                each filter's effect on the bundled sample (or FILE)
   --version                  version of quornel and of the plug-in
@@ -292,6 +308,50 @@ int RunCommand(const Global& global, const std::vector<std::string>& args, std::
   return status;
 }
 
+int CheckCommand(const Global& global, const std::vector<std::string>& args, std::size_t at,
+                 std::ostream& out, std::ostream& err) {
+  CheckOptions options;
+  for (; at < args.size(); ++at) {
+    const std::string& a = args[at];
+    const bool takesValue =
+        a == "--rule" || a == "--format" || a == "--input-encoding" || a == "--stdin-filename";
+    if (takesValue && at + 1 >= args.size()) {
+      err << "quornel: " << a << " needs a value\n";
+      return 2;
+    }
+    if (a == "--rule") {
+      options.rules.push_back(args[++at]);
+    } else if (a == "--format") {
+      const auto format = ParseCheckFormat(args[++at]);
+      if (!format) {
+        err << "quornel: check: unknown format " << args[at] << " (text, json, github, sarif)\n";
+        return 2;
+      }
+      options.format = *format;
+    } else if (a == "--input-encoding") {
+      std::string error;
+      const auto named = ResolveEncodingName(args[++at], Direction::kInput, error);
+      if (!named) {
+        err << "quornel: " << error << "\n";
+        return 2;
+      }
+      options.input = named->encoding;
+      options.inputCodePage = named->codePage;
+    } else if (a == "--stdin-filename") {
+      options.stdinName = args[++at];
+    } else if (a.size() > 1 && a[0] == '-' && a != "-") {
+      err << "quornel: check: unknown option " << a << "\n";
+      return 2;
+    } else {
+      options.paths.push_back(a);
+    }
+  }
+  PluginHost plugin;
+  if (!LoadPlugin(global, plugin, err)) return 2;
+  options.codePage = platform::GetACP();
+  return Check(plugin, options, out, err);
+}
+
 }  // namespace
 
 int Main(const std::vector<std::string>& given, std::ostream& out, std::ostream& err) {
@@ -332,6 +392,7 @@ int Main(const std::vector<std::string>& given, std::ostream& out, std::ostream&
   if (command == "list") return List(global, out, err);
   if (command == "run") return RunCommand(global, args, at, err);
   if (command == "table") return Table(args, at, out, err);
+  if (command == "check") return CheckCommand(global, args, at, out, err);
   if (command == "demo") {
     PluginHost plugin;
     if (!LoadPlugin(global, plugin, err)) return 1;
