@@ -83,13 +83,13 @@ import collections, re, sys, xml.etree.ElementTree as ET
 root = ET.parse(sys.argv[1]).getroot()
 reasons = collections.OrderedDict()
 for case in root.iter("testcase"):
-    if case.get("status") != "skipped":
+    if case.find("skipped") is None:
         continue
     out = (case.findtext("system-out") or "")
     lines = [l.strip() for l in out.splitlines()]
     why = ""
     for i, line in enumerate(lines):
-        if line.startswith("Skipped"):
+        if line.endswith(": Skipped") or line == "Skipped":
             why = lines[i + 1] if i + 1 < len(lines) else ""
             break
     reasons.setdefault(why or "(no reason given)", []).append(case.get("name"))
