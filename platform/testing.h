@@ -1,4 +1,6 @@
 // Seams that let tests put the platform into states a real machine can be in.
+// The POSIX backend has them all; on Windows only CreateTestWindow and
+// DestroyTestWindow exist (platform/win32/testing.cpp).
 #pragma once
 
 #include "platform/winapi.h"

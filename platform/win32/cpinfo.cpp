@@ -16,7 +16,7 @@ BOOL GetCPInfo(UINT codePage, CPINFO* info) {
   info->MaxCharSize = system.MaxCharSize;
   std::copy_n(system.DefaultChar, MAX_DEFAULTCHAR, info->DefaultChar);
   std::copy_n(system.LeadByte, MAX_LEADBYTES, info->LeadByte);
-  return TRUE_;
+  return win32::ClearErrorOnSuccess(TRUE_);
 }
 
 }  // namespace quornel::platform

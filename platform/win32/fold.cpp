@@ -4,8 +4,8 @@
 namespace quornel::platform {
 
 int FoldStringW(DWORD mapFlags, LPCWSTR src, int srcLength, LPWSTR dst, int dstLength) {
-  return ::FoldStringW(mapFlags, win32::SystemText(src), srcLength, win32::SystemText(dst),
-                       dstLength);
+  return win32::ClearErrorOnSuccess(
+      ::FoldStringW(mapFlags, win32::SystemText(src), srcLength, win32::SystemText(dst), dstLength));
 }
 
 }  // namespace quornel::platform

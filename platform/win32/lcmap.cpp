@@ -6,12 +6,12 @@ namespace quornel::platform {
 
 int LCMapStringW(LCID locale, DWORD flags, LPCWSTR src, int srcLength, LPWSTR dst,
                  int dstLength) {
-  return ::LCMapStringW(locale, flags, win32::SystemText(src), srcLength, win32::SystemText(dst),
-                        dstLength);
+  return win32::ClearErrorOnSuccess(::LCMapStringW(locale, flags, win32::SystemText(src), srcLength,
+                                                  win32::SystemText(dst), dstLength));
 }
 
 int LCMapStringA(LCID locale, DWORD flags, LPCSTR src, int srcLength, LPSTR dst, int dstLength) {
-  return ::LCMapStringA(locale, flags, src, srcLength, dst, dstLength);
+  return win32::ClearErrorOnSuccess(::LCMapStringA(locale, flags, src, srcLength, dst, dstLength));
 }
 
 }  // namespace quornel::platform

@@ -5,7 +5,8 @@ namespace quornel::platform {
 
 int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src, int srcLength, LPWSTR dst,
                         int dstLength) {
-  return ::MultiByteToWideChar(codePage, flags, src, srcLength, win32::SystemText(dst), dstLength);
+  return win32::ClearErrorOnSuccess(
+      ::MultiByteToWideChar(codePage, flags, src, srcLength, win32::SystemText(dst), dstLength));
 }
 
 }  // namespace quornel::platform

@@ -5,8 +5,9 @@ namespace quornel::platform {
 
 int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR src, int srcLength, LPSTR dst,
                         int dstLength, LPCSTR defaultChar, BOOL* usedDefaultChar) {
-  return ::WideCharToMultiByte(codePage, flags, win32::SystemText(src), srcLength, dst, dstLength,
-                               defaultChar, usedDefaultChar);
+  return win32::ClearErrorOnSuccess(::WideCharToMultiByte(codePage, flags, win32::SystemText(src),
+                                                         srcLength, dst, dstLength, defaultChar,
+                                                         usedDefaultChar));
 }
 
 }  // namespace quornel::platform

@@ -115,4 +115,15 @@ static_assert(sizeof(wchar_t) == sizeof(char16_t) && std::is_unsigned_v<wchar_t>
 inline const wchar_t* SystemText(LPCWSTR text) { return reinterpret_cast<const wchar_t*>(text); }
 inline wchar_t* SystemText(LPWSTR text) { return reinterpret_cast<wchar_t*>(text); }
 
+// The system's conversion and mapping calls leave the thread's last error as
+// it was when they succeed; ours clear it, as the POSIX backend's do, since
+// callers read the error after a call that returned a count (TextUnits'
+// normalization does, after FoldStringW) and a stale code would read as a
+// failure. `result` is the system call's: 0 is its failure.
+template <typename Result>
+Result ClearErrorOnSuccess(Result result) {
+  if (result != 0) ::SetLastError(ERROR_SUCCESS);
+  return result;
+}
+
 }  // namespace quornel::platform::win32

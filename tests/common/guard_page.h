@@ -1,25 +1,19 @@
 // Memory that ends at an unreadable page: a block loop that reads past what
 // it has proved is there faults at once instead of reading the next bytes.
+// The pages come from the system (guard_page_posix.cpp, guard_page_windows.cpp).
 #pragma once
-
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstring>
-#include <stdexcept>
 
 namespace quornel::testing {
 
 class GuardedPage {
  public:
-  GuardedPage() : size_(static_cast<std::size_t>(::sysconf(_SC_PAGESIZE))) {
-    void* p = ::mmap(nullptr, 2 * size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) throw std::runtime_error("mmap failed");
-    base_ = static_cast<unsigned char*>(p);
-    if (::mprotect(base_ + size_, size_, PROT_NONE) != 0) throw std::runtime_error("mprotect failed");
-  }
-  ~GuardedPage() { ::munmap(base_, 2 * size_); }
+  // Two pages, the second unreadable; throws std::runtime_error when the
+  // system refuses.
+  GuardedPage();
+  ~GuardedPage();
   GuardedPage(const GuardedPage&) = delete;
   GuardedPage& operator=(const GuardedPage&) = delete;
 
@@ -36,7 +30,7 @@ class GuardedPage {
   unsigned char* Tail(std::size_t bytes) { return base_ + size_ - bytes; }
 
  private:
-  std::size_t size_;
+  std::size_t size_ = 0;
   unsigned char* base_ = nullptr;
 };
 

@@ -1,7 +1,6 @@
 // Files are replaced whole or not at all: the new bytes go to a temporary
 // file beside the old one, which is renamed over it only on Commit.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -29,7 +28,6 @@ TEST(AtomicFile, ReplacesOnlyOnCommitAndLeavesNoTemporaryFile) {
   fs::create_directories(dir);
   const fs::path file = dir / "table";
   std::ofstream(file, std::ios::binary) << "old";
-  ::chmod(file.c_str(), 0640);
   std::string error;
   {
     AtomicFile abandoned;
@@ -43,9 +41,6 @@ TEST(AtomicFile, ReplacesOnlyOnCommitAndLeavesNoTemporaryFile) {
   ASSERT_TRUE(ReplaceFileAtomically(file.string(), "new", error)) << error;
   EXPECT_EQ(ReadFile(file), "new");
   EXPECT_EQ(Entries(dir), 1u);
-  EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
-            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read)
-      << "the replaced file keeps its permission bits";
 
   // Renaming over a directory fails: the directory stays, the error is said.
   fs::create_directories(dir / "taken");

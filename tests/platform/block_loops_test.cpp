@@ -11,6 +11,7 @@
 #include "platform/text_length.h"
 #include "platform/utf8_kernel.h"
 #include "platform/winapi.h"
+#include "common/platform_differences.h"
 
 namespace {
 
@@ -77,9 +78,11 @@ TEST(GuardPage, CodePageCallsReadOnlyTheirInput) {
   while (units.size() < 300) units += u"abc\u3042\u30A2\u6F22\uFF5E\u00E9 12";
   std::vector<char> bytes(4 * units.size() + 16);
   std::vector<char16_t> back(units.size() + 16);
+  quornel::testing::MissingCodePages missing;
   for (const qp::SimdLevel level : SimdLevelsHere()) {
     const ScopedSimdLevel scoped(level);
     for (const qp::UINT cp : {932u, 1252u, 949u, 65001u, 51932u, 50220u}) {
+      if (missing.Lacks(cp)) continue;
       for (std::size_t n = 0; n <= 200; n += (n < 80 ? 1 : 7)) {
         const char16_t* wide = page.AtEnd(units.data(), n);
         const int written = qp::WideCharToMultiByte(cp, 0, wide, static_cast<int>(n), bytes.data(),
@@ -92,6 +95,7 @@ TEST(GuardPage, CodePageCallsReadOnlyTheirInput) {
       }
     }
   }
+  QUORNEL_SKIP_IF_CODE_PAGES_MISSING(missing);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "common/under_wine.h"
 #include "platform/winapi.h"
 
 namespace pf = quornel::platform;
@@ -45,6 +46,7 @@ TEST(TranslateCharsetInfo, EveryPairBothWays) {
 }
 
 TEST(TranslateCharsetInfo, UnknownValuesAndFlagsFail) {
+  QUORNEL_SKIP_UNDER_WINE("Wine 8 pairs code page 65001 with charset 254; Windows has no GDI charset for UTF-8 (platform notes)");
   struct Case {
     std::uint32_t value;
     pf::DWORD flags;

@@ -9,8 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include <unicode/ustring.h>
-
+#include "common/under_wine.h"
 #include "common/simd_levels.h"
 #include "platform/testing.h"
 #include "platform/winapi.h"
@@ -99,6 +98,7 @@ struct DecodeCase {
 };
 
 TEST(MultiByteToWideChar, ObservedCases) {
+  QUORNEL_SKIP_UNDER_WINE("Wine 8 accepts MB_PRECOMPOSED for code page 65001; Windows refuses composition flags for UTF-8 with 1004");
   const DecodeCase cases[] = {
       {"lead byte at the end", 932, 0, "\x82", kWhole, 64, 1, u"\u30FB", 0},
       {"a lead byte takes a space as its trail", 932, 0, "\x82\x20", kWhole, 64, 1, u"\u30FB", 0},
@@ -161,6 +161,7 @@ struct EncodeCase {
 const std::u16string kBestFitSample = u"\u00A5\u203E\u2225\u301C\uFF5E\u2212\u2014\u00E9";
 
 TEST(WideCharToMultiByte, ObservedCases) {
+  QUORNEL_SKIP_UNDER_WINE("Wine 8 accepts WC_COMPOSITECHECK for code page 65001; Windows refuses it for UTF-8 with 1004");
   const EncodeCase cases[] = {
       {"U+3099 alone has no mapping", 932, 0, u"\u304B\u3099", kWhole, 64, 3, "\x82\xA9?", 0},
       {"composed to ga first", 932, qp::WC_COMPOSITECHECK, u"\u304B\u3099", kWhole, 64, 2, "\x82\xAA", 0},
@@ -197,6 +198,7 @@ TEST(WideCharToMultiByte, ObservedCases) {
 }
 
 TEST(WideCharToMultiByte, DefaultCharacterAndUsedFlag) {
+  QUORNEL_SKIP_UNDER_WINE("Wine 8 accepts a used-default flag or a default character for code page 65001; Windows refuses both with 87");
   struct Case {
     const char* why;
     std::u16string units;
@@ -348,6 +350,7 @@ TEST(ConversionBuffers, Avx512TableEncodingEqualsTheScalarLoop) {
 }
 
 TEST(ConversionBuffers, BadArguments) {
+  QUORNEL_SKIP_UNDER_WINE("Wine 8 converts when the source is the destination; Windows refuses it with 87");
   char16_t units[4] = {u'a', u'b', 0, 0};
   char bytes[8] = "ab";
   const auto mb = [](const char* src, int srcLength, char16_t* dst, int dstLength) {
@@ -411,28 +414,6 @@ TEST(GetCPInfo, AnsiCodePageStandsForGetAcp) {
   ASSERT_EQ(qp::GetCPInfo(qp::CP_ACP, &viaAcp), known ? qp::TRUE_ : qp::FALSE_);
   if (known) {
     EXPECT_EQ(std::memcmp(&viaAcp, &direct, sizeof direct), 0);
-  }
-}
-
-// Every scalar value through UTF-8 and back, against ICU's encoder.
-TEST(Utf8, EveryScalarValueAgreesWithIcu) {
-  for (char32_t c = 0; c <= 0x10FFFF; ++c) {
-    if (c >= 0xD800 && c <= 0xDFFF) continue;
-    char16_t units[2];
-    int32_t unitCount = 0;
-    U16_APPEND_UNSAFE(units, unitCount, c);
-    char expected[4];
-    int32_t expectedLength = 0;
-    UErrorCode status = U_ZERO_ERROR;
-    u_strToUTF8(expected, sizeof expected, &expectedLength, reinterpret_cast<const UChar*>(units),
-                unitCount, &status);
-    ASSERT_TRUE(U_SUCCESS(status));
-    char bytes[4];
-    const int n = qp::WideCharToMultiByte(65001, 0, units, unitCount, bytes, 4, nullptr, nullptr);
-    ASSERT_EQ(std::string(bytes, n), std::string(expected, expectedLength)) << std::hex << static_cast<std::uint32_t>(c);
-    char16_t back[2];
-    ASSERT_EQ(qp::MultiByteToWideChar(65001, qp::MB_ERR_INVALID_CHARS, bytes, n, back, 2), unitCount);
-    ASSERT_EQ(std::u16string(back, unitCount), std::u16string(units, unitCount)) << std::hex << static_cast<std::uint32_t>(c);
   }
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/under_wine.h"
 #include "platform/winapi.h"
 #include "platform/support/bestfit_reader.h"
 
@@ -91,6 +92,7 @@ std::u16string Decode(unsigned cp, qp::DWORD flags, const std::string& bytes, qp
 }
 
 TEST_P(BestFitTest, EveryUnitEncodesAsWcTableSays) {
+  QUORNEL_SKIP_UNDER_WINE("Wine 8 sets the default-used flag for best-fit mappings (U+00BF in 932 and 1252, U+FF1F in 950, and others) and decodes some cells otherwise than Microsoft's WindowsBestFit tables, which are Windows' own");
   const unsigned cp = GetParam();
   for (unsigned v = 0; v <= 0xFFFF; ++v) {
     const char16_t u = static_cast<char16_t>(v);
@@ -108,6 +110,7 @@ TEST_P(BestFitTest, EveryUnitEncodesAsWcTableSays) {
 }
 
 TEST_P(BestFitTest, EveryByteAndPairDecodesAsMbTablesSay) {
+  QUORNEL_SKIP_UNDER_WINE("Wine 8 decodes a lead byte before 00 as U+30FB U+0000 (932) and some single bytes otherwise than Microsoft's WindowsBestFit tables, which are Windows' own");
   const unsigned cp = GetParam();
   qp::DWORD error = 0;
   for (unsigned b = 0; b < 256; ++b) {
@@ -152,6 +155,7 @@ TEST_P(BestFitTest, CpInfoAgreesWithCpInfoAndDbcsRange) {
 // walk; and random units whose encoding must be the concatenation of each
 // unit's own.
 TEST_P(BestFitTest, WholeTextsMatchTheUnitByUnitReference) {
+  QUORNEL_SKIP_UNDER_WINE("Wine 8 decodes a lead byte before 00 as two characters (U+30FB U+0000 in 932); Windows takes the 00 as the trail byte (platform notes: a lead byte takes the next byte whatever it is)");
   const unsigned cp = GetParam();
   std::mt19937 rng(cp);
   std::vector<std::uint8_t> leads;

@@ -1,4 +1,5 @@
-// The help viewer stand-in and the window calls the dialog's placement uses.
+// The help viewer stand-in: topics found by the user's language and shown
+// on the display the terminal dialog lends.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -96,35 +97,6 @@ TEST_F(HelpViewer, HelpContextShowsTheTopicOnlyWhereThereIsADisplay) {
   EXPECT_EQ(HtmlHelpW(nullptr, nullptr, HH_HELP_CONTEXT, 305), nullptr);
   EXPECT_EQ(HtmlHelpW(nullptr, u"", HH_HELP_CONTEXT, 305), nullptr);
   EXPECT_EQ(recorder.shown, (std::vector<std::string>{Topic("305.ja.txt")}));
-}
-
-TEST(HelpViewerSession, InitializeHandsOutDistinctCookies) {
-  DWORD first = 0;
-  DWORD second = 0;
-  HtmlHelpW(nullptr, nullptr, HH_INITIALIZE, reinterpret_cast<std::uintptr_t>(&first));
-  HtmlHelpW(nullptr, nullptr, HH_INITIALIZE, reinterpret_cast<std::uintptr_t>(&second));
-  EXPECT_NE(first, 0u);
-  EXPECT_NE(first, second);
-  HtmlHelpW(nullptr, nullptr, HH_UNINITIALIZE, second);
-  HtmlHelpW(nullptr, nullptr, HH_UNINITIALIZE, first);
-  HtmlHelpW(nullptr, nullptr, HH_INITIALIZE, 0);  // no cookie wanted: nothing written, no crash
-}
-
-TEST(WindowRect, OnlyKnownWindowsHaveOne) {
-  RECT rect{1, 2, 3, 4};
-  SetLastError(0);
-  EXPECT_EQ(GetWindowRect(nullptr, &rect), FALSE_);
-  EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
-  int notAWindow = 0;
-  EXPECT_EQ(GetWindowRect(&notAWindow, &rect), FALSE_);
-
-  const HWND host = testing::CreateTestWindow(RECT{100, 50, 900, 650});
-  ASSERT_EQ(GetWindowRect(host, &rect), TRUE_);
-  EXPECT_EQ(rect.left, 100);
-  EXPECT_EQ(rect.bottom, 650);
-  EXPECT_EQ(GetWindowRect(host, nullptr), FALSE_);
-  testing::DestroyTestWindow(host);
-  EXPECT_EQ(GetWindowRect(host, &rect), FALSE_);
 }
 
 }  // namespace

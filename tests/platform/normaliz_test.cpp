@@ -2,15 +2,15 @@
 // results and last-error codes as Windows gives them.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "platform/testing.h"
+#include "common/under_wine.h"
 #include "platform/winapi.h"
 
 namespace pf = quornel::platform;
-namespace seam = quornel::platform::testing;
 
 namespace {
 
@@ -65,6 +65,7 @@ class NormalizLibrary : public ::testing::Test {
 };
 
 TEST(ModuleLoading, NamesAreMatchedAsWindowsMatchesThem) {
+  QUORNEL_SKIP_UNDER_WINE("Wine 8 loads \"normaliz.dll \" (trailing space) and fails an empty name with 126; Windows refuses the first (126) and the second with 87");
   struct Case {
     const char16_t* name;
     bool loads;
@@ -100,6 +101,7 @@ TEST(ModuleLoading, NamesAreMatchedAsWindowsMatchesThem) {
 }
 
 TEST(ModuleLoading, ProcLookupAndReleaseRejectWhatTheyDoNotKnow) {
+  QUORNEL_SKIP_UNDER_WINE("Wine 8's GetProcAddress finds ordinal 1 in normaliz.dll and reports a missing name with error 2; Windows' normaliz.dll has no such ordinal and reports 127");
   pf::HMODULE module = pf::LoadLibraryW(u"normaliz.dll");
   ASSERT_NE(module, nullptr);
   const pf::FARPROC normalize = pf::GetProcAddress(module, "NormalizeString");
@@ -130,38 +132,25 @@ TEST(ModuleLoading, ProcLookupAndReleaseRejectWhatTheyDoNotKnow) {
   EXPECT_EQ(pf::FreeLibrary(module), pf::TRUE_);
 }
 
-TEST(ModuleLoading, SeamRemovesTheLibraryAndCountersPairLoadsWithReleases) {
-  seam::ResetModuleCounters();
-  seam::SetNormalizationLibraryPresent(false);
-  pf::SetLastError(0);
-  EXPECT_EQ(pf::LoadLibraryW(u"normaliz.dll"), nullptr);
-  EXPECT_EQ(pf::GetLastError(), pf::ERROR_MOD_NOT_FOUND);
-  seam::SetNormalizationLibraryPresent(true);
-
-  pf::HMODULE a = pf::LoadLibraryW(u"normaliz.dll");
-  pf::HMODULE b = pf::LoadLibraryW(u"NORMALIZ");
-  ASSERT_NE(a, nullptr);
-  EXPECT_EQ(a, b);  // one module, however it is named
-  seam::ModuleCounters counters = seam::GetModuleCounters();
-  EXPECT_EQ(counters.loads, 2);
-  EXPECT_EQ(counters.releases, 0);
-  pf::FreeLibrary(a);
-  pf::FreeLibrary(b);
-  counters = seam::GetModuleCounters();
-  EXPECT_EQ(counters.releases, 2);
-  EXPECT_EQ(counters.sizeQueries, 0);
-}
-
+// Each thread's code is its own. Read while both threads are alive and
+// between their steps only: starting or joining a thread makes system calls
+// of its own, which on Windows may set the caller's code.
 TEST(LastError, BelongsToTheCallingThread) {
-  pf::SetLastError(pf::ERROR_INVALID_PARAMETER);
+  std::atomic<int> step{0};
   pf::DWORD seenByOther = 0xFFFF;
   std::thread other([&] {
+    while (step.load() != 1) std::this_thread::yield();
     seenByOther = pf::GetLastError();
     pf::SetLastError(pf::ERROR_NO_UNICODE_TRANSLATION);
+    step.store(2);
   });
+  pf::SetLastError(pf::ERROR_INVALID_PARAMETER);
+  step.store(1);
+  while (step.load() != 2) std::this_thread::yield();
+  const pf::DWORD seenHere = pf::GetLastError();
   other.join();
   EXPECT_EQ(seenByOther, pf::ERROR_SUCCESS);
-  EXPECT_EQ(pf::GetLastError(), pf::ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(seenHere, pf::ERROR_INVALID_PARAMETER);
 }
 
 TEST_F(NormalizLibrary, FourFormsNormalize) {
@@ -187,6 +176,7 @@ TEST_F(NormalizLibrary, FourFormsNormalize) {
 }
 
 TEST_F(NormalizLibrary, EstimateIsAGuessThatSucceedsAndMayBeTooSmall) {
+  QUORNEL_SKIP_UNDER_WINE("Wine 8's size estimate is the exact size (18 for U+FDFA in NFKD); Windows' is a guess that may be too small (platform notes: 64 where 67 were needed)");
   for (int form : {1, 2, 5, 6}) {
     for (const std::u16string& text :
          {std::u16string(u"a"), std::u16string(u"\u304C\u304E\u3050"),
@@ -204,6 +194,7 @@ TEST_F(NormalizLibrary, EstimateIsAGuessThatSucceedsAndMayBeTooSmall) {
 }
 
 TEST_F(NormalizLibrary, TooSmallDestinationReportsTheNeededSize) {
+  QUORNEL_SKIP_UNDER_WINE("Wine 8 returns -35 for a U+FDFA NFKD into 17 units (its own estimate); Windows returns the negated need, -18 (platform notes)");
   std::u16string buffer(64, u'\0');
   CallResult r = Normalize(6, u"\uFDFA", buffer.data(), 17);
   EXPECT_EQ(r.value, -18);
@@ -222,6 +213,7 @@ TEST_F(NormalizLibrary, TooSmallDestinationReportsTheNeededSize) {
 // Composition shortens the text in the buffer; nothing of the longer text may
 // be left where a caller reading up to U+0000 would take it for the result.
 TEST_F(NormalizLibrary, ComposedResultIsFollowedByATerminatorWhenThereIsRoom) {
+  QUORNEL_SKIP_UNDER_WINE("Wine 8 writes no U+0000 after a composed result shorter than its source; Windows does where there is room");
   for (const std::u16string& text :
        {std::u16string(u"D\u0307"), std::u16string(u"\u1E0C\u0307\u0307"),
         std::u16string(u"\u304B\u3099\u304B\u3099\u304B\u3099")}) {
@@ -235,6 +227,7 @@ TEST_F(NormalizLibrary, ComposedResultIsFollowedByATerminatorWhenThereIsRoom) {
 // The retry after ERROR_INSUFFICIENT_BUFFER must normalize what it is given
 // now, even when the buffers are the same as on the failed call.
 TEST_F(NormalizLibrary, RetryAfterTooSmallNormalizesTheCurrentSource) {
+  QUORNEL_SKIP_UNDER_WINE("Wine 8 returns -22 for U+3300 in NFKD into 4 units (its own estimate); Windows returns the negated need, -5 (platform notes)");
   std::u16string source = u"\uFDFA";
   std::u16string buffer(32, u'\0');
   EXPECT_EQ(Normalize(6, source, buffer.data(), 4).error, pf::ERROR_INSUFFICIENT_BUFFER);
@@ -257,6 +250,7 @@ TEST_F(NormalizLibrary, RetryAfterTooSmallNormalizesTheCurrentSource) {
 }
 
 TEST_F(NormalizLibrary, OtherFormsAreRefused) {
+  QUORNEL_SKIP_UNDER_WINE("Wine 8 answers form 0 and 3 with the destination size (8); Windows returns 0 with error 87 (platform notes)");
   std::u16string buffer(8, u'\0');
   for (int form : {0, 3, 4, 7, 13, -1, 256 + 1}) {
     SCOPED_TRACE(form);
@@ -273,6 +267,7 @@ TEST_F(NormalizLibrary, OtherFormsAreRefused) {
 }
 
 TEST_F(NormalizLibrary, UnpairedSurrogateFailsTheNormalizingCall) {
+  QUORNEL_SKIP_UNDER_WINE("Wine 8's IsNormalizedString leaves the last error as it was for an unpaired surrogate; Windows sets 1113 (platform notes)");
   const std::u16string cases[] = {
       u"\xD800",            // high alone
       u"a\xDC00",           // low alone
@@ -316,6 +311,7 @@ TEST_F(NormalizLibrary, MinusOneLengthCountsAndCopiesTheTerminator) {
 }
 
 TEST_F(NormalizLibrary, BadArgumentsAreInvalidParameters) {
+  QUORNEL_SKIP_UNDER_WINE("Wine 8's NormalizeString faults reading a null source; Windows fails with error 87");
   char16_t buffer[4] = {};
   const char16_t text[] = u"abc";
   struct Case {
@@ -338,6 +334,7 @@ TEST_F(NormalizLibrary, BadArgumentsAreInvalidParameters) {
 }
 
 TEST_F(NormalizLibrary, IsNormalizedAnswersPerForm) {
+  QUORNEL_SKIP_UNDER_WINE("Wine 8's IsNormalizedString leaves the last error as it was on success; Windows sets 0");
   struct Case {
     int form;
     std::u16string text;
@@ -354,15 +351,6 @@ TEST_F(NormalizLibrary, IsNormalizedAnswersPerForm) {
     EXPECT_EQ(r.value != pf::FALSE_, c.normalized) << "form " << c.form;
     EXPECT_EQ(r.error, pf::ERROR_SUCCESS);
   }
-}
-
-TEST_F(NormalizLibrary, SizeQueriesAreCounted) {
-  seam::ResetModuleCounters();
-  (void)Estimate(1, u"abc");
-  (void)Estimate(0, u"abc");  // refused, but still a size query
-  std::u16string buffer(8, u'\0');
-  (void)Normalize(1, u"abc", buffer.data(), 8);
-  EXPECT_EQ(seam::GetModuleCounters().sizeQueries, 2);
 }
 
 }  // namespace

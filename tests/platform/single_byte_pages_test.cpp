@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "common/under_wine.h"
 #include "platform/winapi.h"
 
 namespace qp = quornel::platform;
@@ -138,6 +139,7 @@ INSTANTIATE_TEST_SUITE_P(AllPages, SingleBytePage, ::testing::Values(437, 850, 8
 // Where ICU's IBM tables, from which these pages were once read, part from
 // Windows'; and best fit, which only ICU gives us for them.
 TEST(SingleBytePages, IbmTablesDifferFromWindows) {
+  QUORNEL_SKIP_UNDER_WINE("Wine 8 encodes U+0663 (Arabic-Indic three) in 28596 as ? with the default-used flag; Windows' best-fit table gives 33 (the digit 3)");
   enum Kind { kExact, kBestFit, kNone };
   struct Row {
     const char* why;

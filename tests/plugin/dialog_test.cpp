@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/environment.h"
 #include "platform/help_display.h"
 #include "plugin/QuornelUSJ/QuornelUSJ.h"
 #include "plugin/framework/scripted_presenter.h"
@@ -140,6 +141,9 @@ TEST_F(DialogTest, EditKeysWorkOnWholeCharacters) {
   EXPECT_EQ(out.edit, u"ab");
 }
 
+// The help display is the POSIX backend's seam (help_display.h): on Windows
+// F1 opens the HTML Help viewer, a window of the system's own.
+#ifndef _WIN32
 class RecordingHelp final : public platform::HelpDisplay {
  public:
   bool ShowTopic(const std::string& topicPath) override {
@@ -166,6 +170,7 @@ TEST_F(DialogTest, F1OpensTheHelpFileAtTheDialogsContextAndStaysOpen) {
   EXPECT_EQ(help.shown[0].rfind(helpFile + "/305.", 0), 0u) << help.shown[0];
   EXPECT_FALSE(out.record.frames[1]["ButtonOk"].isDefault) << "F1 is no answer";
 }
+#endif
 
 TEST_F(DialogTest, ThemesMakeTheEditPanelPaintItsOwnColour) {
   for (const bool themes : {true, false}) {
@@ -193,7 +198,7 @@ TEST_F(DialogTest, EachDialogOfAScriptGetsItsOwnActions) {
 }
 
 TEST_F(DialogTest, WithoutATerminalTheDialogActsClosedAndIsCounted) {
-  ::setenv("QUORNEL_NO_TTY", "1", 1);
+  quornel::testing::SetEnv("QUORNEL_NO_TTY", "1");
   vcl::SetPresenter(nullptr);
   const std::size_t before = vcl::UnaskedCount();
   TFormUSJ form(vcl::Application());
@@ -201,7 +206,7 @@ TEST_F(DialogTest, WithoutATerminalTheDialogActsClosedAndIsCounted) {
   form.ComboBoxKind->UserSelect(1);  // whatever the state, closing wins
   EXPECT_EQ(form.ShowModal(), vcl::mrCancel);
   EXPECT_EQ(vcl::UnaskedCount(), before + 1);
-  ::unsetenv("QUORNEL_NO_TTY");
+  quornel::testing::UnsetEnv("QUORNEL_NO_TTY");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "common/environment.h"
 #include "common/files.h"
 #include "platform/testing.h"
 #include "plugin/QuornelUSJ/QuornelUSJ.h"
@@ -124,6 +125,9 @@ TEST_F(Filter9, AFittedUnitIsProposedAndEachSurrogateHalfAskedAlone) {
 }
 
 TEST_F(Filter9, HelpIsLookedForBesideTheHostsExecutable) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the host's executable is found through /proc/self/exe, which only Linux has";
+#endif
   Init({});
   const fs::path exe = fs::read_symlink("/proc/self/exe");
   EXPECT_EQ(quornel::vcl::Application().HelpFile(), (exe.parent_path() / "Quornel.chm").u16string());
@@ -187,6 +191,9 @@ TEST_F(Filter9, TheDialogIsCentredOnTheHostWindow) {
 }
 
 TEST_F(Filter9, AnUnreadableTableIsNeitherLostNorOverwritten) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the unreadable table is a link to /proc/self/mem, which only Linux has";
+#endif
   // Reading /proc/self/mem at offset 0 fails even for root.
   fs::create_symlink("/proc/self/mem", Table());
   Init({S::Type(u"~"), S::PressEnter()});
@@ -215,9 +222,9 @@ TEST_F(Filter9, ATableThatCannotBeWrittenIsReportedNotThrown) {
 TEST_F(Filter9, WithoutATerminalUnitsStayAndAreCounted) {
   Init({});
   quornel::vcl::SetPresenter(nullptr);
-  setenv("QUORNEL_NO_TTY", "1", 1);
+  quornel::testing::SetEnv("QUORNEL_NO_TTY", "1");
   EXPECT_EQ(Run(u"a\u301C\u2665"), u"a\u301C\u2665");
-  unsetenv("QUORNEL_NO_TTY");
+  quornel::testing::UnsetEnv("QUORNEL_NO_TTY");
   EXPECT_NE(std::string(QuornelTakeMessages()).find("2 unit(s)"), std::string::npos);
 }
 

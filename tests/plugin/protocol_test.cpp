@@ -1,12 +1,12 @@
-// The plug-in as a host sees it: Quornel.so loaded with dlopen and driven
-// through filPlugin and the four callbacks.
-#include <dlfcn.h>
+// The plug-in as a host sees it: Quornel.so (Quornel.dll) loaded as a module
+// and driven through filPlugin and the four callbacks.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 
 #include "common/guard_page.h"
+#include "common/plugin_module.h"
 #include "plugin/plugin.h"
 
 namespace {
@@ -14,9 +14,10 @@ namespace {
 class Protocol : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    module_ = dlopen(QUORNEL_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(module_, nullptr) << dlerror();
-    entry_ = reinterpret_cast<decltype(entry_)>(dlsym(module_, "filPlugin"));
+    std::string error;
+    module_ = quornel::testing::OpenModule(QUORNEL_PLUGIN_PATH, error);
+    ASSERT_NE(module_, nullptr) << error;
+    entry_ = reinterpret_cast<decltype(entry_)>(quornel::testing::ModuleSymbol(module_, "filPlugin"));
     ASSERT_NE(entry_, nullptr);
   }
 
@@ -40,7 +41,7 @@ class Protocol : public ::testing::Test {
   }
 
   static inline void* module_ = nullptr;
-  static inline std::int32_t (*entry_)(TPluginDescriptor*) = nullptr;
+  static inline TPluginEntryProc entry_ = nullptr;  // stdcall on 32-bit Windows
   char16_t name_[64]{};
   char16_t version_[128]{};
 };
@@ -57,8 +58,8 @@ TEST_F(Protocol, DescriptorIsFilledAndTheModuleExportsTheLibrary) {
   EXPECT_EQ(std::u16string(name_).size(), 13u);
   EXPECT_TRUE(std::u16string(version_).starts_with(u"Ver5.0u"));
   // The string library is exported with the plug-in.
-  EXPECT_NE(dlsym(module_, "DefaultAnsiCodePage"), nullptr);
-  EXPECT_NE(dlsym(module_, "QuornelGetVersionInfo"), nullptr);
+  EXPECT_NE(quornel::testing::ModuleSymbol(module_, "DefaultAnsiCodePage"), nullptr);
+  EXPECT_NE(quornel::testing::ModuleSymbol(module_, "QuornelGetVersionInfo"), nullptr);
 }
 
 TEST_F(Protocol, NamesAndDescriptionsAreExact) {

@@ -2,11 +2,13 @@
 // locales, through the library's public header.
 #include <gtest/gtest.h>
 
+#include "common/under_wine.h"
 #include "textunits/TextUnits.h"
 
 namespace {
 
 TEST(CodePageToFontCharset, KnownPairsAndTheDefaultCharset) {
+  QUORNEL_SKIP_UNDER_WINE("Wine 8's TranslateCharsetInfo pairs code page 65001 with charset 254; Windows has no GDI charset for UTF-8 (platform notes), so 65001 falls to DEFAULT_CHARSET");
   struct Case {
     std::uint32_t codePage;
     std::uint8_t charset;

@@ -1,0 +1,7 @@
+#include "common/under_wine.h"
+
+namespace quornel::testing {
+
+bool UnderWine() { return false; }
+
+}  // namespace quornel::testing
