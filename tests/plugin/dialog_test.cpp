@@ -9,6 +9,7 @@
 #include "common/environment.h"
 #include "platform/help_display.h"
 #include "plugin/QuornelUSJ/QuornelUSJ.h"
+#include "plugin/framework/presenters.h"
 #include "plugin/framework/scripted_presenter.h"
 
 namespace quornel {
@@ -198,8 +199,14 @@ TEST_F(DialogTest, EachDialogOfAScriptGetsItsOwnActions) {
 }
 
 TEST_F(DialogTest, WithoutATerminalTheDialogActsClosedAndIsCounted) {
+#if defined(_WIN32)
+  // Windows asks in a window; one that cannot be made ends the same way.
+  vcl::SetPresenter(vcl::MakeWindowPresenter(
+      [](platform::HWND, const platform::WindowDialog&, platform::DialogWindowEvents&) { return false; }));
+#else
   quornel::testing::SetEnv("QUORNEL_NO_TTY", "1");
   vcl::SetPresenter(nullptr);
+#endif
   const std::size_t before = vcl::UnaskedCount();
   TFormUSJ form(vcl::Application());
   form.PanelUnicode->SetCaption(kWaveDash);

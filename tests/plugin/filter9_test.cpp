@@ -14,6 +14,7 @@
 #include "common/files.h"
 #include "platform/testing.h"
 #include "plugin/QuornelUSJ/QuornelUSJ.h"
+#include "plugin/framework/presenters.h"
 #include "plugin/framework/scripted_presenter.h"
 #include "plugin/host_extensions.h"
 #include "plugin/plugin.h"
@@ -221,8 +222,15 @@ TEST_F(Filter9, ATableThatCannotBeWrittenIsReportedNotThrown) {
 
 TEST_F(Filter9, WithoutATerminalUnitsStayAndAreCounted) {
   Init({});
+#if defined(_WIN32)
+  // Windows asks in a window; one that cannot be made ends the same way.
+  quornel::vcl::SetPresenter(quornel::vcl::MakeWindowPresenter(
+      [](quornel::platform::HWND, const quornel::platform::WindowDialog&,
+         quornel::platform::DialogWindowEvents&) { return false; }));
+#else
   quornel::vcl::SetPresenter(nullptr);
   quornel::testing::SetEnv("QUORNEL_NO_TTY", "1");
+#endif
   EXPECT_EQ(Run(u"a\u301C\u2665"), u"a\u301C\u2665");
   quornel::testing::UnsetEnv("QUORNEL_NO_TTY");
   EXPECT_NE(std::string(QuornelTakeMessages()).find("2 unit(s)"), std::string::npos);
