@@ -219,6 +219,7 @@ TEST(MoreCodePages, InvalidSequencesFailUnderMbErrInvalidChars) {
       {52936, "~{\x30\x21\x30", u"\u554A\uFFFD"},     // a pair cut by the end
       {52936, "a~", u"a\uFFFD"},                    // an escape cut by the end
       {28596, "\xA1", u"?"},                         // unassigned in ISO-8859-6
+      {20127, "\xBF", u"?"},                         // loses its high bit and reads '?', which 3F is
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.cp << " " << testing::PrintToString(c.bytes));
