@@ -114,6 +114,42 @@ TEST(MoreCodePages, EveryJisCellOf932RoundTrips) {
   EXPECT_EQ(Encode(50220, u"\u2460").bytes, "\x1B$B\x2D\x21\x1B(B");
 }
 
+// 20932 is a double-byte table: JIS X 0212 has the row's lead byte and a
+// trail byte without the high bit, and a few cells follow the JIS mappings
+// where IBM's tables (which it is built from) have the CP932 ones.
+TEST(MoreCodePages, Jis20932) {
+  struct Row {
+    const char* why;
+    std::string bytes;
+    std::u16string units;
+    bool roundTrips;  // the units encode back to these bytes
+  };
+  const Row rows[] = {
+      {"JIS X 0212 30-21", "\xB0\x21", u"\u4E02", true},
+      {"JIS X 0212 22-42, inverted !", "\xA2\x42", u"\u00A1", true},
+      {"JIS X 0212 22-37 reads ~, which is written as ASCII", "\xA2\x37", u"~", false},
+      {"JIS X 0208 21-3D", "\xA1\xBD", u"\u2015", true},
+      {"JIS X 0208 21-71 is the cent sign, not its full-width form", "\xA1\xF1", u"\u00A2", true},
+      {"JIS X 0208 22-4C", "\xA2\xCC", u"\u00AC", true},
+      {"user-defined, JIS X 0208 plane", "\xF5\xA1", u"\uE000", true},
+      {"user-defined, JIS X 0212 plane", "\xF5\x21", u"\uE3AC", true},
+      {"last user-defined cell", "\xFE\x7E", u"\uE757", true},
+      {"half-width katakana", "\x8E\xB1", u"\uFF71", true},
+      {"C1 controls read as themselves", "\x80\x8F\x9F", u"\u0080\u008F\u009F", false},
+      {"A0 and FF are parked as in 932", "\xA0\xFF", u"\uF8F0\uF8F3", false},
+      {"8F is no lead byte", "\x8F\xA1\xA1", u"\u008F\u3000", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    EXPECT_EQ(Decode(20932, row.bytes).units, row.units);
+    if (row.roundTrips) {
+      EXPECT_EQ(Encode(20932, row.units).bytes, row.bytes);
+    }
+  }
+  // The IBM forms of those four cells are not in the table, nor a C1 control.
+  EXPECT_EQ(Encode(20932, u"\u2014\uFFE0\uFFE1\uFFE2\u0080").bytes, "?????");
+}
+
 TEST(MoreCodePages, Iso2022JpEscapes) {
   struct Case {
     const char* why;
