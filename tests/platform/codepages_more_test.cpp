@@ -105,7 +105,8 @@ TEST(MoreCodePages, EveryJisCellOf932RoundTrips) {
     const Narrow e = Encode(cp, all, 0, 40000);
     ASSERT_GT(e.r, 0);
     EXPECT_EQ(e.used, qp::FALSE_);
-    const Wide back = Decode(cp, e.bytes, qp::MB_ERR_INVALID_CHARS, 20000);
+    // Strictly: MultiByteToWideChar takes no flag on ISO-2022-JP.
+    const Wide back = Decode(cp, e.bytes, cp == 51932 ? qp::MB_ERR_INVALID_CHARS : 0, 20000);
     EXPECT_EQ(back.error, 0u);
     EXPECT_TRUE(back.units == all);
   }
@@ -259,9 +260,14 @@ TEST(MoreCodePages, InvalidSequencesFailUnderMbErrInvalidChars) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.cp << " " << testing::PrintToString(c.bytes));
+    // A strict decoder refuses the bytes on every code page; so does the
+    // call, except on UTF-7 and ISO-2022-JP, where it takes no flag at all.
+    std::u16string decoded;
+    EXPECT_FALSE(qp::MakeDecoder(c.cp, qp::MB_ERR_INVALID_CHARS)->Feed(c.bytes, true, decoded));
+    const bool takesNoFlags = c.cp == 65000 || (c.cp >= 50220 && c.cp <= 50222);
     const Wide strict = Decode(c.cp, c.bytes, qp::MB_ERR_INVALID_CHARS);
     EXPECT_EQ(strict.r, 0);
-    EXPECT_EQ(strict.error, qp::ERROR_NO_UNICODE_TRANSLATION);
+    EXPECT_EQ(strict.error, takesNoFlags ? qp::ERROR_INVALID_FLAGS : qp::ERROR_NO_UNICODE_TRANSLATION);
     const Wide lenient = Decode(c.cp, c.bytes);
     EXPECT_EQ(lenient.error, 0u);
     EXPECT_EQ(lenient.units, c.lenient);
@@ -300,6 +306,8 @@ TEST(MoreCodePages, ArgumentsAndBuffers) {
   EXPECT_EQ(small.error, qp::ERROR_INSUFFICIENT_BUFFER);
   EXPECT_EQ(Encode(65000, u"\u304B\u3099", 0, 3, -2, nullptr, false).error, qp::ERROR_INSUFFICIENT_BUFFER);
   EXPECT_EQ(Encode(65000, u"\u304B\u3099", 0, 1024, -2, nullptr, false).bytes, "+MEswmQ-");
+  EXPECT_EQ(Encode(65000, std::u16string(u"a\0\u3042", 3), 0, 1024, -2, nullptr, false).bytes,
+            std::string("a\0+MEI-", 7));  // the zero unit is written directly
   EXPECT_EQ(Decode(65000, "+MEswmQ-").units, u"\u304B\u3099");
   EXPECT_EQ(Decode(65000, "1+-1").units, u"1+1");
   // An unmappable unit gives the default character and sets the used flag.
@@ -340,7 +348,9 @@ TEST(MoreCodePages, StreamPiecesEqualWholeDecoding) {
       std::u16string whole;
       const bool wholeOk = qp::MakeDecoder(c.cp, flags)->Feed(c.bytes, true, whole);
       const Wide call = Decode(c.cp, c.bytes, flags);
-      if (wholeOk) {
+      if (flags != 0 && (c.cp == 65000 || (c.cp >= 50220 && c.cp <= 50222))) {
+        EXPECT_EQ(call.error, qp::ERROR_INVALID_FLAGS);  // the call takes no flag there
+      } else if (wholeOk) {
         EXPECT_EQ(call.units, whole);
       } else {
         EXPECT_EQ(call.error, qp::ERROR_NO_UNICODE_TRANSLATION);
