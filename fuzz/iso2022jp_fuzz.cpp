@@ -87,10 +87,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                   nullptr, &used) == n,
           "encoding differs from its size query");
     Check(used == qp::FALSE_, "a unit 932 holds became the default character");
-    std::u16string decoded(text.size(), u'\0');
-    Check(qp::MultiByteToWideChar(cp, qp::MB_ERR_INVALID_CHARS, encoded.data(), n, decoded.data(),
-                                  static_cast<int>(decoded.size())) > 0,
+    // MultiByteToWideChar takes no flag on ISO-2022-JP: a strict decoder
+    // checks that what was encoded is valid.
+    std::u16string decoded;
+    Check(qp::MakeDecoder(cp, qp::MB_ERR_INVALID_CHARS)->Feed(encoded, true, decoded),
           "decoding what was encoded failed");
+    decoded.assign(text.size(), u'\0');
     std::u16string expected = text;
     if (cp == 50220) {
       // Full-width forms of the half-width katakana, as 50220 writes them.

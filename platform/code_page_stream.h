@@ -58,7 +58,9 @@ class Encoder {
 // MultiByteToWideChar and WideCharToMultiByte take, and fail the same way: a
 // null result with the last error ERROR_INVALID_PARAMETER (unknown code
 // page, or a default character UTF-7 or UTF-8 cannot have) or
-// ERROR_INVALID_FLAGS.
+// ERROR_INVALID_FLAGS. One exception: a decoder checks strictly under
+// MB_ERR_INVALID_CHARS for every code page, UTF-7 and ISO-2022-JP included,
+// where MultiByteToWideChar refuses the flag for those.
 [[nodiscard]] std::unique_ptr<Decoder> MakeDecoder(UINT codePage, DWORD flags);
 [[nodiscard]] std::unique_ptr<Encoder> MakeEncoder(UINT codePage, DWORD flags,
                                                    LPCSTR defaultChar = nullptr);

@@ -88,11 +88,19 @@ bool Transform(std::u16string_view source, WideString& destination, bool sourceH
     written = call(source.data(), sourceLength, destination.data(), size);
     const pf::DWORD error = pf::GetLastError();
     if (error == pf::ERROR_SUCCESS) break;
-    if (error != pf::ERROR_INSUFFICIENT_BUFFER || attempt == kMaxRetries) return false;
+    if (error != pf::ERROR_INSUFFICIENT_BUFFER || attempt == kMaxRetries) {
+      // Whatever the call left in the room it was given is no result: a
+      // failure leaves the destination empty, as the other ways out do.
+      destination.clear();
+      return false;
+    }
     // NormalizeString says how much it needs; FoldStringW says 0.
     const long long needed = -static_cast<long long>(written);
     const long long grown = needed > size ? needed : 2LL * size;
-    if (grown > INT32_MAX) return false;
+    if (grown > INT32_MAX) {
+      destination.clear();
+      return false;
+    }
     size = static_cast<int>(grown);
   }
   const std::size_t end =

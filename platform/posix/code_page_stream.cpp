@@ -56,7 +56,7 @@ class TableDecoder final : public Decoder {
     const auto* s = reinterpret_cast<const BYTE*>(text.data());
     const std::size_t n = text.size();
     std::size_t i = 0;
-    while (i + 1 < n) i += table_.leadRow[s[i]] != 0 ? 2 : 1;
+    while (i + 1 < n) i += TakesTrail(table_, s, i, n) ? 2 : 1;
     // A lead byte at the end of the piece waits for its trail byte.
     const std::size_t cut = !last && i + 1 == n && table_.leadRow[s[i]] != 0 ? i : n;
     const std::size_t most = cut * ((flags_ & MB_COMPOSITE) != 0 ? kMaxDecomposition : 1);

@@ -60,6 +60,18 @@ bool EncodeFlagsAllowed(const ResolvedCodePage& cp, DWORD flags) {
   return (flags & ~kTableEncodeFlags) == 0 && (modes & (modes - 1)) == 0;
 }
 
+bool DecodingTakesNoFlags(const ResolvedCodePage& cp) {
+  switch (cp.number) {
+    case CP_UTF7:
+    case 50220:
+    case 50221:
+    case 50222:
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool RefusesDefaultChar(const ResolvedCodePage& cp) {
   return cp.kind == ResolvedCodePage::kUtf8 || cp.number == CP_UTF7;
 }

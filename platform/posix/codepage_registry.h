@@ -32,6 +32,11 @@ struct ResolvedCodePage {
 [[nodiscard]] bool DecodeFlagsAllowed(const ResolvedCodePage& cp, DWORD flags);
 [[nodiscard]] bool EncodeFlagsAllowed(const ResolvedCodePage& cp, DWORD flags);
 
+// UTF-7 and the ISO-2022-JP pages, for which MultiByteToWideChar takes no
+// flag at all, MB_ERR_INVALID_CHARS included (ERROR_INVALID_FLAGS), as
+// Windows documents. The stream objects still check them strictly when asked.
+[[nodiscard]] bool DecodingTakesNoFlags(const ResolvedCodePage& cp);
+
 // Code pages for which WideCharToMultiByte refuses a default character and
 // the used-default flag (ERROR_INVALID_PARAMETER): UTF-7 and UTF-8, which can
 // write every unit.

@@ -26,20 +26,50 @@ bool IsMappedKatakana(char16_t u) {
   return (u >= 0x30A1 && u <= 0x30F6) || u == 0x30FD || u == 0x30FE;
 }
 
-// The spacing voiced marks ゛ ゜ have no width pair in Unicode's data, which
-// pairs the half-width marks with the combining ones; Shift_JIS text has only
-// the spacing kind, and a half-width mark with no letter to join stands for it.
+// Unicode's data pairs the half-width voiced marks with the combining ones;
+// the spacing marks ゛ ゜ have no width pair there. Windows gives both kinds
+// the half-width mark, and a half-width mark with no letter to join, or a
+// spacing one, the combining mark when made full width.
 constexpr char16_t kHalfVoiced = 0xFF9E;
 constexpr char16_t kHalfSemiVoiced = 0xFF9F;
 constexpr char16_t kSpacingVoiced = 0x309B;
 constexpr char16_t kSpacingSemiVoiced = 0x309C;
+constexpr char16_t kVoiced = 0x3099;
+constexpr char16_t kSemiVoiced = 0x309A;
+
+// In Japanese text the byte 5C is the yen sign, so Windows keeps the
+// backslash and the full-width reverse solidus apart: the one width pair of
+// Unicode's data it does not map, either way.
+constexpr char16_t kBackslash = 0x005C;
+constexpr char16_t kFullBackslash = 0xFF3C;
 
 // The other form of `u` in `pairs` sorted by `key`, or 0 when it has none.
 template <char16_t WidthPair::*Key, char16_t WidthPair::*Value>
 char16_t Lookup(std::span<const WidthPair> pairs, char16_t u) {
+  if (u == kBackslash || u == kFullBackslash) return 0;
   const auto it = std::lower_bound(pairs.begin(), pairs.end(), u,
                                    [](const WidthPair& p, char16_t v) { return p.*Key < v; });
   return it != pairs.end() && (*it).*Key == u ? (*it).*Value : 0;
+}
+
+// Half width beyond the width pairs: the curly quotes, which Shift_JIS holds
+// as the full-width forms of ' and ", and the voiced katakana whose letter
+// has no half-width form (ヸ → ヰﾞ): the mark still becomes half width.
+struct HalfWidthExtra {
+  char16_t full;
+  char16_t half[2];
+};
+constexpr HalfWidthExtra kHalfWidthExtras[] = {
+    {0x2018, {u'\'', 0}},       {0x2019, {u'\'', 0}},       {0x201C, {u'"', 0}},
+    {0x201D, {u'"', 0}},         {0x30F8, {0x30F0, kHalfVoiced}}, {0x30F9, {0x30F1, kHalfVoiced}},
+    {0x30FE, {0x30FD, kHalfVoiced}},
+};
+
+const HalfWidthExtra* HalfWidthExtraOf(char16_t u) {
+  for (const HalfWidthExtra& extra : kHalfWidthExtras) {
+    if (extra.full == u) return &extra;
+  }
+  return nullptr;
 }
 
 char16_t HalfFormOf(char16_t u) {
@@ -88,6 +118,9 @@ std::u16string ToHalfWidth(std::u16string_view text) {
     if (const VoicedKana* k = Decompose(u)) {
       out.push_back(HalfFormOf(k->base));
       out.push_back(HalfFormOf(k->mark));
+    } else if (const HalfWidthExtra* extra = HalfWidthExtraOf(u)) {
+      out.push_back(extra->half[0]);
+      if (extra->half[1] != 0) out.push_back(extra->half[1]);
     } else if (u == kSpacingVoiced) {
       out.push_back(kHalfVoiced);
     } else if (u == kSpacingSemiVoiced) {
@@ -103,14 +136,19 @@ std::u16string ToHalfWidth(std::u16string_view text) {
 
 // A half-width letter and the half-width mark after it become one letter
 // where one exists (ｶﾞ → ガ, ﾊﾟ → パ), so the result may be shorter. A mark
-// that joins nothing becomes the spacing mark (ｱﾞ → ア゛).
+// that joins nothing, and a spacing mark, become the combining mark
+// (ｱﾞ → ア + U+3099).
 std::u16string ToFullWidth(std::u16string_view text) {
   std::u16string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char16_t u = text[i];
-    if (u == kHalfVoiced || u == kHalfSemiVoiced) {
-      out.push_back(u == kHalfVoiced ? kSpacingVoiced : kSpacingSemiVoiced);
+    if (u == kHalfVoiced || u == kSpacingVoiced) {
+      out.push_back(kVoiced);
+      continue;
+    }
+    if (u == kHalfSemiVoiced || u == kSpacingSemiVoiced) {
+      out.push_back(kSemiVoiced);
       continue;
     }
     const char16_t full = FullFormOf(u);

@@ -1,15 +1,19 @@
 // LCMAP_LOWERCASE and LCMAP_UPPERCASE: Unicode's simple case mapping, one code
 // point to one, so a mapped string keeps its length and ß stays ß.
 //
-// Without LCMAP_LINGUISTIC_CASING Windows cases by its file-system rules,
-// which leave the dotless ı and the dotted İ as they are: ICU's simple mapping
-// would take them to I and i, making two different file names equal once
-// upper-cased. With the flag, a locale's own rules apply; the only ones that
-// keep the length are Turkish and Azerbaijani, where i and İ, ı and I are the
-// pairs. ICU's locale-aware u_strToUpper/u_strToLower would know them too,
-// but they map in full (ß → SS, İ → i + U+0307 outside Turkish), and cutting
-// them down to one-to-one would need a call per code point; the Turkic rule
-// is four letters, written out below.
+// Without LCMAP_LINGUISTIC_CASING Windows cases by its own table, which
+// holds only the pairs that map back: a letter is changed only when the
+// other case of the result is the letter again. So the dotless ı stays (its
+// capital I lowers to i), and İ (which lowers to i, capital I); so do µ, ſ,
+// ς, ϐ and the other variant forms that take a capital of another letter,
+// the title-case digraphs such as ǅ, and the Kelvin, Ångström and Ohm signs
+// and ẞ, which lower to letters of their own. With the flag, a locale's own
+// rules apply, every simple mapping included; the only ones that keep the
+// length beyond that are Turkish and Azerbaijani, where i and İ, ı and I are
+// the pairs. ICU's locale-aware u_strToUpper/u_strToLower would know them
+// too, but they map in full (ß → SS, İ → i + U+0307 outside Turkish), and
+// cutting them down to one-to-one would need a call per code point; the
+// Turkic rule is four letters, written out below.
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>
 
@@ -23,9 +27,10 @@ constexpr UChar32 kDottedCapI = 0x0130;  // İ
 
 UChar32 Upper(UChar32 c, CaseRules rules) {
   switch (rules) {
-    case CaseRules::kSystem:
-      if (c == kDotlessI) return c;
-      break;
+    case CaseRules::kSystem: {
+      const UChar32 upper = u_toupper(c);
+      return u_tolower(upper) == c ? upper : c;
+    }
     case CaseRules::kTurkic:
       if (c == u'i') return kDottedCapI;
       break;  // ı → I is Unicode's own mapping
@@ -37,9 +42,10 @@ UChar32 Upper(UChar32 c, CaseRules rules) {
 
 UChar32 Lower(UChar32 c, CaseRules rules) {
   switch (rules) {
-    case CaseRules::kSystem:
-      if (c == kDottedCapI) return c;
-      break;
+    case CaseRules::kSystem: {
+      const UChar32 lower = u_tolower(c);
+      return u_toupper(lower) == c ? lower : c;
+    }
     case CaseRules::kTurkic:
       if (c == u'I') return kDotlessI;
       break;  // İ → i is Unicode's own mapping

@@ -21,7 +21,8 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src, int srcLength, L
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  if (!detail::DecodeFlagsAllowed(resolved, flags)) {
+  if (!detail::DecodeFlagsAllowed(resolved, flags) ||
+      (flags != 0 && detail::DecodingTakesNoFlags(resolved))) {
     SetLastError(ERROR_INVALID_FLAGS);
     return 0;
   }

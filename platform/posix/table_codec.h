@@ -4,6 +4,8 @@
 #pragma once
 
 #include <bit>
+#include <cstddef>
+#include <cstdint>
 #include <type_traits>
 
 #if defined(__SSE2__)
@@ -20,11 +22,26 @@ using codepages::CodePageTable;
 using codepages::kUnmapped;
 
 // A lead byte takes the byte after it whatever that byte is (82 20 is one
-// unassigned pair, not a default character and a space); an unassigned pair
-// and a lead byte at the end give the code page's Unicode default character
-// (U+30FB in 932, '?' elsewhere). Under length -1 the terminator is not
-// swallowed by a lead byte before it: that lead byte counts as being at the
-// end, so the output stays zero-terminated.
+// unassigned pair, not a default character and a space), except a zero byte:
+// a lead byte before 00, like one at the end, stands alone and gives the code
+// page's Unicode default character (U+30FB in 932, '?' elsewhere), and the 00
+// is U+0000 after it, as on Windows. So the terminator of a length -1 text is
+// never swallowed either. An unassigned pair gives the default character too.
+inline bool TakesTrail(const CodePageTable& table, const BYTE* s, std::size_t i, std::size_t n) {
+  return table.leadRow[s[i]] != 0 && i + 1 < n && s[i + 1] != 0;
+}
+
+// What MB_ERR_INVALID_CHARS refuses besides bytes the table does not map:
+// a single byte the table sends to the private use area (Microsoft's tables
+// park undefined bytes there, A0 and FD-FF in 932, so that they survive a
+// round trip, but they are no characters), and bytes that decode to the
+// default character without being its own encoding (the placeholder rows of
+// 932 such as 85 40, or 20127's BF, which loses its high bit and reads '?').
+inline bool StrictlyInvalid(const CodePageTable& table, std::uint16_t bytes, bool single, WCHAR u) {
+  if (single && u >= 0xE000 && u <= 0xF8FF) return true;
+  return u == table.unicodeDefault && table.Encode(u) != bytes;
+}
+
 template <typename Sink>
 inline ConversionStatus DecodeTable(const CodePageTable& table, const BYTE* s, std::size_t n,
                              bool terminated, DWORD flags, Sink& sink) {
@@ -36,10 +53,13 @@ inline ConversionStatus DecodeTable(const CodePageTable& table, const BYTE* s, s
       [&](auto& out) {
         const BYTE b = s[i];
         WCHAR u;
-        if (table.leadRow[b] == 0) {
+        std::uint16_t bytes = b;
+        const bool single = table.leadRow[b] == 0;
+        if (single) {
           u = table.DecodeSingle(b);
           ++i;
-        } else if (i + 1 < n) {
+        } else if (TakesTrail(table, s, i, n)) {
+          bytes = static_cast<std::uint16_t>(b << 8 | s[i + 1]);
           u = table.DecodePair(b, s[i + 1]);
           i += 2;
         } else {
@@ -49,6 +69,8 @@ inline ConversionStatus DecodeTable(const CodePageTable& table, const BYTE* s, s
         if (u == kUnmapped) {
           if (strict) return ConversionStatus::kInvalidChar;
           u = table.unicodeDefault;
+        } else if (strict && StrictlyInvalid(table, bytes, single, u)) {
+          return ConversionStatus::kInvalidChar;
         }
         if (composite) {
           WCHAR parts[kMaxDecomposition];

@@ -87,14 +87,15 @@ class Utf7Decoder final : public Decoder {
   std::size_t since_rest_ = 0;  // bytes since the decoder last stood between characters
 };
 
-// Written directly: the characters of RFC 2152's set D and the white space;
-// the optional set O (!"#$%&*;<=>@[]^_`{|}) goes in base64, as the RFC
-// advises for mail, so the text survives gateways that mangle them.
+// Written directly: the characters of RFC 2152's set D, the white space and,
+// as Windows writes it, the zero unit (a 00 byte, not "+AAA-"); the optional
+// set O (!"#$%&*;<=>@[]^_`{|}) goes in base64, as the RFC advises for mail,
+// so the text survives gateways that mangle them.
 bool Direct(char16_t u) {
   if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9')) return true;
   switch (u) {
     case '\'': case '(': case ')': case ',': case '-': case '.': case '/': case ':': case '?':
-    case ' ': case '\t': case '\r': case '\n':
+    case ' ': case '\t': case '\r': case '\n': case u'\0':
       return true;
     default:
       return false;

@@ -47,7 +47,9 @@ TEST(MoreCodePages, StreamPiecesEqualWholeDecoding) {
       std::u16string whole;
       const bool wholeOk = qp::MakeDecoder(c.cp, flags)->Feed(c.bytes, true, whole);
       const Wide call = Decode(c.cp, c.bytes, flags);
-      if (wholeOk) {
+      if (flags != 0 && (c.cp == 65000 || (c.cp >= 50220 && c.cp <= 50222))) {
+        EXPECT_EQ(call.error, qp::ERROR_INVALID_FLAGS);  // the call takes no flag there
+      } else if (wholeOk) {
         EXPECT_EQ(call.units, whole);
       } else {
         EXPECT_EQ(call.error, qp::ERROR_NO_UNICODE_TRANSLATION);

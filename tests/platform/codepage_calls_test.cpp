@@ -119,9 +119,27 @@ TEST(MultiByteToWideChar, ObservedCases) {
       {"unknown code page", 12345, 0, "ab", kWhole, 64, 0, u"", qp::ERROR_INVALID_PARAMETER},
       {"destination too small", 932, 0, "abc", kWhole, 1, 0, u"", qp::ERROR_INSUFFICIENT_BUFFER},
       {"size query", 932, 0, "abc", kWhole, kNoBuffer, 3, u"", 0},
-      // Our choice where the observations are silent: the terminator is never
-      // a trail byte, so the output of a -1 call stays zero-terminated.
+      // A zero byte is never a trail byte: the lead byte before it stands
+      // alone, and the output of a -1 call stays zero-terminated.
       {"lead byte before the terminator", 932, 0, "\x82", -1, 64, 2, std::u16string(u"\u30FB\0", 2), 0},
+      {"lead byte before a zero byte", 932, 0, std::string("\x82\0b", 3), kWhole, 64, 3,
+       std::u16string(u"\u30FB\0b", 3), 0},
+      {"lead byte before a zero byte, strictly", 932, qp::MB_ERR_INVALID_CHARS, std::string("\x82\0", 2), kWhole, 64,
+       0, u"", qp::ERROR_NO_UNICODE_TRANSLATION},
+      // Under MB_ERR_INVALID_CHARS the bytes Microsoft's tables park in the
+      // private use area, and placeholders that read as the default
+      // character, are no characters; the default character's own pair is.
+      {"strict: A0 is parked at U+F8F0", 932, qp::MB_ERR_INVALID_CHARS, "a\xA0", kWhole, 64, 0, u"",
+       qp::ERROR_NO_UNICODE_TRANSLATION},
+      {"strict: FF is parked at U+F8F3", 932, qp::MB_ERR_INVALID_CHARS, "\xFF", kWhole, 64, 0, u"",
+       qp::ERROR_NO_UNICODE_TRANSLATION},
+      {"strict: the placeholder row 85", 932, qp::MB_ERR_INVALID_CHARS, "\x85\x40", kWhole, 64, 0, u"",
+       qp::ERROR_NO_UNICODE_TRANSLATION},
+      {"strict: 81 45 is the middle dot itself", 932, qp::MB_ERR_INVALID_CHARS, "\x81\x45", kWhole, 64, 1, u"\u30FB", 0},
+      {"strict: the user-defined area is valid", 932, qp::MB_ERR_INVALID_CHARS, "\xF0\x40", kWhole, 64, 1, u"\uE000", 0},
+      {"strict: an undefined byte of 1253", 1253, qp::MB_ERR_INVALID_CHARS, "\xAA", kWhole, 64, 0, u"",
+       qp::ERROR_NO_UNICODE_TRANSLATION},
+      {"lenient: an undefined byte of 1253 keeps its parking place", 1253, 0, "\xAA", kWhole, 64, 1, u"\uF8F9", 0},
       {"UTF-8 truncated and invalid bytes", 65001, 0, "\xC3\xA9\xFF\xE3\x81", kWhole, 64, 3, u"\u00E9\uFFFD\uFFFD", 0},
       {"UTF-8 encoded surrogate", 65001, 0, "\xED\xA0\x80", kWhole, 64, 2, u"\uFFFD\uFFFD", 0},
       {"UTF-8 overlong", 65001, 0, "\xC0\x80", kWhole, 64, 2, u"\uFFFD\uFFFD", 0},

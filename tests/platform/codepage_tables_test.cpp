@@ -64,9 +64,11 @@ class BestFitTest : public ::testing::TestWithParam<unsigned> {
       unsigned key = b;
       std::size_t step = 1;
       if (table_.IsLead(b)) {
-        if (i + 1 == bytes.size()) {
+        // A lead byte at the end, or before a zero byte, stands alone.
+        if (i + 1 == bytes.size() || bytes[i + 1] == '\0') {
           out.push_back(table_.unicodeDefault);
-          break;
+          ++i;
+          continue;
         }
         key = b << 8 | static_cast<std::uint8_t>(bytes[i + 1]);
         step = 2;
@@ -76,6 +78,16 @@ class BestFitTest : public ::testing::TestWithParam<unsigned> {
       i += step;
     }
     return out;
+  }
+
+  // What MB_ERR_INVALID_CHARS lets through among the mapped bytes: not a
+  // single byte parked in the private use area, nor bytes that read as the
+  // default character without being its own encoding.
+  bool StrictlyValid(char16_t u, unsigned bytes, bool single) const {
+    if (single && u >= 0xE000 && u <= 0xF8FF) return false;
+    if (u != table_.unicodeDefault) return true;
+    const auto own = table_.wide.find(u);
+    return own != table_.wide.end() && own->second == bytes;
   }
 
   BestFitTable table_;
@@ -118,18 +130,21 @@ TEST_P(BestFitTest, EveryByteAndPairDecodesAsMbTablesSay) {
     const bool mapped = !table_.IsLead(static_cast<std::uint8_t>(b)) && table_.single.count(b);
     const char16_t expected = mapped ? table_.single.at(static_cast<std::uint8_t>(b)) : table_.unicodeDefault;
     ASSERT_EQ(Decode(cp, 0, single, error), std::u16string(1, expected)) << "byte " << std::hex << b;
-    // The strict flag refuses exactly what the tables lack (a lead byte alone included).
-    ASSERT_EQ(Decode(cp, qp::MB_ERR_INVALID_CHARS, single, error).size(), mapped ? 1u : 0u);
-    ASSERT_EQ(error, mapped ? qp::ERROR_SUCCESS : qp::ERROR_NO_UNICODE_TRANSLATION);
+    // The strict flag refuses what the tables lack (a lead byte alone
+    // included) and what they only park.
+    const bool valid = mapped && StrictlyValid(expected, b, true);
+    ASSERT_EQ(Decode(cp, qp::MB_ERR_INVALID_CHARS, single, error).size(), valid ? 1u : 0u) << std::hex << b;
+    ASSERT_EQ(error, valid ? qp::ERROR_SUCCESS : qp::ERROR_NO_UNICODE_TRANSLATION);
     if (!table_.IsLead(static_cast<std::uint8_t>(b))) continue;
     for (unsigned trail = 0; trail < 256; ++trail) {
       const std::string pair{static_cast<char>(b), static_cast<char>(trail)};
       const auto it = table_.pairs.find(static_cast<std::uint16_t>(b << 8 | trail));
-      const bool pairMapped = it != table_.pairs.end();
-      ASSERT_EQ(Decode(cp, 0, pair, error),
-                std::u16string(1, pairMapped ? it->second : table_.unicodeDefault))
-          << std::hex << b << " " << trail;
-      ASSERT_EQ(Decode(cp, qp::MB_ERR_INVALID_CHARS, pair, error).size(), pairMapped ? 1u : 0u)
+      const bool pairMapped = trail != 0 && it != table_.pairs.end();
+      const std::u16string lenient = trail == 0 ? std::u16string{table_.unicodeDefault, u'\0'}
+                                                : std::u16string(1, pairMapped ? it->second : table_.unicodeDefault);
+      ASSERT_EQ(Decode(cp, 0, pair, error), lenient) << std::hex << b << " " << trail;
+      const bool pairValid = pairMapped && StrictlyValid(it->second, b << 8 | trail, false);
+      ASSERT_EQ(Decode(cp, qp::MB_ERR_INVALID_CHARS, pair, error).size(), pairValid ? 1u : 0u)
           << std::hex << b << " " << trail;
     }
   }

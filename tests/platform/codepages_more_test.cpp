@@ -85,7 +85,8 @@ TEST(MoreCodePages, EveryJisCellOf932RoundTrips) {
     const Narrow e = Encode(cp, all, 0, 40000);
     ASSERT_GT(e.r, 0);
     EXPECT_EQ(e.used, qp::FALSE_);
-    const Wide back = Decode(cp, e.bytes, qp::MB_ERR_INVALID_CHARS, 20000);
+    // Strictly: MultiByteToWideChar takes no flag on ISO-2022-JP.
+    const Wide back = Decode(cp, e.bytes, cp == 51932 ? qp::MB_ERR_INVALID_CHARS : 0, 20000);
     EXPECT_EQ(back.error, 0u);
     EXPECT_TRUE(back.units == all);
   }
@@ -93,6 +94,42 @@ TEST(MoreCodePages, EveryJisCellOf932RoundTrips) {
   EXPECT_EQ(Encode(51932, u"\u2460\u7E8A").bytes, "\xAD\xA1\xF9\xA1");  // 7E8A on its NEC-selected twin ED 40
   EXPECT_EQ(Encode(50220, u"\u2460").bytes, "\x1B$B\x2D\x21\x1B(B");
   QUORNEL_SKIP_IF_CODE_PAGES_MISSING(missing);
+}
+
+// 20932 is a double-byte table: JIS X 0212 has the row's lead byte and a
+// trail byte without the high bit, and a few cells follow the JIS mappings
+// where IBM's tables (which it is built from) have the CP932 ones.
+TEST(MoreCodePages, Jis20932) {
+  struct Row {
+    const char* why;
+    std::string bytes;
+    std::u16string units;
+    bool roundTrips;  // the units encode back to these bytes
+  };
+  const Row rows[] = {
+      {"JIS X 0212 30-21", "\xB0\x21", u"\u4E02", true},
+      {"JIS X 0212 22-42, inverted !", "\xA2\x42", u"\u00A1", true},
+      {"JIS X 0212 22-37 reads ~, which is written as ASCII", "\xA2\x37", u"~", false},
+      {"JIS X 0208 21-3D", "\xA1\xBD", u"\u2015", true},
+      {"JIS X 0208 21-71 is the cent sign, not its full-width form", "\xA1\xF1", u"\u00A2", true},
+      {"JIS X 0208 22-4C", "\xA2\xCC", u"\u00AC", true},
+      {"user-defined, JIS X 0208 plane", "\xF5\xA1", u"\uE000", true},
+      {"user-defined, JIS X 0212 plane", "\xF5\x21", u"\uE3AC", true},
+      {"last user-defined cell", "\xFE\x7E", u"\uE757", true},
+      {"half-width katakana", "\x8E\xB1", u"\uFF71", true},
+      {"C1 controls read as themselves", "\x80\x8F\x9F", u"\u0080\u008F\u009F", false},
+      {"A0 and FF are parked as in 932", "\xA0\xFF", u"\uF8F0\uF8F3", false},
+      {"8F is no lead byte", "\x8F\xA1\xA1", u"\u008F\u3000", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    EXPECT_EQ(Decode(20932, row.bytes).units, row.units);
+    if (row.roundTrips) {
+      EXPECT_EQ(Encode(20932, row.units).bytes, row.bytes);
+    }
+  }
+  // The IBM forms of those four cells are not in the table, nor a C1 control.
+  EXPECT_EQ(Encode(20932, u"\u2014\uFFE0\uFFE1\uFFE2\u0080").bytes, "?????");
 }
 
 TEST(MoreCodePages, Iso2022JpEscapes) {
@@ -207,13 +244,19 @@ TEST(MoreCodePages, InvalidSequencesFailUnderMbErrInvalidChars) {
       {52936, "~{\x30\x21\x30", u"\u554A\uFFFD"},     // a pair cut by the end
       {52936, "a~", u"a\uFFFD"},                    // an escape cut by the end
       {28596, "\xA1", u"?"},                         // unassigned in ISO-8859-6
+      {20127, "\xBF", u"?"},                         // loses its high bit and reads '?', which 3F is
   };
   for (const Case& c : cases) {
     if (missing.Lacks(c.cp)) continue;
     SCOPED_TRACE(testing::Message() << c.cp << " " << testing::PrintToString(c.bytes));
+    // A strict decoder refuses the bytes on every code page; so does the
+    // call, except on UTF-7 and ISO-2022-JP, where it takes no flag at all.
+    std::u16string decoded;
+    EXPECT_FALSE(qp::MakeDecoder(c.cp, qp::MB_ERR_INVALID_CHARS)->Feed(c.bytes, true, decoded));
+    const bool takesNoFlags = c.cp == 65000 || (c.cp >= 50220 && c.cp <= 50222);
     const Wide strict = Decode(c.cp, c.bytes, qp::MB_ERR_INVALID_CHARS);
     EXPECT_EQ(strict.r, 0);
-    EXPECT_EQ(strict.error, qp::ERROR_NO_UNICODE_TRANSLATION);
+    EXPECT_EQ(strict.error, takesNoFlags ? qp::ERROR_INVALID_FLAGS : qp::ERROR_NO_UNICODE_TRANSLATION);
     const Wide lenient = Decode(c.cp, c.bytes);
     EXPECT_EQ(lenient.error, 0u);
     EXPECT_EQ(lenient.units, c.lenient);
@@ -257,6 +300,8 @@ TEST(MoreCodePages, ArgumentsAndBuffers) {
   EXPECT_EQ(small.error, qp::ERROR_INSUFFICIENT_BUFFER);
   EXPECT_EQ(Encode(65000, u"\u304B\u3099", 0, 3, -2, nullptr, false).error, qp::ERROR_INSUFFICIENT_BUFFER);
   EXPECT_EQ(Encode(65000, u"\u304B\u3099", 0, 1024, -2, nullptr, false).bytes, "+MEswmQ-");
+  EXPECT_EQ(Encode(65000, std::u16string(u"a\0\u3042", 3), 0, 1024, -2, nullptr, false).bytes,
+            std::string("a\0+MEI-", 7));  // the zero unit is written directly
   EXPECT_EQ(Decode(65000, "+MEswmQ-").units, u"\u304B\u3099");
   EXPECT_EQ(Decode(65000, "1+-1").units, u"1+1");
   // An unmappable unit gives the default character and sets the used flag.

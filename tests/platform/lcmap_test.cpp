@@ -133,18 +133,25 @@ TEST(LCMapString, KanaWidthAndCaseAsRecordedFor0411) {
   });
 }
 
-// Cases the record does not show, decided here: the spacing voiced marks,
-// letters whose voiced form exists only in katakana, the iteration marks.
+// Cases the record does not show, as Windows (Wine) maps them: the voiced
+// marks, letters whose voiced form exists only in katakana, the iteration
+// marks, the quotes, the backslash.
 TEST(LCMapString, KanaAndWidthBeyondTheRecord) {
   QUORNEL_SKIP_UNDER_WINE("Wine 8's LCMapStringW writes into a destination one unit short before failing; Windows leaves it untouched");
   ExpectRows({
-      {kJapanese, pf::LCMAP_FULLWIDTH, u"\uFF71\uFF9E\uFF9F", u"\u30A2\u309B\u309C",
-       "a mark with no letter to join becomes the spacing mark"},
+      {kJapanese, pf::LCMAP_FULLWIDTH, u"\uFF71\uFF9E\uFF9F", u"\u30A2\u3099\u309A",
+       "a mark with no letter to join becomes the combining mark"},
+      {kJapanese, pf::LCMAP_FULLWIDTH, u"\u309B\u309C", u"\u3099\u309A", "so does a spacing mark"},
       {kJapanese, pf::LCMAP_HALFWIDTH, u"\u309B\u309C\u3099", u"\uFF9E\uFF9F\uFF9E",
        "spacing and combining marks both have the half-width mark"},
-      {kJapanese, pf::LCMAP_HALFWIDTH, u"\u30F7\u30FA\u30F8", u"\uFF9C\uFF9E\uFF66\uFF9E\u30F8",
-       "ヷ ヺ split; ヸ stays, ヰ has no half-width form"},
-      {kJapanese, pf::LCMAP_FULLWIDTH, u"\uFF9C\uFF9E\uFF76\uFF9F", u"\u30F7\u30AB\u309C",
+      {kJapanese, pf::LCMAP_HALFWIDTH, u"\u30F7\u30FA\u30F8\u30FE",
+       u"\uFF9C\uFF9E\uFF66\uFF9E\u30F0\uFF9E\u30FD\uFF9E",
+       "ヷ ヺ split; so do ヸ and ヾ, whose letters have no half-width form"},
+      {kJapanese, pf::LCMAP_HALFWIDTH, u"\u2018\u2019\u201C\u201D\u309E", u"''\"\"\u309E",
+       "curly quotes are the full-width ' and \"; hiragana ゞ stays"},
+      {kJapanese, pf::LCMAP_HALFWIDTH, u"\uFF3C\uFFE5", u"\uFF3C\u00A5", "＼ stays, ￥ becomes ¥"},
+      {kJapanese, pf::LCMAP_FULLWIDTH, u"\\'\"", u"\\\uFF07\uFF02", "\\ stays, ' and \" take the full-width forms"},
+      {kJapanese, pf::LCMAP_FULLWIDTH, u"\uFF9C\uFF9E\uFF76\uFF9F", u"\u30F7\u30AB\u309A",
        "ﾜﾞ joins; ｶﾟ has no composed form"},
       {kJapanese, pf::LCMAP_HIRAGANA, u"\u30FD\u30FE\u30F7\u30FF\u30FC",
        u"\u309D\u309E\u30F7\u30FF\u30FC", "iteration marks map; ヷ, ヿ and ー have no hiragana"},
@@ -161,15 +168,15 @@ TEST(LCMapString, KanaAndWidthBeyondTheRecord) {
   });
 }
 
-// Every width pair of the generated table, through the call, both ways; the
-// half-width marks alone become the spacing marks instead (see above).
+// Every width pair of the generated table, through the call, both ways, but
+// the backslash pair, which Windows does not map (see above).
 TEST(LCMapString, EveryWidthPairMapsBothWays) {
   QUORNEL_SKIP_UNDER_WINE("Wine 8 leaves U+FF3C (fullwidth reverse solidus) under LCMAP_HALFWIDTH; Windows' width pairs map it to U+005C");
   for (const auto& pair : quornel::platform::widthforms::WidthPairsByFull()) {
     const std::u16string full(1, pair.full), half(1, pair.half);
     SCOPED_TRACE(Hex(full) + "/ " + Hex(half));
+    if (pair.half == u'\\') continue;
     EXPECT_EQ(MapW(kJapanese, pf::LCMAP_HALFWIDTH, full), half);
-    if (pair.half == 0xFF9E || pair.half == 0xFF9F) continue;
     EXPECT_EQ(MapW(kJapanese, pf::LCMAP_FULLWIDTH, half), full);
   }
 }
@@ -190,6 +197,13 @@ TEST(LCMapString, CaseKeepsTheLengthAndTurkicRulesNeedTheLinguisticFlag) {
       {kTurkish, pf::LCMAP_LOWERCASE | kLing, caps, u"\u0131i", "I → ı, İ → i"},
       {kJapanese, pf::LCMAP_UPPERCASE | kLing, text, u"\u00DF A\u00C9II",
        "elsewhere the flag gives Unicode's own rules: ı → I"},
+      {kJapanese, pf::LCMAP_UPPERCASE, u"\u00B5\u017F\u03C2\u03D0\u01C5\u0345\u1E9B\u00E0",
+       u"\u00B5\u017F\u03C2\u03D0\u01C5\u0345\u1E9B\u00C0",
+       "only pairs that map back: µ ſ ς ϐ ǅ ͅ ẛ stay, à → À"},
+      {kJapanese, pf::LCMAP_LOWERCASE, u"\u1E9E\u2126\u212A\u212B\u01C5\u03F4\u00C0",
+       u"\u1E9E\u2126\u212A\u212B\u01C5\u03F4\u00E0", "ẞ Ω K Å ǅ ϴ stay, À → à"},
+      {kJapanese, pf::LCMAP_UPPERCASE | kLing, u"\u00B5\u03C2\u01C5", u"\u039C\u03A3\u01C4",
+       "with the flag, every simple mapping"},
       {kJapanese, pf::LCMAP_UPPERCASE, u"\U00010428x", u"\U00010400X",
        "a supplementary letter stays two units"},
       {kJapanese, pf::LCMAP_UPPERCASE,

@@ -99,8 +99,11 @@ TEST_P(SingleBytePage, EveryByteDecodesAsMicrosoftsTable) {
     ASSERT_EQ(qp::MultiByteToWideChar(cp, 0, &byte, 1, out, 2), 1);
     // An unmapped byte gives the default unit, and the strict flag refuses it.
     ASSERT_EQ(out[0], expected == kUndefined ? u'?' : static_cast<char16_t>(expected)) << std::hex << "byte " << b;
+    // So does it refuse a byte that only reads as the default character: in
+    // 20127, BF loses its high bit and reads '?', which it is not.
+    const bool valid = expected != kUndefined && (expected != u'?' || b == 0x3F);
     const int strict = qp::MultiByteToWideChar(cp, qp::MB_ERR_INVALID_CHARS, &byte, 1, out, 2);
-    ASSERT_EQ(strict, expected == kUndefined ? 0 : 1) << std::hex << "byte " << b;
+    ASSERT_EQ(strict, valid ? 1 : 0) << std::hex << "byte " << b;
     if (strict == 0) {
       EXPECT_EQ(qp::GetLastError(), qp::ERROR_NO_UNICODE_TRANSLATION);
     }

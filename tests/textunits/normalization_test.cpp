@@ -98,8 +98,12 @@ TEST_P(Normalization, FailuresAreFalse) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    WideString destination;
+    // A failure leaves nothing behind, neither what the destination held
+    // nor the room the platform call was handed (its size is the platform's
+    // guess, so it would differ from one system to another).
+    WideString destination = u"left over";
     EXPECT_FALSE(TuNormalize(c.in, destination, static_cast<TNORM_FORM>(c.form)));
+    EXPECT_EQ(destination, u"");
     ExpectOneLoadAndOneSizeQuery();
   }
 }
