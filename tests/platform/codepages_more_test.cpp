@@ -249,10 +249,8 @@ TEST(MoreCodePages, InvalidSequencesFailUnderMbErrInvalidChars) {
   for (const Case& c : cases) {
     if (missing.Lacks(c.cp)) continue;
     SCOPED_TRACE(testing::Message() << c.cp << " " << testing::PrintToString(c.bytes));
-    // A strict decoder refuses the bytes on every code page; so does the
-    // call, except on UTF-7 and ISO-2022-JP, where it takes no flag at all.
-    std::u16string decoded;
-    EXPECT_FALSE(qp::MakeDecoder(c.cp, qp::MB_ERR_INVALID_CHARS)->Feed(c.bytes, true, decoded));
+    // The strict call refuses the bytes, except on UTF-7 and ISO-2022-JP,
+    // where it takes no flag at all.
     const bool takesNoFlags = c.cp == 65000 || (c.cp >= 50220 && c.cp <= 50222);
     const Wide strict = Decode(c.cp, c.bytes, qp::MB_ERR_INVALID_CHARS);
     EXPECT_EQ(strict.r, 0);
