@@ -15,7 +15,9 @@ found when quornel reports the same rule at the same file, line and column,
 or another rule there (all rules on). Every other one is a miss, listed with
 what is known about it:
 
-- inside a quornel finding of the same rule that starts at another column;
+- inside a quornel finding of the same rule that starts at another column
+  (quornel's nfc finding starts at the base a mark composes with, where
+  no-nfd points at the mark): counted as covered, not missed;
 - a textlint error, shown from the text itself and independent references:
   a line break flagged (textlint misplaces each line of a file with a byte
   order mark by one unit), a character Python's shift_jis_2004 codec encodes
@@ -96,9 +98,11 @@ def textlint_error(rule, cp, line, column):
     ch = chr(cp)
     if ch == '\n' or (ch == '\r' and column == len(line)):
         return 'a line break (textlint sees each line one unit late after a byte order mark)'
-    # The codec encodes the controls as ASCII; whether TAB and the like count is
-    # quornel's rule's choice, so they are not excused.
-    if rule == 'jis-charset' and unicodedata.category(ch) != 'Cc' and in_jis_x_0213(ch):
+    # Every JIS encoding carries the ASCII controls (TAB above all) as they are:
+    # a charset check that flags them flags every indented line.
+    if rule == 'jis-charset' and unicodedata.category(ch) == 'Cc' and cp < 0x80:
+        return 'an ASCII control character, which every JIS encoding carries as it is'
+    if rule == 'jis-charset' and in_jis_x_0213(ch):
         extra = ' (jis-charset splits every character outside the BMP)' if cp > 0xFFFF else ''
         return f'inside JIS X 0213:2004, encoded by shift_jis_2004{extra}'
     if rule == 'no-nfd' and column >= 2:
@@ -127,7 +131,7 @@ def main():
         spans[place].append((f['column'], f['column'] + width, f['rule']))
 
     lines = Lines()
-    exact = other = 0
+    exact = other = covered = 0
     missed = []
     matched_places = set()
     for file, row, column, rule, cp in theirs:
@@ -140,16 +144,19 @@ def main():
         if rules:
             matched_places.add(place)
             continue
-        notes = [f'inside its {r} finding at column {start}'
-                 for start, end, r in spans.get(place[:2], []) if r == RULES[rule] and start <= column < end]
+        if any(r == RULES[rule] and start <= column < end for start, end, r in spans.get(place[:2], [])):
+            covered += 1
+            matched_places.add(place)
+            continue
         error = textlint_error(rule, cp, lines(place[0], row), column)
-        missed.append((f'{file}:{row}:{column}: {rule}: U+{cp:04X}', notes, error))
+        missed.append((f'{file}:{row}:{column}: {rule}: U+{cp:04X}', [], error))
 
     by_rule = collections.Counter(r for *_, r, _ in theirs)
     print(f'textlint findings: {len(theirs)} ({", ".join(f"{r} {n}" for r, n in sorted(by_rule.items())) or "none"})')
     ours_by_rule = collections.Counter(f['rule'] for f in ours)
     print(f'quornel findings:  {len(ours)} ({", ".join(f"{r} {n}" for r, n in sorted(ours_by_rule.items())) or "none"})')
-    print(f'found by quornel at the same place: {exact + other} ({exact} by the same rule, {other} by another)')
+    print(f'found by quornel at the same place: {exact + other} ({exact} by the same rule, {other} by another); '
+          f'inside a finding of the same rule that starts earlier: {covered}')
 
     errors = [m for m in missed if m[2]]
     real = [m for m in missed if not m[2]]
@@ -169,7 +176,7 @@ def main():
     print(f'quornel findings textlint lacks: {len(extra)} '
           f'({", ".join(f"{r} {n}" for r, n in sorted(extra_by_rule.items())) or "none"})')
     for f in extra[:args.list]:
-        cps = ' '.join(f'U+{c:04X}' for c in f.get('code_points') or [])
+        cps = ' '.join(f.get('code_points') or [])  # "U+XXXX" each
         print(f"  {f['file']}:{f['line']}:{f['column']}: {f['rule']}: {cps}")
     return 1 if real else 0
 
