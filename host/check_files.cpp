@@ -18,6 +18,7 @@ namespace fs = std::filesystem;
 // configured excludes file).
 class Repository {
  public:
+  Repository() { git_libgit2_init(); }  // none: nothing is ignored
   explicit Repository(const fs::path& folder) {
     git_libgit2_init();
     if (git_repository_open_ext(&repo_, folder.c_str(), 0, nullptr) != 0) {
@@ -40,7 +41,7 @@ class Repository {
     if (repo_ == nullptr || root_.empty()) return false;
     std::error_code ec;
     const fs::path relative = fs::weakly_canonical(path, ec).lexically_relative(root_);
-    if (ec || relative.empty() || *relative.begin() == "..") return false;
+    if (ec || relative.empty() || relative == "." || *relative.begin() == "..") return false;
     // A trailing slash asks about the folder itself (a pattern "build/").
     const std::string name = relative.generic_string() + (directory ? "/" : "");
     int ignored = 0;
@@ -95,8 +96,14 @@ CheckInputs CollectCheckInputs(const std::vector<std::string>& paths) {
     if (ec || !fs::exists(status)) {
       inputs.errors.push_back(path + ": " + (ec ? ec.message() : "No such file or directory"));
     } else if (fs::is_directory(status)) {
+      // A folder named that git ignores (a build tree, say) is checked whole:
+      // it was asked for.
       const Repository repo(path);
-      Walk(path, repo, inputs);
+      if (repo.Ignores(path, true)) {
+        Walk(path, Repository(), inputs);
+      } else {
+        Walk(path, repo, inputs);
+      }
     } else {
       inputs.files.push_back(path);
     }

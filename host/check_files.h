@@ -16,8 +16,9 @@ struct CheckInputs {
   std::size_t ignored = 0;          // files and folders git ignores, left out
 };
 
-// A file named on its own is checked even where git ignores it, as a linter
-// does with a path it was given. "-" stays "-" (standard input).
+// A file or folder named on its own is checked even where git ignores it, as
+// a linter does with a path it was given (a folder git ignores is checked
+// whole). "-" stays "-" (standard input).
 CheckInputs CollectCheckInputs(const std::vector<std::string>& paths);
 
 // Whether the first bytes look like a binary file's: a zero byte, as git

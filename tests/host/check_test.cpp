@@ -221,8 +221,9 @@ TEST_F(CheckCli, FoldersLeaveOutWhatGitIgnoresAndBinaryFiles) {
   EXPECT_EQ(r.out, "tree/src/a.txt" + finding + "tree/src/b.txt" + finding);
   EXPECT_NE(r.err.find("2 findings in 2 files; 3 checked, 1 binary skipped, 2 ignored by git"), std::string::npos)
       << r.err;
-  // A file named on its own is checked even where git ignores it.
+  // A file or folder named on its own is checked even where git ignores it.
   EXPECT_EQ(Quornel("check --rule jisx0213-to-0208 tree/run.log").status, 1);
+  EXPECT_EQ(Quornel("check --rule jisx0213-to-0208 tree/build").out, "tree/build/out.txt" + finding);
 }
 
 }  // namespace
