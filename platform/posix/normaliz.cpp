@@ -83,9 +83,10 @@ int NormalizeString(NORM_FORM form, LPCWSTR src, int srcLength, LPWSTR dst, int 
     SetLastError(ERROR_SUCCESS);
     return held;
   }
-  // ICU would carry a lone surrogate through as if it were a character;
-  // Windows refuses the text and reports where the bad unit is.
-  if (const int bad = FindUnpairedSurrogate(src, srcLength); bad >= 0) {
+  // ICU would carry a lone surrogate or a noncharacter through as if it
+  // were a character; Windows refuses the text and reports where the bad
+  // unit is.
+  if (const int bad = FindUnnormalizable(src, srcLength); bad >= 0) {
     SetLastError(ERROR_NO_UNICODE_TRANSLATION);
     return -bad;
   }
@@ -126,7 +127,7 @@ BOOL IsNormalizedString(NORM_FORM form, LPCWSTR str, int length) {
     return FALSE_;
   }
   if (length == -1) length = u_strlen(str);
-  if (FindUnpairedSurrogate(str, length) >= 0) {
+  if (FindUnnormalizable(str, length) >= 0) {
     SetLastError(ERROR_NO_UNICODE_TRANSLATION);
     return FALSE_;
   }

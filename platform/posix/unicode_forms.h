@@ -15,6 +15,11 @@ const icu::Normalizer2* NormalizerFor(NORM_FORM form);
 // The index of the first surrogate unit without its partner, or -1.
 int FindUnpairedSurrogate(LPCWSTR text, int length);
 
+// The index of the first unit Windows refuses to normalize, or -1: a
+// surrogate without its partner, or (the first unit of) a noncharacter,
+// U+FDD0-U+FDEF or the last two code points of a plane.
+int FindUnnormalizable(LPCWSTR text, int length);
+
 // Whether the two unit ranges share memory.
 bool Overlap(LPCWSTR a, int aLength, LPCWSTR b, int bLength);
 

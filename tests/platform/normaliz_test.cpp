@@ -266,7 +266,8 @@ TEST_F(NormalizLibrary, OtherFormsAreRefused) {
   }
 }
 
-TEST_F(NormalizLibrary, UnpairedSurrogateFailsTheNormalizingCall) {
+// Windows refuses noncharacters as it refuses unpaired surrogates.
+TEST_F(NormalizLibrary, UnpairedSurrogateOrNoncharacterFailsTheNormalizingCall) {
   QUORNEL_SKIP_UNDER_WINE("Wine 8's IsNormalizedString leaves the last error as it was for an unpaired surrogate; Windows sets 1113 (platform notes)");
   const std::u16string cases[] = {
       u"\xD800",            // high alone
@@ -274,6 +275,12 @@ TEST_F(NormalizLibrary, UnpairedSurrogateFailsTheNormalizingCall) {
       u"\xDE00\xD83D",      // a pair in the wrong order
       u"ab\u304C\xD83D",    // high at the very end
       u"\xD83D\xD83D\xDE00",  // a high followed by a complete pair
+      u"a\uFFFE",           // noncharacters
+      u"\uFFFFa",
+      u"\u304C\uFDD0",
+      u"\uFDEF",
+      u"x\U0001FFFE",       // of another plane
+      u"\U0010FFFF",
   };
   std::u16string buffer(32, u'\0');
   for (const std::u16string& text : cases) {
@@ -288,6 +295,8 @@ TEST_F(NormalizLibrary, UnpairedSurrogateFailsTheNormalizingCall) {
     }
   }
   EXPECT_EQ(Normalized(1, u"\xD83D\xDE00"), u"\xD83D\xDE00");
+  // Their neighbours are characters.
+  EXPECT_EQ(Normalized(1, u"\uFDCF\uFDF0\uFFFD\U0001FFFD"), u"\uFDCF\uFDF0\uFFFD\U0001FFFD");
 }
 
 TEST_F(NormalizLibrary, NulIsAnOrdinaryCharacter) {

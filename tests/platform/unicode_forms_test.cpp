@@ -2,6 +2,7 @@
 // whose surrogates fall on and across the block boundaries.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <random>
 #include <string>
 
@@ -26,12 +27,29 @@ int FindUnpairedSurrogate(const char16_t* text, int length) {
   return -1;
 }
 
+int FindUnnormalizable(const char16_t* text, int length) {
+  for (int i = 0; i < length; ++i) {
+    const bool high = text[i] >= 0xD800 && text[i] <= 0xDBFF;
+    const bool low = text[i] >= 0xDC00 && text[i] <= 0xDFFF;
+    std::uint32_t c = text[i];
+    if (high && i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+    } else if (high || low) {
+      return i;
+    }
+    if ((c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE) return i;
+    if (c > 0xFFFF) ++i;
+  }
+  return -1;
+}
+
 }  // namespace reference
 
 TEST(UnpairedSurrogate, BlockWiseCheckAgreesWithThePlainWalk) {
   std::mt19937 rng(5);
   const char16_t alphabet[] = {u'a',          u'\u3042',         char16_t{0xD83D}, char16_t{0xDE00},
-                               char16_t{0xD800}, char16_t{0xDFFF}, u'\uFFFF'};
+                               char16_t{0xD800}, char16_t{0xDFFF}, u'\uFFFF',   u'\uFDD0',
+                               u'\uFDEF',       u'\uFDCF',        u'\uFFFD',   char16_t{0xDFFF}};
   int unpaired = 0;
   for (int round = 0; round < 20000; ++round) {
     const int length = static_cast<int>(rng() % 140);
@@ -48,6 +66,9 @@ TEST(UnpairedSurrogate, BlockWiseCheckAgreesWithThePlainWalk) {
     }
     const int expected = reference::FindUnpairedSurrogate(text.data(), length);
     ASSERT_EQ(posix::FindUnpairedSurrogate(text.data(), length), expected) << "round " << round;
+    ASSERT_EQ(posix::FindUnnormalizable(text.data(), length),
+              reference::FindUnnormalizable(text.data(), length))
+        << "round " << round;
     unpaired += expected >= 0;
   }
   EXPECT_GT(unpaired, 1000);  // the rounds did reach the failing branch

@@ -142,8 +142,10 @@ void CheckLine(const TestLine& test, bool libraryPresent, Tally& tally) {
 // four forms (the file's own rule), as far as the file's version knows it.
 void CheckUnlistedCodePoints(const TestFile& file, Tally& tally) {
   for (char32_t c = 0; c < 0x110000; ++c) {
-    // U+0000 ends a text for TuNormalize, so it has nothing to compare.
-    if (c == 0 || (c >= 0xD800 && c < 0xE000) || file.listedAlone[c]) continue;
+    // U+0000 ends a text for TuNormalize, so it has nothing to compare; the
+    // platform refuses surrogates and noncharacters, as Windows does.
+    const bool noncharacter = (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE;
+    if (c == 0 || (c >= 0xD800 && c < 0xE000) || noncharacter || file.listedAlone[c]) continue;
     UVersionInfo age;
     u_charAge(static_cast<UChar32>(c), age);
     if (Newer(age, file.version)) {

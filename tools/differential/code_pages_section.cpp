@@ -3,6 +3,7 @@
 // service) and, for MB_ERR_INVALID_CHARS, which no TextUnits entry takes,
 // the platform layer's MultiByteToWideChar that they all stand on.
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include "platform/winapi.h"

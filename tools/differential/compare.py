@@ -60,12 +60,15 @@ def item_names(key):
 class AllowList:
     """Blocks of "field: value" lines, each opened by "[id]":
 
-        [wine-utf7-lone-surrogate]
-        match: ^decode\\.\\S+ cp=65000 .*
+        [wine-utf8-cut-sequence-at-end]
+        match: ^decode\\.\\S+ cp=65001 .*
         builds: windows-x64 windows-x86      (optional; default all)
         cause: what makes the two builds differ
-        verdict: wine-deviation | unicode-version | ...
+        verdict: wine-deviation | ours-wrong-open | unicode-version
         evidence: why the verdict holds (optional)
+
+    A line that starts with white space continues the field above it (a
+    pattern without a space between the pieces).
     """
 
     FIELDS = {"match", "builds", "cause", "verdict", "evidence"}
@@ -83,7 +86,9 @@ class AllowList:
                     self.entries.append(entry)
                     continue
                 if line.startswith((" ", "\t")) and entry is not None and "last" in entry:
-                    entry[entry["last"]] += " " + line.strip()  # continuation line
+                    # A continuation line; a pattern goes on without a space.
+                    joiner = "" if entry["last"] == "match" else " "
+                    entry[entry["last"]] += joiner + line.strip()
                     continue
                 field, _, value = line.partition(":")
                 field = field.strip()

@@ -2,6 +2,7 @@
 // and the normalization forms through TuNormalize.
 #include <algorithm>
 #include <numeric>
+#include <iterator>
 #include <string>
 
 #include "textunits/TextUnits.h"
