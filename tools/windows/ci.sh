@@ -3,7 +3,8 @@
 # windows-x86, build Quornel.dll and what drives it, check the DLL statically,
 # then run under Wine (a fresh scratch prefix per build, WINEDEBUG=-all):
 # the calling-convention host (32-bit), the test programs (their own scratch
-# prefix, tools/windows_tests.sh), the dialog (a screenshot and a
+# prefix, tools/windows_tests.sh), the differential run against the Linux
+# build (tools/differential/run.sh), the dialog (a screenshot and a
 # scripted answer, under its own Xvfb), the help file at its context, and a
 # program built against the installed development kit; and make the zip. Needs an X display for the windows programs
 # make (run it under xvfb-run); ./quickstart windows does all of it.
@@ -60,6 +61,13 @@ for preset in "${presets[@]}"; do
 
   section "$preset: the test programs under Wine"
   tools/windows_tests.sh "$preset"
+
+  section "$preset: the differential run against the Linux build"
+  if [ ! -x build/default/host/differential ]; then
+    cmake --preset default >/dev/null
+    cmake --build --preset default --target differential Quornel
+  fi
+  tools/differential/run.sh "$preset"
 
   section "$preset: a program built against the installed development kit"
   tests/windows/package_consumer.sh "$source" "$build" "$source/cmake/toolchains/$toolchain.cmake" \
