@@ -34,6 +34,18 @@ def write_or_check(files, out_dir, check, program, command, encoding="ascii"):
     return stale
 
 
+def finish(files, out_dir, check, program, command, encoding="ascii"):
+    """write_or_check, then the exit status the generators share: with `check`, 1 when a file is
+    stale, else 0; without it, each file rewritten is named on standard output and the status is 0.
+    """
+    stale = write_or_check(files, out_dir, check, program, command, encoding)
+    if check:
+        return 1 if stale else 0
+    for name in stale:
+        print(f"wrote {name}")
+    return 0
+
+
 class DataError(ValueError):
     """A data file that does not have the shape its reader expects."""
 

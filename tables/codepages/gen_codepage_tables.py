@@ -20,7 +20,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.dirname(HERE))
-from generated_files import write_or_check  # noqa: E402  (tables/generated_files.py)
+from generated_files import finish  # noqa: E402
 DEFAULT_DATA = os.path.join(os.path.dirname(REPO), "shared", "data", "windows-bestfit")
 COMMAND = "python3 tables/codepages/gen_codepage_tables.py"
 UNMAPPED = 0xFFFF
@@ -244,12 +244,7 @@ def main():
         print(f"gen_codepage_tables: {e}", file=sys.stderr)
         return 2
 
-    stale = write_or_check(files, args.out_dir, args.check, "gen_codepage_tables", COMMAND)
-    if args.check:
-        return 1 if stale else 0
-    for name in stale:
-        print(f"wrote {name}")
-    return 0
+    return finish(files, args.out_dir, args.check, "gen_codepage_tables", COMMAND)
 
 
 if __name__ == "__main__":

@@ -22,7 +22,7 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.dirname(HERE))
-from generated_files import write_or_check  # noqa: E402  (tables/generated_files.py)
+from generated_files import finish  # noqa: E402
 
 COMMAND = "python3 tables/codepages/gen_python_codepages.py"
 OUTPUT = "single_byte_decode.cpp"
@@ -125,12 +125,7 @@ def main():
         # The tables are what must match; the Python that read them may differ.
         version = committed_python_version(os.path.join(args.out_dir, OUTPUT)) or version
     files = {OUTPUT: render(tables, version)}
-    stale = write_or_check(files, args.out_dir, args.check, "gen_python_codepages", COMMAND)
-    if args.check:
-        return 1 if stale else 0
-    for name in stale:
-        print(f"wrote {name}")
-    return 0
+    return finish(files, args.out_dir, args.check, "gen_python_codepages", COMMAND)
 
 
 if __name__ == "__main__":

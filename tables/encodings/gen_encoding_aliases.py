@@ -64,7 +64,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.dirname(HERE))
-from generated_files import tab_rows, write_or_check  # noqa: E402  (tables/generated_files.py)
+from generated_files import finish, tab_rows  # noqa: E402
 from mime.gen_mime_database import parse as parse_mime_database  # noqa: E402  (the database's reader)
 DEFAULT_DATA = os.path.join(os.path.dirname(REPO), "shared", "data")
 COMMAND = "python3 tables/encodings/gen_encoding_aliases.py"
@@ -402,13 +402,7 @@ def main():
     if args.notes:
         for note in notes:
             print(note)
-    stale = write_or_check({OUTPUT: text}, args.out_dir, args.check, "gen_encoding_aliases",
-                           COMMAND)
-    if args.check:
-        return 1 if stale else 0
-    for name in stale:
-        print(f"wrote {name}")
-    return 0
+    return finish({OUTPUT: text}, args.out_dir, args.check, "gen_encoding_aliases", COMMAND)
 
 
 if __name__ == "__main__":

@@ -23,7 +23,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from generated_files import write_or_check  # noqa: E402
+from generated_files import finish  # noqa: E402
 
 OUTPUT = "jis_charset.inc"
 COMMAND = "python3 tables/jis/gen_jis_charset.py"
@@ -100,12 +100,7 @@ def main():
     parser.add_argument("--check", action="store_true", help="exit 1 if the output is stale")
     parser.add_argument("--out-dir", default=os.path.dirname(os.path.abspath(__file__)))
     args = parser.parse_args()
-    stale = write_or_check({OUTPUT: render()}, args.out_dir, args.check, "gen_jis_charset", COMMAND)
-    if args.check:
-        return 1 if stale else 0
-    for name in stale:
-        print(f"wrote {name}")
-    return 0
+    return finish({OUTPUT: render()}, args.out_dir, args.check, "gen_jis_charset", COMMAND)
 
 
 if __name__ == "__main__":

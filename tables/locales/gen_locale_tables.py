@@ -21,7 +21,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.dirname(HERE))
-from generated_files import write_or_check  # noqa: E402  (tables/generated_files.py)
+from generated_files import finish  # noqa: E402  (tables/generated_files.py)
 DEFAULT_DATA = os.path.join(os.path.dirname(REPO), "shared", "data", "lcid-codepages.tsv")
 COMMAND = "python3 tables/locales/gen_locale_tables.py"
 OUTPUT = "locale_table.cpp"
@@ -119,12 +119,7 @@ def main():
         print(f"gen_locale_tables: {e}", file=sys.stderr)
         return 2
 
-    stale = write_or_check({OUTPUT: text}, args.out_dir, args.check, "gen_locale_tables", COMMAND)
-    if args.check:
-        return 1 if stale else 0
-    for name in stale:
-        print(f"wrote {name}")
-    return 0
+    return finish({OUTPUT: text}, args.out_dir, args.check, "gen_locale_tables", COMMAND)
 
 
 if __name__ == "__main__":

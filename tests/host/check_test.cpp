@@ -138,6 +138,12 @@ TEST_F(CheckRulesTest, UnknownRulesAreRefusedByName) {
   EXPECT_NE(error.find("unknown rule 'sjis-replace'"), std::string::npos) << error;
 }
 
+TEST(JisCharsetGenerator, CommittedTableIsCurrent) {
+  if (std::system("python3 --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
+  const std::string command = "python3 " QUORNEL_SOURCE_DIR "/tables/jis/gen_jis_charset.py --check";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+}
+
 // --- The command ------------------------------------------------------------------
 
 class CheckCli : public quornel::testing::CliTest {};
