@@ -221,7 +221,8 @@ TEST(MoreCodePages, GetCPInfoRows) {
 }
 
 TEST(MoreCodePages, InvalidSequencesFailUnderMbErrInvalidChars) {
-  QUORNEL_SKIP_UNDER_WINE("Wine 8 refuses MB_ERR_INVALID_CHARS for code page 65000 with 1004, as Microsoft documents for UTF-7, where the test, after the POSIX backend, expects 1113; not recorded in the platform notes");
+  QUORNEL_SKIP_UNDER_WINE("Wine 8 reads 28596's unassigned A1 as U+F7C8, the private-use place Windows parks such bytes at; "
+                          "ours reads '?' (open, tools/differential/known_differences.txt)");
   quornel::testing::MissingCodePages missing;
   struct Case {
     qp::UINT cp;

@@ -171,7 +171,6 @@ TEST(LCMapString, KanaAndWidthBeyondTheRecord) {
 // Every width pair of the generated table, through the call, both ways, but
 // the backslash pair, which Windows does not map (see above).
 TEST(LCMapString, EveryWidthPairMapsBothWays) {
-  QUORNEL_SKIP_UNDER_WINE("Wine 8 leaves U+FF3C (fullwidth reverse solidus) under LCMAP_HALFWIDTH; Windows' width pairs map it to U+005C");
   for (const auto& pair : quornel::platform::widthforms::WidthPairsByFull()) {
     const std::u16string full(1, pair.full), half(1, pair.half);
     SCOPED_TRACE(Hex(full) + "/ " + Hex(half));
