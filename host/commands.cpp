@@ -1,15 +1,24 @@
 #include "host/commands.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <optional>
+#include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "host/check.h"
 #include "host/demo.h"
 #include "host/display.h"
+#include "host/encoding_aliases.h"
+#include "host/encoding_guess.h"
 #include "host/encoding_names.h"
+#include "host/guess_input.h"
 #include "host/plugin_host.h"
 #include "host/run.h"
 #include "platform/files.h"
@@ -38,7 +47,10 @@ commands:
                              shift_jis, windows-1252, ...), also WHATWG,
                              IANA and Python codec names (gb18030,
                              windows-31j, sjis, uhc, euc_jp), or a code
-                             page number (cp51932 or 51932)
+                             page number (cp51932 or 51932); or auto:
+                             each input in the encoding guess names (a
+                             file guessed on as a whole, standard input
+                             from a pipe or terminal on its first 64 KiB)
       --output-encoding E    the same; utf-16 writes a byte order mark.
                              Characters a code page lacks are written as
                              Windows writes them (a look-alike or "?") and
@@ -62,6 +74,11 @@ commands:
       --input-encoding E     as for run
       --stdin-filename NAME  the name standard input goes by in findings
   table [--table-dir DIR]    the answers filter 9 remembers
+  guess [FILE...]            the encoding of each file (or standard input):
+                             utf-8, utf-16le or utf-16be with a byte order
+                             mark, shift_jis, euc-jp, iso-2022-jp or ascii;
+                             two names, marked ambiguous, when the text is
+                             too short to tell them apart
   demo [FILE]                each filter's effect on the bundled sample (or FILE)
   --version                  version of quornel and of the plug-in
   --help                     this text
@@ -113,6 +130,12 @@ std::string DefaultTableDirectory() {
     return std::string(home) + "/.config/quornel";
   }
   return ".";
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return AsciiLower(x) == AsciiLower(y);
+         });
 }
 
 std::u16string Widen(const std::string& utf8) { return platform::Utf16Lenient(utf8); }
@@ -226,6 +249,55 @@ int Table(const std::vector<std::string>& args, std::size_t at, std::ostream& ou
   return 0;
 }
 
+// The guess for one file ("-": standard input), read until it is decided.
+bool GuessFile(const std::string& file, EncodingGuess& guess, std::string& error) {
+  int fd = STDIN_FILENO;
+  if (file != "-") {
+    fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      error = file + ": " + (errno == ENOENT ? std::string("no such file") : std::strerror(errno));
+      return false;
+    }
+  }
+  struct stat info {};
+  bool ok = true;
+  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    error = file + ": is a directory";
+    ok = false;
+  } else if (!GuessFromDescriptor(fd, 0, nullptr, guess, error)) {
+    error = (file == "-" ? std::string("(standard input)") : file) + ": " + error;
+    ok = false;
+  }
+  if (fd != STDIN_FILENO) ::close(fd);
+  return ok;
+}
+
+int Guess(const std::vector<std::string>& args, std::size_t at, std::ostream& out,
+          std::ostream& err) {
+  std::vector<std::string> files;
+  for (; at < args.size(); ++at) {
+    if (args[at].size() > 1 && args[at][0] == '-') {
+      err << "quornel: guess: unknown option " << args[at] << "\n";
+      return 2;
+    }
+    files.push_back(args[at]);
+  }
+  if (files.empty()) files.push_back("-");
+  int status = 0;
+  for (const std::string& file : files) {
+    EncodingGuess guess;
+    std::string error;
+    if (!GuessFile(file, guess, error)) {
+      out.flush();
+      err << "quornel: " << error << "\n";
+      status = 2;
+      continue;
+    }
+    out << (file == "-" ? "(standard input)" : file) << ": " << DescribeGuess(guess) << "\n";
+  }
+  return status;
+}
+
 int RunCommand(const Global& global, const std::vector<std::string>& args, std::size_t at,
                std::ostream& err) {
   RunOptions options;
@@ -251,6 +323,16 @@ int RunCommand(const Global& global, const std::vector<std::string>& args, std::
       const std::string* v = value(a.c_str());
       if (v == nullptr) return 2;
       const bool input = a == "--input-encoding";
+      if (EqualsNoCase(*v, "auto")) {
+        if (!input) {
+          err << "quornel: --output-encoding auto: auto is for reading (--input-encoding); "
+                 "name the encoding to write\n";
+          return 2;
+        }
+        options.guessInput = true;
+        continue;
+      }
+      if (input) options.guessInput = false;
       std::string error;
       const auto named =
           ResolveEncodingName(*v, input ? Direction::kInput : Direction::kOutput, error);
@@ -393,6 +475,7 @@ int Main(const std::vector<std::string>& given, std::ostream& out, std::ostream&
   if (command == "run") return RunCommand(global, args, at, err);
   if (command == "table") return Table(args, at, out, err);
   if (command == "check") return CheckCommand(global, args, at, out, err);
+  if (command == "guess") return Guess(args, at, out, err);
   if (command == "demo") {
     PluginHost plugin;
     if (!LoadPlugin(global, plugin, err)) return 1;

@@ -11,6 +11,9 @@
 #include <unistd.h>
 
 #include "host/chunker.h"
+#include "host/encoding_guess.h"
+#include "host/encoding_names.h"
+#include "host/guess_input.h"
 #include "host/output.h"
 #include "host/pipeline.h"
 #include "platform/text_length.h"
@@ -76,6 +79,41 @@ std::string DisplayName(const std::string& file) {
 
 enum class Outcome { kDone, kInputFailed, kOutputFailed };
 
+// The encoding of an input for --input-encoding auto. A regular file is
+// guessed on as a whole and read again from where it began; a pipe or a
+// terminal cannot be read twice, so the guess takes its first bytes, which
+// `head` keeps for the decoder. An input no candidate decodes is read as
+// the one that went furthest, so that the decoder names the offset where
+// the text stops (the guess is stricter than the decoders: 932 reads 80,
+// A0 and FD-FF, which no Japanese text has). Such a guess, and one too
+// close to call, read as the likelier, are said on standard error.
+bool ChooseEncoding(int fd, const RunOptions& options, const std::string& file,
+                    Progress& progress, std::ostream& err, std::string& head,
+                    NamedEncoding& chosen, std::string& error) {
+  struct stat info {};
+  const off_t start =
+      ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? ::lseek(fd, 0, SEEK_CUR) : off_t{-1};
+  const bool again = start >= 0;
+  EncodingGuess guess;
+  if (!GuessFromDescriptor(fd, again ? 0 : options.guessBytes, again ? nullptr : &head, guess,
+                           error)) {
+    error = DisplayName(file) + ": " + error;
+    return false;
+  }
+  if (again && ::lseek(fd, start, SEEK_SET) < 0) {
+    error = DisplayName(file) + ": " + std::strerror(errno);
+    return false;
+  }
+  const Guessed read = guess.encoding == Guessed::kUnknown ? guess.furthest : guess.encoding;
+  chosen = ReadingOf(read);
+  if (guess.Ambiguous() || guess.encoding == Guessed::kUnknown) {
+    progress.Done();
+    err << "quornel: " << DisplayName(file) << ": " << DescribeGuess(guess) << "; read as "
+        << GuessedName(read) << "\n";
+  }
+  return true;
+}
+
 // Tells the reading thread to stop waiting for input: once the output has
 // failed (a full disk, a closed pipe) the run ends at once, even while the
 // input is a pipe that stays open and quiet.
@@ -124,7 +162,8 @@ class StopSignal {
 // of the input leaves the output usable for the next input; a failure to
 // encode or write does not.
 Outcome FilterOne(PluginHost& plugin, const RunOptions& options, const std::string& file,
-                  Output& output, Encoder& encoder, Progress& progress, std::string& error) {
+                  Output& output, Encoder& encoder, Progress& progress, std::ostream& err,
+                  std::string& error) {
   int fd = STDIN_FILENO;
   if (file != "-") {
     fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
@@ -146,13 +185,24 @@ Outcome FilterOne(PluginHost& plugin, const RunOptions& options, const std::stri
     }
   } closer{fd};
 
+  NamedEncoding input{options.input, CodePageOf(options.input, options.inputCodePage, options)};
+  std::string head;  // what the guess read from a stream, to be decoded first
+  if (options.guessInput &&
+      !ChooseEncoding(fd, options, file, progress, err, head, input, error)) {
+    return Outcome::kInputFailed;
+  }
+
   // Reading and decoding make blocks; the filter's side cuts them into
   // pieces that end after a line (the chunker) and filters each.
   StopSignal stop;
   const ProduceBlocks produce = [&](const EmitBlock& emit, std::string& failure) {
-    Decoder decoder(options.input, CodePageOf(options.input, options.inputCodePage, options));
+    Decoder decoder(input.encoding, input.codePage);
     std::string bytes(kReadBytes, '\0');
     Block block;
+    if (!head.empty()) {
+      if (!decoder.FeedInto(head, block.units, block.size, failure) || !emit(block)) return false;
+      progress.Advance(head.size());
+    }
     for (;;) {
       const ssize_t n = stop.Read(fd, bytes.data(), bytes.size());
       if (n < 0) {
@@ -291,7 +341,8 @@ int Run(PluginHost& plugin, const RunOptions& options, std::ostream& err) {
       auto output = FileOutput(file, error);
       Encoder encoder = MakeOutputEncoder(options);
       if (!output ||
-          FilterOne(plugin, options, file, *output, encoder, progress, error) != Outcome::kDone ||
+          FilterOne(plugin, options, file, *output, encoder, progress, err, error) !=
+              Outcome::kDone ||
           !FinishOutput(*output, encoder, error)) {
         progress.Done();
         Report(err, plugin, error + (output ? "; " + file + " was left unchanged" : ""));
@@ -316,7 +367,8 @@ int Run(PluginHost& plugin, const RunOptions& options, std::ostream& err) {
   const std::string notWritten = options.output ? "; " + *options.output + " was not written" : "";
   Encoder encoder = MakeOutputEncoder(options);
   for (const std::string& file : files) {
-    const Outcome outcome = FilterOne(plugin, options, file, *output, encoder, progress, error);
+    const Outcome outcome =
+        FilterOne(plugin, options, file, *output, encoder, progress, err, error);
     if (outcome == Outcome::kDone) continue;
     progress.Done();
     Report(err, plugin, error + (outcome == Outcome::kInputFailed ? notWritten : ""));

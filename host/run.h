@@ -19,6 +19,11 @@ struct RunOptions {
   std::optional<std::string> output;  // -o FILE
   bool inPlace = false;
   Encoding input = Encoding::Utf8;
+  // --input-encoding auto: each input is read in the encoding guessed on it
+  // (encoding_guess.h), the whole of a regular file, the first
+  // `guessBytes` of a pipe or a terminal.
+  bool guessInput = false;
+  std::size_t guessBytes = 1 << 16;
   Encoding output_encoding = Encoding::Utf8;
   std::uint32_t inputCodePage = 0;    // for Encoding::CodePage
   std::uint32_t outputCodePage = 0;
