@@ -47,14 +47,14 @@ commands:
                              shift_jis, windows-1252, ...), also WHATWG,
                              IANA and Python codec names (gb18030,
                              windows-31j, sjis, uhc, euc_jp), or a code
-                             page number (cp51932 or 51932); or auto:
-                             each input in the encoding guess names (a
-                             file guessed on as a whole, standard input
-                             from a pipe or terminal on its first 64 KiB)
-      --output-encoding E    the same; utf-16 writes a byte order mark.
-                             Characters a code page lacks are written as
-                             Windows writes them (a look-alike or "?") and
-                             counted on standard error
+                             page number (cp51932 or 51932); auto reads
+                             each input in the encoding guess names for
+                             it (a file guessed on whole, a pipe or a
+                             terminal on its first 64 KiB)
+      --output-encoding E    the same but auto; utf-16 writes a byte order
+                             mark. Characters a code page lacks are
+                             written as Windows writes them (a look-alike
+                             or "?") and counted on standard error
       --table-dir DIR        where filter 9 keeps Quornel_SJIS.tbl
                              (default: $XDG_CONFIG_HOME/quornel)
       --no-progress          no progress on standard error
