@@ -13,6 +13,7 @@
 
 #include "host/check_files.h"
 #include "host/check_rules.h"
+#include "host/encoding_guess.h"
 #include "platform/files.h"
 
 namespace quornel::host {
@@ -24,6 +25,7 @@ struct FileResult {
   std::string name;
   std::vector<LocatedFinding> findings;
   std::string error;     // empty: checked
+  std::string note;      // a guess too close to call, said on standard error
   bool binary = false;   // skipped
 };
 
@@ -54,9 +56,30 @@ FileResult CheckOne(const std::string& path, const CheckRules& rules, const Chec
     result.binary = true;
     return result;
   }
+  Encoding encoding = options.input;
+  std::uint32_t codePage = options.input == Encoding::CodePage ? options.inputCodePage : options.codePage;
+  if (options.guessInput) {
+    // The guess stops once one candidate is left (for UTF-8 and Shift_JIS
+    // text, within its first line or two).
+    EncodingGuesser guesser;
+    std::size_t fed = 0;
+    while (fed < bytes.size() && !guesser.Decided()) {
+      const std::size_t piece = std::min<std::size_t>(4096, bytes.size() - fed);
+      guesser.Feed(std::string_view(bytes).substr(fed, piece));
+      fed += piece;
+    }
+    const EncodingGuess guess = guesser.Result(fed == bytes.size());
+    const Guessed read = guess.encoding == Guessed::kUnknown ? guess.furthest : guess.encoding;
+    if (guess.Ambiguous() || guess.encoding == Guessed::kUnknown) {
+      result.note = result.name + ": " + DescribeGuess(guess) + "; read as " + std::string(GuessedName(read));
+    }
+    const NamedEncoding reading = ReadingOf(read);
+    encoding = reading.encoding;
+    codePage = reading.encoding == Encoding::CodePage ? reading.codePage : options.codePage;
+  }
   std::string_view input = bytes;
-  if (options.input == Encoding::Utf8 && input.substr(0, 3) == kUtf8Mark) input.remove_prefix(3);
-  Decoder decoder(options.input, options.input == Encoding::CodePage ? options.inputCodePage : options.codePage);
+  if (encoding == Encoding::Utf8 && input.substr(0, 3) == kUtf8Mark) input.remove_prefix(3);
+  Decoder decoder(encoding, codePage);
   std::u16string text;
   if (!decoder.Feed(input, text, error) || !decoder.Finish(text, error)) {
     result.error = result.name + ": " + error;
@@ -108,6 +131,7 @@ int Check(PluginHost& plugin, const CheckOptions& options, std::ostream& out, st
   std::vector<FileReport> sarif;
   std::ostringstream summary;
   const auto report = [&](FileResult& r) {
+    if (!r.note.empty()) err << "quornel: " << r.note << "\n";
     if (!r.error.empty()) {
       err << "quornel: " << r.error << "\n";
       ++failed;

@@ -21,7 +21,8 @@ struct CheckOptions {
   std::vector<std::string> paths;      // none: the current folder; "-": standard input
   std::optional<std::string> stdinName;  // the name standard input goes by in findings
   CheckFormat format = CheckFormat::Text;
-  Encoding input = Encoding::Utf8;
+  bool guessInput = true;              // each file's encoding guessed (--input-encoding auto)
+  Encoding input = Encoding::Utf8;     // otherwise this one
   std::uint32_t inputCodePage = 0;     // for Encoding::CodePage
   std::uint32_t codePage = 932;        // the ANSI code page, for ansi and for Encoding::Ansi
   unsigned workers = 0;                // 0: one per processor

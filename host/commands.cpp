@@ -71,7 +71,8 @@ commands:
                              0201), hankaku-kana (half-width katakana)
       --format F             text (default), json (an object a line),
                              github (Actions annotations), sarif (2.1.0)
-      --input-encoding E     as for run
+      --input-encoding E     as for run; auto (the default) guesses each
+                             file's encoding as guess does
       --stdin-filename NAME  the name standard input goes by in findings
   table [--table-dir DIR]    the answers filter 9 remembers
   guess [FILE...]            the encoding of each file (or standard input):
@@ -411,8 +412,10 @@ int CheckCommand(const Global& global, const std::vector<std::string>& args, std
       }
       options.format = *format;
     } else if (a == "--input-encoding") {
+      options.guessInput = EqualsNoCase(args[++at], "auto");
+      if (options.guessInput) continue;
       std::string error;
-      const auto named = ResolveEncodingName(args[++at], Direction::kInput, error);
+      const auto named = ResolveEncodingName(args[at], Direction::kInput, error);
       if (!named) {
         err << "quornel: " << error << "\n";
         return 2;

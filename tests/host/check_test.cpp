@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/files.h"
+#include "platform/convert.h"
 #include "host/check_report.h"
 #include "host/check_rules.h"
 #include "host/cli_fixture.h"
@@ -170,13 +171,29 @@ TEST_F(CheckCli, ReportsFindingsAsALinterDoesAndExitsByWhatItFound) {
 
 TEST_F(CheckCli, UndecodableInputIsAnErrorNamingTheByte) {
   WriteFile(dir_ / "latin1.txt", "caf\xE9\n");
-  const auto r = Quornel("check latin1.txt");
+  const auto r = Quornel("check --input-encoding utf-8 latin1.txt");
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("latin1.txt"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("byte offset 3"), std::string::npos) << r.err;
   const auto latin1 = Quornel("check --input-encoding windows-1252 --rule ansi latin1.txt");
   EXPECT_EQ(latin1.status, 1) << latin1.err;
   EXPECT_EQ(latin1.out, "latin1.txt:1:4: ansi: U+00E9 LATIN SMALL LETTER E WITH ACUTE \u2192 U+0065 LATIN SMALL LETTER E\n");
+}
+
+TEST_F(CheckCli, EachFileIsReadInTheEncodingGuessedForIt) {
+  const std::u16string text = u"\u3053\u308C\u306F\uFF83\uFF7D\uFF84\u306E\u6587\u7AE0\u3067\u3059\u3002\n";
+  for (const unsigned codePage : {932u, 51932u}) {
+    SCOPED_TRACE(codePage);
+    std::string bytes;
+    ASSERT_TRUE(platform::AppendWideAsMultiByte(codePage, text, bytes));
+    WriteFile(dir_ / "old.txt", bytes);
+    const auto r = Quornel("check --rule hankaku-kana old.txt");
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.out,
+              "old.txt:1:4: hankaku-kana: U+FF83 HALFWIDTH KATAKANA LETTER TE \u2192 U+30C6 KATAKANA LETTER TE\n"
+              "old.txt:1:5: hankaku-kana: U+FF7D HALFWIDTH KATAKANA LETTER SU \u2192 U+30B9 KATAKANA LETTER SU\n"
+              "old.txt:1:6: hankaku-kana: U+FF84 HALFWIDTH KATAKANA LETTER TO \u2192 U+30C8 KATAKANA LETTER TO\n");
+  }
 }
 
 TEST_F(CheckCli, StandardInputGoesByTheNameGiven) {
