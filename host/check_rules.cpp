@@ -60,16 +60,31 @@ std::u16string Separated(const std::vector<char32_t>& points) {
   return text;
 }
 
-// The pieces of `text` between line feeds (the last one ends it).
+// Walks `text` a line at a time: the piece before each line feed, in
+// order, one per code point of the separated text. Exactly `count` pieces,
+// each ended by a line feed, or false.
 template <class Char>
-std::vector<std::basic_string_view<Char>> Pieces(std::basic_string_view<Char> text) {
-  std::vector<std::basic_string_view<Char>> pieces;
-  std::size_t start = 0;
-  for (std::size_t at = text.find(Char('\n')); at != text.npos; at = text.find(Char('\n'), start)) {
-    pieces.push_back(text.substr(start, at - start));
-    start = at + 1;
+class PieceWalk {
+ public:
+  explicit PieceWalk(std::basic_string_view<Char> text) : text_(text) {}
+  bool Next(std::basic_string_view<Char>& piece) {
+    const std::size_t at = text_.find(Char('\n'), start_);
+    if (at == text_.npos) return false;
+    piece = text_.substr(start_, at - start_);
+    start_ = at + 1;
+    return true;
   }
-  return pieces;
+  bool AtEnd() const { return start_ == text_.size(); }
+
+ private:
+  std::basic_string_view<Char> text_;
+  std::size_t start_ = 0;
+};
+
+// Whether `piece` is the code point `c` alone, in UTF-16.
+bool IsItself(std::u16string_view piece, char32_t c) {
+  if (c < 0x10000) return piece.size() == 1 && piece[0] == c;
+  return piece.size() == 2 && piece[0] == 0xD800 + ((c - 0x10000) >> 10) && piece[1] == 0xDC00 + ((c - 0x10000) & 0x3FF);
 }
 
 // Whether `bytes` is `piece` once or more: the default character written for
@@ -165,16 +180,15 @@ std::unique_ptr<CheckRules> CheckRules::Make(const std::vector<std::string>& nam
       const std::u16string& text = everyPoint();
       const char16_t* result = plugin.Execute(filter, text.c_str());
       const std::u16string_view output = result != nullptr ? std::u16string_view(result) : std::u16string_view();
-      const auto pieces = Pieces(output);
-      if (pieces.size() != points.size()) {
+      PieceWalk<char16_t> walk(output);
+      std::u16string_view piece;
+      for (const char32_t c : points) {
+        if (!walk.Next(piece)) break;
+        if (!IsItself(piece, c)) rule.Propose(c, std::u16string(piece));
+      }
+      if (!walk.AtEnd()) {
         error = "the plug-in's filter " + name + " does not keep line feeds; it cannot be a check rule";
         return nullptr;
-      }
-      std::u16string unit;
-      for (std::size_t i = 0; i < points.size(); ++i) {
-        unit.clear();
-        AppendCodePoint(points[i], unit);
-        if (pieces[i] != unit) rule.Propose(points[i], std::u16string(pieces[i]));
       }
     } else if (name == "ansi") {
       // A character the code page cannot show as itself: its trip there and
@@ -190,22 +204,26 @@ std::unique_ptr<CheckRules> CheckRules::Make(const std::vector<std::string>& nam
         error = "code page " + std::to_string(codePage) + " cannot be used for the ansi rule";
         return nullptr;
       }
-      const auto there = Pieces(std::string_view(bytes));
-      const auto returned = Pieces(std::u16string_view(back));
-      if (there.size() != points.size() || returned.size() != points.size()) {
+      PieceWalk<char> there(bytes);
+      PieceWalk<char16_t> returned(back);
+      std::string_view ansi;
+      std::u16string_view piece;
+      bool whole = true;
+      for (const char32_t c : points) {
+        if (!there.Next(ansi) || !returned.Next(piece)) {
+          whole = false;
+          break;
+        }
+        if (IsItself(piece, c)) continue;
+        if (OnlyCopiesOf(ansi, question)) {
+          rule.Flag(c);
+        } else {
+          rule.Propose(c, std::u16string(piece));
+        }
+      }
+      if (!whole || !there.AtEnd() || !returned.AtEnd()) {
         error = "code page " + std::to_string(codePage) + " does not keep line feeds; the ansi rule needs it to";
         return nullptr;
-      }
-      std::u16string unit;
-      for (std::size_t i = 0; i < points.size(); ++i) {
-        unit.clear();
-        AppendCodePoint(points[i], unit);
-        if (returned[i] == unit) continue;
-        if (OnlyCopiesOf(there[i], question)) {
-          rule.Flag(points[i]);
-        } else {
-          rule.Propose(points[i], std::u16string(returned[i]));
-        }
       }
     } else if (name == "jis-charset") {
       for (char32_t c = 0; c < kCodePoints; ++c) rule.Flag(c);
