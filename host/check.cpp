@@ -20,6 +20,8 @@ namespace quornel::host {
 namespace {
 
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+constexpr std::size_t kGuessBytes = 64 * 1024;
+constexpr std::size_t kGuessEnough = 4 * 1024;
 
 struct FileResult {
   std::string name;
@@ -59,12 +61,20 @@ FileResult CheckOne(const std::string& path, const CheckRules& rules, const Chec
   Encoding encoding = options.input;
   std::uint32_t codePage = options.input == Encoding::CodePage ? options.inputCodePage : options.codePage;
   if (options.guessInput) {
-    // The guess stops once one candidate is left (for UTF-8 and Shift_JIS
-    // text, within its first line or two).
+    // The guess stops once one candidate is left, or once 4 KiB have been
+    // read and the scores no longer leave two readings close, and it reads
+    // no more than the first 64 KiB, as run does on a stream: UTF-8 Japanese
+    // text stays valid Shift_JIS to its end, but its statistics decide long
+    // before. A byte further on that the chosen encoding cannot read is an
+    // error naming its offset, as for any file.
     EncodingGuesser guesser;
     std::size_t fed = 0;
-    while (fed < bytes.size() && !guesser.Decided()) {
-      const std::size_t piece = std::min<std::size_t>(4096, bytes.size() - fed);
+    while (fed < bytes.size() && fed < kGuessBytes && !guesser.Decided()) {
+      if (fed >= kGuessEnough) {
+        const EncodingGuess sofar = guesser.Result(false);
+        if (sofar.encoding != Guessed::kUnknown && !sofar.Ambiguous()) break;
+      }
+      const std::size_t piece = std::min<std::size_t>(1024, bytes.size() - fed);
       guesser.Feed(std::string_view(bytes).substr(fed, piece));
       fed += piece;
     }

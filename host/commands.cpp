@@ -72,7 +72,7 @@ commands:
       --format F             text (default), json (an object a line),
                              github (Actions annotations), sarif (2.1.0)
       --input-encoding E     as for run; auto (the default) guesses each
-                             file's encoding as guess does
+                             file's encoding from its first 64 KiB
       --stdin-filename NAME  the name standard input goes by in findings
   table [--table-dir DIR]    the answers filter 9 remembers
   guess [FILE...]            the encoding of each file (or standard input):
