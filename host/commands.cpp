@@ -19,6 +19,7 @@
 #include "host/encoding_guess.h"
 #include "host/encoding_names.h"
 #include "host/guess_input.h"
+#include "host/install_layout.h"
 #include "host/plugin_host.h"
 #include "host/run.h"
 #include "platform/files.h"
@@ -89,7 +90,8 @@ FILTER is an index 0-9 or a short name:
   5 jisx0208-to-0213  6 nfc  7 nfd  8 sjis-auto  9 sjis-replace
 
 The ANSI code page is 932 (Shift_JIS) unless --codepage or QUORNEL_ACP says
-otherwise. The plug-in is Quornel.so beside quornel, or QUORNEL_PLUGIN.
+otherwise. The plug-in is Quornel.so beside quornel, else in the installed tree
+(../lib/quornel from quornel's folder), or QUORNEL_PLUGIN.
 )";
 
 struct Global {
@@ -444,7 +446,7 @@ int Main(const std::vector<std::string>& given, std::ostream& out, std::ostream&
   if (const char* path = std::getenv("QUORNEL_PLUGIN"); path != nullptr && *path != '\0') {
     global.plugin = path;
   } else {
-    global.plugin = ExecutableDirectory() + "/Quornel.so";
+    global.plugin = DefaultPluginPath(ExecutableDirectory());
   }
   // --plugin and --codepage may stand anywhere on the line.
   std::vector<std::string> args;
@@ -483,7 +485,7 @@ int Main(const std::vector<std::string>& given, std::ostream& out, std::ostream&
     PluginHost plugin;
     if (!LoadPlugin(global, plugin, err)) return 1;
     const std::string sample =
-        at < args.size() ? args[at] : ExecutableDirectory() + "/samples/sample.txt";
+        at < args.size() ? args[at] : DefaultSamplePath(ExecutableDirectory());
     return Demo(plugin, sample, out, err);
   }
   err << "quornel: unknown command " << command << "\n" << kUsage;

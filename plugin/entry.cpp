@@ -6,6 +6,7 @@
 #include <cstring>
 #include <exception>
 #include <stdexcept>
+#include <string>
 #include <type_traits>
 #include <utility>
 
@@ -49,14 +50,22 @@ void CopyText(char16_t* buffer, std::u16string_view text) {
 std::u16string CopyPath(const char16_t* path) { return path == nullptr ? u"" : path; }
 
 // The directory of the host's executable (not of this library), then the
-// help file's name.
+// help file's name. An installed quornel keeps its help topics in the shared
+// data folder (bin/../share/quornel), looked in when none lie beside it.
 std::u16string HelpFilePath() {
   std::u16string exe(4096, u'\0');
   const pf::DWORD length = pf::GetModuleFileNameW(nullptr, exe.data(), exe.size());
   exe.resize(length);
   const std::size_t cut = exe.find_last_of(pf::kPathSeparators);
-  std::u16string path = cut == std::u16string::npos ? u"" : exe.substr(0, cut + 1);
-  path.append(kHelpFileName);
+  const std::u16string directory = cut == std::u16string::npos ? u"" : exe.substr(0, cut + 1);
+  std::u16string path = directory + std::u16string(kHelpFileName);
+#ifdef QUORNEL_HELP_DIR_FROM_BIN
+  if (pf::GetFileAttributesW(path.c_str()) == pf::INVALID_FILE_ATTRIBUTES) {
+    std::u16string installed = directory + u"" QUORNEL_HELP_DIR_FROM_BIN u"/";
+    installed.append(kHelpFileName);
+    if (pf::GetFileAttributesW(installed.c_str()) != pf::INVALID_FILE_ATTRIBUTES) return installed;
+  }
+#endif
   return path;
 }
 
