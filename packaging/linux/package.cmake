@@ -20,9 +20,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # quornel_<version>_<arch>.deb
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Quornel developers <maintainers@users.noreply.c-seed-ad765c57.example>")
 set(CPACK_DEBIAN_PACKAGE_SECTION text)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# quornel reads what git ignores through libgit2, which dpkg-shlibdeps finds
-# on its own; the plug-in needs ICU, likewise.
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# dpkg-shlibdeps finds the dependencies (ICU, libgit2, ...). The .deb
+# installs under /usr, CPack's default for DEB; the source tarball keeps the
+# source tree's own layout.
 
 set(CPACK_SOURCE_GENERATOR TGZ)
 set(CPACK_SOURCE_PACKAGE_FILE_NAME quornel-${PROJECT_VERSION}-Source)
