@@ -41,13 +41,15 @@ TEST_F(RenameCliTest, RepairsADecomposedTreeDeepestFirstAndLeavesLinksUnfollowed
   WriteFile(dir_ / "tree" / (kKaD + "ぞく") / (kKaD + "っこう") / (kKaD + ".txt"), "deep");
   WriteFile(dir_ / "tree" / (kKaD + "ぞく") / "plain.txt", "plain");
   fs::create_directory_symlink("../outside", dir_ / "tree" / ("link" + kKaD));
+  WriteFile(dir_ / ("top" + kKaD), "named itself");  // a path given is renamed too
   const std::string before = Tree("tree");
 
   const std::string lines =
       "tree/か\\u3099ぞく/か\\u3099っこう/か\\u3099.txt -> tree/か\\u3099ぞく/か\\u3099っこう/が.txt\n"
       "tree/か\\u3099ぞく/か\\u3099っこう -> tree/か\\u3099ぞく/がっこう\n"
       "tree/linkか\\u3099 -> tree/linkが\n"
-      "tree/か\\u3099ぞく -> tree/がぞく\n";
+      "tree/か\\u3099ぞく -> tree/がぞく\n"
+      "topか\\u3099 -> topが\n";
   auto prefixed = [&](const std::string& prefix) {
     std::string out;
     for (std::size_t at = 0; at < lines.size();) {
@@ -58,12 +60,13 @@ TEST_F(RenameCliTest, RepairsADecomposedTreeDeepestFirstAndLeavesLinksUnfollowed
     return out;
   };
 
-  const CliResult dry = Quornel("rename nfc tree");
+  const CliResult dry = Quornel("rename nfc tree 'top" + kKaD + "'");
   EXPECT_EQ(dry.status, 0) << dry.err;
   EXPECT_EQ(dry.out, prefixed("rename: "));
   EXPECT_EQ(Tree("tree"), before);
+  EXPECT_TRUE(fs::exists(dir_ / ("top" + kKaD)));
 
-  const CliResult applied = Quornel("rename nfc --apply tree");
+  const CliResult applied = Quornel("rename nfc --apply tree 'top" + kKaD + "'");
   EXPECT_EQ(applied.status, 0) << applied.err;
   EXPECT_EQ(applied.out, prefixed("renamed: "));
   EXPECT_EQ(Tree("tree"), "tree/link" + kGa + "\n" +
@@ -72,6 +75,7 @@ TEST_F(RenameCliTest, RepairsADecomposedTreeDeepestFirstAndLeavesLinksUnfollowed
                               "tree/" + kGa + "ぞく/" + kGa + "っこう\n" +
                               "tree/" + kGa + "ぞく/" + kGa + "っこう/" + kGa + ".txt\n");
   EXPECT_EQ(ReadFile(dir_ / "tree" / (kGa + "ぞく") / (kGa + "っこう") / (kGa + ".txt")), "deep");
+  EXPECT_EQ(ReadFile(dir_ / ("top" + kGa)), "named itself");
   // The link was renamed itself; what it points to was neither entered nor changed.
   const fs::path link = dir_ / "tree" / ("link" + kGa);
   EXPECT_TRUE(fs::is_symlink(link));
