@@ -21,6 +21,7 @@
 #include "host/guess_input.h"
 #include "host/install_layout.h"
 #include "host/plugin_host.h"
+#include "host/rename.h"
 #include "host/run.h"
 #include "platform/files.h"
 #include "platform/unicode_text.h"
@@ -75,6 +76,18 @@ commands:
       --input-encoding E     as for run; auto (the default) guesses each
                              file's encoding from its first 64 KiB
       --stdin-filename NAME  the name standard input goes by in findings
+  rename FILTER PATH...      rename each PATH, and the files and folders under
+                             it, whose names FILTER changes (nfc repairs the
+                             decomposed names macOS leaves); a dry run that
+                             prints old -> new unless --apply. Deepest first,
+                             never over an existing name (a clash is left
+                             alone), symbolic links renamed but not followed,
+                             no other file system entered. FILTER: 0-8.
+                             Exit status 0: done, 1: a name left alone, 2: error
+      --apply                rename
+      --name-encoding E      read names that are not UTF-8 in E (shift_jis,
+                             euc-jp, any name run --input-encoding takes);
+                             they are written back in UTF-8
   table [--table-dir DIR]    the answers filter 9 remembers
   guess [FILE...]            the encoding of each file (or standard input):
                              utf-8, utf-16le or utf-16be with a byte order
@@ -439,6 +452,60 @@ int CheckCommand(const Global& global, const std::vector<std::string>& args, std
   return Check(plugin, options, out, err);
 }
 
+int RenameCommand(const Global& global, const std::vector<std::string>& args, std::size_t at,
+                  std::ostream& out, std::ostream& err) {
+  RenameOptions options;
+  std::optional<int> filter;
+  std::optional<NamedEncoding> nameEncoding;
+  for (; at < args.size(); ++at) {
+    const std::string& a = args[at];
+    if (a == "--apply") {
+      options.apply = true;
+    } else if (a == "--name-encoding") {
+      if (at + 1 >= args.size()) {
+        err << "quornel: " << a << " needs a value\n";
+        return 2;
+      }
+      std::string error;
+      nameEncoding = ResolveEncodingName(args[++at], Direction::kInput, error);
+      if (!nameEncoding) {
+        err << "quornel: " << error << "\n";
+        return 2;
+      }
+    } else if (a.size() > 1 && a[0] == '-') {
+      err << "quornel: rename: unknown option " << a << "\n";
+      return 2;
+    } else if (!filter) {
+      filter = ParseFilter(a);
+      if (!filter) {
+        err << "quornel: unknown filter " << a
+            << " (an index 0-8 or a short name; quornel list shows them)\n";
+        return 2;
+      }
+    } else {
+      options.paths.push_back(a);
+    }
+  }
+  if (!filter || options.paths.empty()) {
+    err << "quornel: rename: which filter and which paths? (quornel rename nfc PATH...)\n";
+    return 2;
+  }
+  if (*filter == 9) {
+    // It asks about each character in a dialog: no way to rename a tree.
+    err << "quornel: rename: filter 9 (sjis-replace) asks in a dialog; use 8 (sjis-auto)\n";
+    return 2;
+  }
+  options.filter = *filter;
+  PluginHost plugin;
+  if (!LoadPlugin(global, plugin, err)) return 2;
+  if (nameEncoding) {
+    options.nameEncoding = nameEncoding->encoding;
+    options.nameCodePage =
+        nameEncoding->encoding == Encoding::Ansi ? platform::GetACP() : nameEncoding->codePage;
+  }
+  return Rename(plugin, options, out, err);
+}
+
 }  // namespace
 
 int Main(const std::vector<std::string>& given, std::ostream& out, std::ostream& err) {
@@ -481,6 +548,7 @@ int Main(const std::vector<std::string>& given, std::ostream& out, std::ostream&
   if (command == "table") return Table(args, at, out, err);
   if (command == "check") return CheckCommand(global, args, at, out, err);
   if (command == "guess") return Guess(args, at, out, err);
+  if (command == "rename") return RenameCommand(global, args, at, out, err);
   if (command == "demo") {
     PluginHost plugin;
     if (!LoadPlugin(global, plugin, err)) return 1;
