@@ -26,7 +26,7 @@ set(QUORNEL_TEST_ENVIRONMENT "LC_ALL=ja_JP.UTF-8;WINEDEBUG=-all")
 set(QUORNEL_TEST_DISCOVERY DISCOVERY_MODE PRE_TEST)
 # No test here takes more than a few seconds; a hung one (a dialog nobody
 # closes) should not hold the run for long.
-set(QUORNEL_TEST_TIMEOUT 120)
+set(QUORNEL_TEST_TIMEOUT 60)
 
 # Test files that do not build for Windows, by directory, each for its
 # reason. What builds but cannot hold on Windows skips at run time instead,

@@ -73,8 +73,14 @@ cmake --preset "$preset" >/dev/null
 step "tests under Wine"
 log=$scratch/ctest.log
 status=0
-LC_ALL=ja_JP.UTF-8 "${locked[@]}" ctest --preset "$preset" --output-junit "$scratch/results.xml" \
-  | tee "$log" || status=$?
+# A Wine process now and then hangs at its start or end whatever it runs (a
+# single test seen once in a dozen runs, not again in eight runs of it alone):
+# a test that times out or fails gets a second run, and CTest's log shows
+# every retry ("Test #N ... Timeout" before its pass).
+LC_ALL=ja_JP.UTF-8 "${locked[@]}" ctest --preset "$preset" --repeat until-pass:2 \
+  --output-junit "$scratch/results.xml" | tee "$log" || status=$?
+retried=$(grep -cE '\*\*\*(Timeout|Failed)' "$log" || true)
+echo "tests run a second time after a failure or timeout under Wine: $retried"
 
 # The skipped tests and why, from GoogleTest's "[  SKIPPED ]" lines that
 # CTest kept in the report.
