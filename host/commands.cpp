@@ -163,6 +163,24 @@ std::optional<int> ParseFilter(const std::string& text) {
   return std::nullopt;
 }
 
+// The filter a command's argument names, or nothing after saying so on `err`.
+std::optional<int> FilterOrSay(const std::string& text, const char* indexes, std::ostream& err) {
+  const std::optional<int> filter = ParseFilter(text);
+  if (!filter) {
+    err << "quornel: unknown filter " << text << " (an index " << indexes
+        << " or a short name; quornel list shows them)\n";
+  }
+  return filter;
+}
+
+// The encoding an option names, or nothing after saying why on `err`.
+std::optional<NamedEncoding> EncodingOrSay(const std::string& name, Direction direction, std::ostream& err) {
+  std::string error;
+  std::optional<NamedEncoding> named = ResolveEncodingName(name, direction, error);
+  if (!named) err << "quornel: " << error << "\n";
+  return named;
+}
+
 std::optional<std::uint32_t> ParseNumber(const std::string& text) {
   std::uint32_t value = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -349,13 +367,8 @@ int RunCommand(const Global& global, const std::vector<std::string>& args, std::
         continue;
       }
       if (input) options.guessInput = false;
-      std::string error;
-      const auto named =
-          ResolveEncodingName(*v, input ? Direction::kInput : Direction::kOutput, error);
-      if (!named) {
-        err << "quornel: " << error << "\n";
-        return 2;
-      }
+      const auto named = EncodingOrSay(*v, input ? Direction::kInput : Direction::kOutput, err);
+      if (!named) return 2;
       (input ? options.input : options.output_encoding) = named->encoding;
       (input ? options.inputCodePage : options.outputCodePage) = named->codePage;
     } else if (a == "--table-dir") {
@@ -368,12 +381,8 @@ int RunCommand(const Global& global, const std::vector<std::string>& args, std::
       err << "quornel: run: unknown option " << a << "\n";
       return 2;
     } else if (!filter) {
-      filter = ParseFilter(a);
-      if (!filter) {
-        err << "quornel: unknown filter " << a
-            << " (an index 0-9 or a short name; quornel list shows them)\n";
-        return 2;
-      }
+      filter = FilterOrSay(a, "0-9", err);
+      if (!filter) return 2;
     } else {
       options.files.push_back(a);
     }
@@ -429,12 +438,8 @@ int CheckCommand(const Global& global, const std::vector<std::string>& args, std
     } else if (a == "--input-encoding") {
       options.guessInput = EqualsNoCase(args[++at], "auto");
       if (options.guessInput) continue;
-      std::string error;
-      const auto named = ResolveEncodingName(args[at], Direction::kInput, error);
-      if (!named) {
-        err << "quornel: " << error << "\n";
-        return 2;
-      }
+      const auto named = EncodingOrSay(args[at], Direction::kInput, err);
+      if (!named) return 2;
       options.input = named->encoding;
       options.inputCodePage = named->codePage;
     } else if (a == "--stdin-filename") {
@@ -466,22 +471,14 @@ int RenameCommand(const Global& global, const std::vector<std::string>& args, st
         err << "quornel: " << a << " needs a value\n";
         return 2;
       }
-      std::string error;
-      nameEncoding = ResolveEncodingName(args[++at], Direction::kInput, error);
-      if (!nameEncoding) {
-        err << "quornel: " << error << "\n";
-        return 2;
-      }
+      nameEncoding = EncodingOrSay(args[++at], Direction::kInput, err);
+      if (!nameEncoding) return 2;
     } else if (a.size() > 1 && a[0] == '-') {
       err << "quornel: rename: unknown option " << a << "\n";
       return 2;
     } else if (!filter) {
-      filter = ParseFilter(a);
-      if (!filter) {
-        err << "quornel: unknown filter " << a
-            << " (an index 0-8 or a short name; quornel list shows them)\n";
-        return 2;
-      }
+      filter = FilterOrSay(a, "0-8", err);
+      if (!filter) return 2;
     } else {
       options.paths.push_back(a);
     }
