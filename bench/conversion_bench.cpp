@@ -16,7 +16,7 @@
 #include <string>
 
 #include "bench/ratio.h"
-#include "host/text_codec.h"
+#include "engine/codec/text_codec.h"
 #include "platform/unicode_text.h"
 #include "textunits/TextUnits.h"
 

@@ -21,10 +21,10 @@
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>
 
+#include "engine/pipeline/chunker.h"
 #include "fuzz/check.h"
-#include "host/chunker.h"
 
-namespace qh = quornel::host;
+namespace qh = quornel::engine;
 
 namespace {
 

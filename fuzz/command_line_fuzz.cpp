@@ -19,13 +19,13 @@
 #include <string>
 #include <vector>
 
+#include "cli/commands.h"
+#include "engine/codec/encoding_names.h"
+#include "engine/codec/text_codec.h"
 #include "fuzz/check.h"
-#include "host/commands.h"
-#include "host/encoding_names.h"
-#include "host/text_codec.h"
 #include "platform/winapi.h"
 
-namespace qh = quornel::host;
+namespace qh = quornel::engine;
 
 namespace {
 

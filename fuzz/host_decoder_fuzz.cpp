@@ -14,12 +14,12 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/codec/text_codec.h"
 #include "fuzz/check.h"
-#include "host/text_codec.h"
 #include "platform/code_page_stream.h"
 #include "platform/winapi.h"
 
-namespace qh = quornel::host;
+namespace qh = quornel::engine;
 namespace qp = quornel::platform;
 
 namespace {

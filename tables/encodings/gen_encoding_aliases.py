@@ -45,7 +45,7 @@ page, and in which direction, the host asks at run time, as it does for the
 database's names. Names whose code page Windows lacks are left out.
 
 The output is tables/encodings/encoding_aliases.inc, the arrays that
-host/encoding_aliases.cpp searches. What the table holds depends on the
+engine/codec/encoding_aliases.cpp searches. What the table holds depends on the
 ICU and Python versions it was made with, which its banner names; --check
 exits 3 (nothing compared) when this machine has other versions or no uconv.
 Standard library only.
@@ -331,8 +331,8 @@ def render(inputs, icu_version, exact, pythonic):
     out += [
         f"//   ICU {icu_version}'s alias table (uconv -l --canon), the names tagged IANA",
         f"//   Python {PYTHON_VERSION}'s encodings.aliases and codec modules",
-        "// Included by host/encoding_aliases.cpp; EncodingAlias and kUtf16WithMark are",
-        "// in host/encoding_aliases.h.",
+        "// Included by engine/codec/encoding_aliases.cpp; EncodingAlias and kUtf16WithMark are",
+        "// in engine/codec/encoding_aliases.h.",
         "",
         "// WHATWG labels, then IANA names that are neither labels nor the MIME",
         "// database's; matched without regard to case.",

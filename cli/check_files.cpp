@@ -1,0 +1,122 @@
+#include "cli/check_files.h"
+
+#include <git2.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string_view>
+#include <system_error>
+
+namespace quornel::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The git repository a folder lies in, asked through libgit2: it reads the
+// ignore rules as git does (.gitignore files, .git/info/exclude, the
+// configured excludes file).
+class Repository {
+ public:
+  Repository() { git_libgit2_init(); }  // none: nothing is ignored
+  explicit Repository(const fs::path& folder) {
+    git_libgit2_init();
+    if (git_repository_open_ext(&repo_, folder.c_str(), 0, nullptr) != 0) {
+      repo_ = nullptr;
+      return;
+    }
+    if (const char* workdir = git_repository_workdir(repo_)) {
+      std::error_code ec;
+      root_ = fs::weakly_canonical(workdir, ec);
+    }
+  }
+  ~Repository() {
+    if (repo_ != nullptr) git_repository_free(repo_);
+    git_libgit2_shutdown();
+  }
+  Repository(const Repository&) = delete;
+  Repository& operator=(const Repository&) = delete;
+
+  bool Ignores(const fs::path& path, bool directory) const {
+    if (repo_ == nullptr || root_.empty()) return false;
+    std::error_code ec;
+    const fs::path relative = fs::weakly_canonical(path, ec).lexically_relative(root_);
+    if (ec || relative.empty() || relative == "." || *relative.begin() == "..") return false;
+    // A trailing slash asks about the folder itself (a pattern "build/").
+    const std::string name = relative.generic_string() + (directory ? "/" : "");
+    int ignored = 0;
+    return git_ignore_path_is_ignored(&ignored, repo_, name.c_str()) == 0 && ignored == 1;
+  }
+
+ private:
+  git_repository* repo_ = nullptr;
+  fs::path root_;
+};
+
+void Walk(const fs::path& folder, const Repository& repo, CheckInputs& inputs) {
+  std::error_code ec;
+  std::vector<fs::directory_entry> entries;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) entries.push_back(*it);
+  if (ec) {
+    inputs.errors.push_back(folder.string() + ": " + ec.message());
+    return;
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const fs::directory_entry& a, const fs::directory_entry& b) { return a.path() < b.path(); });
+  for (const fs::directory_entry& entry : entries) {
+    if (entry.is_symlink(ec)) continue;
+    const bool directory = entry.is_directory(ec);
+    if (directory && entry.path().filename() == ".git") continue;
+    if (!directory && !entry.is_regular_file(ec)) continue;
+    if (repo.Ignores(entry.path(), directory)) {
+      ++inputs.ignored;
+      continue;
+    }
+    if (directory) {
+      Walk(entry.path(), repo, inputs);
+    } else {
+      std::string name = entry.path().string();
+      if (name.rfind("./", 0) == 0) name.erase(0, 2);  // "." walked: names as git prints them
+      inputs.files.push_back(std::move(name));
+    }
+  }
+}
+
+}  // namespace
+
+CheckInputs CollectCheckInputs(const std::vector<std::string>& paths) {
+  CheckInputs inputs;
+  for (const std::string& path : paths) {
+    if (path == "-") {
+      inputs.files.push_back(path);
+      continue;
+    }
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    if (ec || !fs::exists(status)) {
+      inputs.errors.push_back(path + ": " + (ec ? ec.message() : "No such file or directory"));
+    } else if (fs::is_directory(status)) {
+      // A folder named that git ignores (a build tree, say) is checked whole:
+      // it was asked for.
+      const Repository repo(path);
+      if (repo.Ignores(path, true)) {
+        Walk(path, Repository(), inputs);
+      } else {
+        Walk(path, repo, inputs);
+      }
+    } else {
+      inputs.files.push_back(path);
+    }
+  }
+  return inputs;
+}
+
+bool LooksBinary(std::string_view start) {
+  if (start.size() >= 2 && ((start[0] == '\xFF' && start[1] == '\xFE') || (start[0] == '\xFE' && start[1] == '\xFF'))) {
+    return false;
+  }
+  return start.substr(0, 8000).find('\0') != std::string_view::npos;
+}
+
+}  // namespace quornel::cli

@@ -1,0 +1,27 @@
+// quornel: runs the Quornel filters on files and streams.
+#include <exception>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli/commands.h"
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  // The commands report their own failures; this is the last line of
+  // defence, so that nothing unforeseen ends the program without a word.
+  try {
+    const int status = quornel::cli::Main(args, std::cout, std::cerr);
+    // What went to std::cout (lists, help) counts only once it is out.
+    if (!std::cout.flush()) {
+      std::cerr << "quornel: cannot write to standard output\n";
+      return status == 0 ? 1 : status;
+    }
+    return status;
+  } catch (const std::exception& e) {
+    std::cerr << "quornel: " << e.what() << "\n";
+  } catch (...) {
+    std::cerr << "quornel: unexpected failure\n";
+  }
+  return 1;
+}

@@ -1,0 +1,296 @@
+#include "cli/rename.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>  // renameat2 and RENAME_NOREPLACE (glibc, _GNU_SOURCE)
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <map>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include "platform/unicode_text.h"
+
+namespace quornel::cli {
+
+using namespace engine;
+
+namespace {
+
+// "tree" and "a.txt" give "tree/a.txt"; "tree/" gives the same, so a path
+// typed with a slash at its end is shown as typed.
+std::string Join(const std::string& directory, const std::string& name) {
+  if (directory.empty()) return name;
+  return directory.back() == '/' ? directory + name : directory + "/" + name;
+}
+
+// A name as people can tell it from its look-alikes: combining marks as
+// \u3099 (a decomposed か\u3099 and a composed が look the same on a
+// terminal), control characters and bytes that are not UTF-8 as \xNN.
+std::string Shown(std::string_view bytes) {
+  std::string out;
+  const auto* s = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  const auto length = static_cast<std::int32_t>(bytes.size());
+  for (std::int32_t i = 0; i < length;) {
+    const std::int32_t start = i;
+    UChar32 c = 0;
+    U8_NEXT(s, i, length, c);
+    char buffer[16];
+    if (c < 0) {
+      for (std::int32_t j = start; j < i; ++j) {
+        std::snprintf(buffer, sizeof buffer, "\\x%02X", static_cast<unsigned>(s[j]));
+        out += buffer;
+      }
+    } else if (c < 0x20 || c == 0x7F) {
+      std::snprintf(buffer, sizeof buffer, "\\x%02X", static_cast<unsigned>(c));
+      out += buffer;
+    } else if (u_getCombiningClass(c) != 0) {
+      std::snprintf(buffer, sizeof buffer, c > 0xFFFF ? "\\U%08X" : "\\u%04X",
+                    static_cast<unsigned>(c));
+      out += buffer;
+    } else {
+      out.append(bytes.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+    }
+  }
+  return out;
+}
+
+// Renames `from` to `to` in the directory `fd` without ever replacing a
+// name there: RENAME_NOREPLACE makes the check and the rename one step.
+// A file system that cannot do that (EINVAL: some network and FUSE file
+// systems) gets a check and then a rename, which a name created between
+// the two could still be lost to; a link and an unlink would be atomic
+// but cannot move a directory. 0 or the errno.
+int MoveNoReplace(int fd, const char* from, const char* to) {
+  if (::renameat2(fd, from, fd, to, RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL) return errno;
+  struct stat info {};
+  if (::fstatat(fd, to, &info, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+  if (errno != ENOENT) return errno;
+  return ::renameat(fd, from, fd, to) == 0 ? 0 : errno;
+}
+
+// The names in the directory `fd`, in byte order; false with the errno.
+bool ReadNames(int fd, std::vector<std::string>& names, int& error) {
+  const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  DIR* directory = copy < 0 ? nullptr : ::fdopendir(copy);
+  if (directory == nullptr) {
+    error = errno;
+    if (copy >= 0) ::close(copy);
+    return false;
+  }
+  errno = 0;
+  while (const dirent* entry = ::readdir(directory)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  error = errno;
+  ::closedir(directory);
+  std::sort(names.begin(), names.end());
+  return error == 0;
+}
+
+class Renamer {
+ public:
+  Renamer(PluginHost& plugin, const RenameOptions& options, std::ostream& out, std::ostream& err)
+      : plugin_(plugin), options_(options), out_(out), err_(err) {}
+
+  void Path(const std::string& given);
+  [[nodiscard]] int Status() const { return status_; }
+  [[nodiscard]] bool AnyChange() const { return changes_ > 0; }
+
+ private:
+  struct Change {
+    std::string name;
+    std::string target;
+  };
+
+  void Report(const std::string& path, const std::string& message, int status) {
+    out_.flush();
+    err_ << "quornel: rename: " << Shown(path) << ": " << message << "\n";
+    status_ = std::max(status_, status);
+  }
+  bool NewName(const std::string& name, const std::string& path, std::string& target);
+  void Directory(int fd, dev_t device, const std::string& shown);
+  void Apply(int fd, const std::string& directory, const std::vector<Change>& changes);
+
+  PluginHost& plugin_;
+  const RenameOptions& options_;
+  std::ostream& out_;
+  std::ostream& err_;
+  int status_ = 0;
+  std::size_t changes_ = 0;
+};
+
+// The filter's name for `name` (bytes of one path component) in `target`:
+// false when it keeps the name or the name is skipped (reported).
+bool Renamer::NewName(const std::string& name, const std::string& path, std::string& target) {
+  std::u16string text;
+  std::string error;
+  Decoder utf8(Encoding::Utf8, 0);
+  if (!utf8.Feed(name, text, error) || !utf8.Finish(text, error)) {
+    if (!options_.nameEncoding) {
+      Report(path, "the name is not valid UTF-8 (" + error +
+                       "), left alone; --name-encoding names its encoding",
+             1);
+      return false;
+    }
+    text.clear();
+    error.clear();
+    Decoder named(*options_.nameEncoding, options_.nameCodePage);
+    if (!named.Feed(name, text, error) || !named.Finish(text, error)) {
+      Report(path, "the name decodes neither as UTF-8 nor as --name-encoding (" + error +
+                       "), left alone",
+             1);
+      return false;
+    }
+  }
+  // The result ends at its first U+0000, so a NUL cannot reach the name.
+  const std::u16string result = plugin_.Execute(options_.filter, text.c_str());
+  if (result.empty() || result == u"." || result == u".." ||
+      result.find(u'/') != std::u16string::npos) {
+    Report(path, "the filter makes the name \"" + Shown(platform::Utf8Lenient(result)) +
+                     "\", which cannot name a file; left alone",
+           1);
+    return false;
+  }
+  target.clear();
+  Encoder encoder(Encoding::Utf8, 0);
+  if (!encoder.Encode(result, target, error) || !encoder.Finish(target, error)) {
+    Report(path, "the new name cannot be written in UTF-8 (" + error + "), left alone", 1);
+    return false;
+  }
+  return target != name;
+}
+
+// What the directory open as `fd` holds, deepest first: each directory's
+// contents before the directory itself, which the caller renames.
+void Renamer::Directory(int fd, dev_t device, const std::string& shown) {
+  std::vector<std::string> names;
+  int error = 0;
+  if (!ReadNames(fd, names, error)) {
+    Report(shown, std::strerror(error), 2);
+    return;
+  }
+  std::vector<Change> changes;
+  for (const std::string& name : names) {
+    const std::string path = Join(shown, name);
+    struct stat info {};
+    if (::fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+      Report(path, std::strerror(errno), 2);
+      continue;
+    }
+    // A symbolic link is not followed: it is renamed itself, like a file.
+    if (S_ISDIR(info.st_mode)) {
+      if (info.st_dev != device) {
+        Report(path, "another file system is mounted here; not entered, not renamed", 1);
+        continue;
+      }
+      const int child = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      struct stat opened {};
+      if (child < 0) {
+        Report(path, std::strerror(errno), 2);
+      } else if (::fstat(child, &opened) != 0 || opened.st_dev != device) {
+        // Replaced by a mount or a link since it was looked at.
+        Report(path, "changed while it was read; not entered, not renamed", 1);
+        ::close(child);
+        continue;
+      } else {
+        Directory(child, device, path);
+        ::close(child);
+      }
+    }
+    std::string target;
+    if (NewName(name, path, target)) changes.push_back({name, target});
+  }
+  Apply(fd, shown, changes);
+}
+
+// Renames (or, in a dry run, shows) the names of one directory. Two names
+// the filter makes one are both left: neither has a better claim.
+void Renamer::Apply(int fd, const std::string& directory, const std::vector<Change>& changes) {
+  std::map<std::string, int> claims;
+  for (const Change& change : changes) ++claims[change.target];
+  for (const Change& change : changes) {
+    const std::string from = Join(directory, change.name);
+    const std::string to = Join(directory, change.target);
+    if (claims[change.target] > 1) {
+      Report(from, "another name here becomes " + Shown(to) + " too; left alone", 1);
+      continue;
+    }
+    int error = 0;
+    if (!options_.apply) {
+      struct stat info {};
+      if (::fstatat(fd, change.target.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+        error = EEXIST;
+      }
+    } else {
+      error = MoveNoReplace(fd, change.name.c_str(), change.target.c_str());
+    }
+    if (error == EEXIST) {
+      Report(from, Shown(to) + " exists; left alone", 1);
+    } else if (error != 0) {
+      Report(from, std::string("cannot rename to ") + Shown(to) + ": " + std::strerror(error), 2);
+    } else {
+      ++changes_;
+      out_ << (options_.apply ? "renamed: " : "rename: ") << Shown(from) << " -> " << Shown(to)
+           << "\n";
+    }
+  }
+}
+
+void Renamer::Path(const std::string& given) {
+  std::string path = given;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) {
+    Report(given, errno == ENOENT ? "no such file or directory" : std::strerror(errno), 2);
+    return;
+  }
+  if (S_ISDIR(info.st_mode)) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+      Report(given, std::strerror(errno), 2);
+    } else {
+      Directory(fd, info.st_dev, given);
+      ::close(fd);
+    }
+  }
+  // The path itself, in the directory it lies in; "." and "/" keep their names.
+  const std::size_t slash = path.rfind('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (name.empty() || name == "." || name == "..") return;
+  const std::string parent = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  std::string target;
+  if (!NewName(name, path, target)) return;
+  const int fd =
+      ::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    Report(parent, std::strerror(errno), 2);
+    return;
+  }
+  Apply(fd, parent, {{name, target}});
+  ::close(fd);
+}
+
+}  // namespace
+
+int Rename(PluginHost& plugin, const RenameOptions& options, std::ostream& out,
+           std::ostream& err) {
+  plugin.Init(u"", u"");
+  Renamer renamer(plugin, options, out, err);
+  for (const std::string& path : options.paths) renamer.Path(path);
+  plugin.Finish();
+  if (const std::string messages = plugin.TakeMessages(); !messages.empty()) err << messages;
+  out.flush();
+  if (!options.apply && renamer.AnyChange()) {
+    err << "quornel: rename: a dry run, nothing renamed; --apply renames\n";
+  }
+  return renamer.Status();
+}
+
+}  // namespace quornel::cli

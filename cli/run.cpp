@@ -1,0 +1,397 @@
+#include "cli/run.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "cli/guess_input.h"
+#include "cli/output.h"
+#include "engine/codec/encoding_names.h"
+#include "engine/guess/encoding_guess.h"
+#include "engine/pipeline/chunker.h"
+#include "engine/pipeline/pipeline.h"
+#include "platform/text_length.h"
+
+namespace quornel::cli {
+
+using namespace engine;
+
+namespace {
+
+// Reads of this size keep a piece, its UTF-16 form and the filter's result in
+// the processor's cache while they pass through.
+constexpr std::size_t kReadBytes = 1 << 17;
+
+// Progress on standard error, at most a few times a second, for runs long
+// enough to want it.
+class Progress {
+ public:
+  Progress(bool enabled, std::uint64_t total) : enabled_(enabled), total_(total) {}
+  ~Progress() { Done(); }
+
+  void Advance(std::uint64_t bytes) {
+    done_ += bytes;
+    if (!enabled_) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - start_ < std::chrono::seconds(1) || now - last_ < std::chrono::milliseconds(250)) {
+      return;
+    }
+    last_ = now;
+    shown_ = true;
+    const double mib = static_cast<double>(done_) / (1 << 20);
+    if (total_ > 0) {
+      std::fprintf(stderr, "\rquornel: %3.0f%%  %.1f of %.1f MiB", 100.0 * done_ / total_, mib,
+                   static_cast<double>(total_) / (1 << 20));
+    } else {
+      std::fprintf(stderr, "\rquornel: %.1f MiB", mib);
+    }
+    std::fflush(stderr);
+  }
+  void Done() {
+    if (shown_) std::fputs("\r\033[K", stderr);
+    shown_ = false;
+  }
+
+ private:
+  bool enabled_;
+  std::uint64_t total_;
+  std::uint64_t done_ = 0;
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point last_{};
+  bool shown_ = false;
+};
+
+std::uint32_t CodePageOf(Encoding encoding, std::uint32_t named, const RunOptions& options) {
+  return encoding == Encoding::CodePage ? named : options.ansiCodePage;
+}
+
+Encoder MakeOutputEncoder(const RunOptions& options) {
+  return Encoder(options.output_encoding,
+                 CodePageOf(options.output_encoding, options.outputCodePage, options));
+}
+
+std::string DisplayName(const std::string& file) {
+  return file == "-" ? "(standard input)" : file;
+}
+
+enum class Outcome { kDone, kInputFailed, kOutputFailed };
+
+// The encoding of an input for --input-encoding auto. A regular file is
+// guessed on as a whole and read again from where it began; a pipe or a
+// terminal cannot be read twice, so the guess takes its first bytes, which
+// `head` keeps for the decoder. An input no candidate decodes is read as
+// the one that went furthest, so that the decoder names the offset where
+// the text stops (the guess is stricter than the decoders: 932 reads 80,
+// A0 and FD-FF, which no Japanese text has). Such a guess, and one too
+// close to call, read as the likelier, are said on standard error.
+bool ChooseEncoding(int fd, const RunOptions& options, const std::string& file,
+                    Progress& progress, std::ostream& err, std::string& head,
+                    NamedEncoding& chosen, std::string& error) {
+  struct stat info {};
+  const off_t start =
+      ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? ::lseek(fd, 0, SEEK_CUR) : off_t{-1};
+  const bool again = start >= 0;
+  EncodingGuess guess;
+  if (!GuessFromDescriptor(fd, again ? 0 : options.guessBytes, again ? nullptr : &head, guess,
+                           error)) {
+    error = DisplayName(file) + ": " + error;
+    return false;
+  }
+  if (again && ::lseek(fd, start, SEEK_SET) < 0) {
+    error = DisplayName(file) + ": " + std::strerror(errno);
+    return false;
+  }
+  const Guessed read = guess.encoding == Guessed::kUnknown ? guess.furthest : guess.encoding;
+  chosen = ReadingOf(read);
+  if (guess.Ambiguous() || guess.encoding == Guessed::kUnknown) {
+    progress.Done();
+    err << "quornel: " << DisplayName(file) << ": " << DescribeGuess(guess) << "; read as "
+        << GuessedName(read) << "\n";
+  }
+  return true;
+}
+
+// Tells the reading thread to stop waiting for input: once the output has
+// failed (a full disk, a closed pipe) the run ends at once, even while the
+// input is a pipe that stays open and quiet.
+class StopSignal {
+ public:
+  StopSignal() {
+    if (::pipe2(fds_, O_CLOEXEC | O_NONBLOCK) != 0) fds_[0] = fds_[1] = -1;
+  }
+  ~StopSignal() {
+    for (const int fd : fds_) {
+      if (fd >= 0) ::close(fd);
+    }
+  }
+  StopSignal(const StopSignal&) = delete;
+  StopSignal& operator=(const StopSignal&) = delete;
+
+  void Raise() {
+    if (fds_[1] >= 0) (void)!::write(fds_[1], "x", 1);
+  }
+
+  // read(2) of `fd`, after waiting until it has something to say or the
+  // signal is raised; -1 with errno ECANCELED for the signal.
+  ssize_t Read(int fd, char* buffer, std::size_t size) const {
+    while (fds_[0] >= 0) {
+      pollfd waits[2] = {{fd, POLLIN, 0}, {fds_[0], POLLIN, 0}};
+      if (::poll(waits, 2, -1) < 0) {
+        if (errno == EINTR) continue;
+        break;  // read on its own, then
+      }
+      if (waits[1].revents != 0) {
+        errno = ECANCELED;
+        return -1;
+      }
+      if (waits[0].revents != 0) break;
+    }
+    return ::read(fd, buffer, size);
+  }
+
+ private:
+  int fds_[2] = {-1, -1};
+};
+
+// One input through the filter into `output`. Messages name the input.
+// Reading and decoding run ahead on a second thread unless the filter may
+// ask the user (filter 9's dialog shares the terminal). A failure
+// of the input leaves the output usable for the next input; a failure to
+// encode or write does not.
+Outcome FilterOne(PluginHost& plugin, const RunOptions& options, const std::string& file,
+                  Output& output, Encoder& encoder, Progress& progress, std::ostream& err,
+                  std::string& error) {
+  int fd = STDIN_FILENO;
+  if (file != "-") {
+    fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      error = file + ": " + (errno == ENOENT ? std::string("no such file") : std::strerror(errno));
+      return Outcome::kInputFailed;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+      ::close(fd);
+      error = file + ": is a directory";
+      return Outcome::kInputFailed;
+    }
+  }
+  struct Closer {
+    int fd;
+    ~Closer() {
+      if (fd != STDIN_FILENO) ::close(fd);
+    }
+  } closer{fd};
+
+  NamedEncoding input{options.input, CodePageOf(options.input, options.inputCodePage, options)};
+  std::string head;  // what the guess read from a stream, to be decoded first
+  if (options.guessInput &&
+      !ChooseEncoding(fd, options, file, progress, err, head, input, error)) {
+    return Outcome::kInputFailed;
+  }
+
+  // Reading and decoding make blocks; the filter's side cuts them into
+  // pieces that end after a line (the chunker) and filters each.
+  StopSignal stop;
+  const ProduceBlocks produce = [&](const EmitBlock& emit, std::string& failure) {
+    Decoder decoder(input.encoding, input.codePage);
+    std::string bytes(kReadBytes, '\0');
+    Block block;
+    if (!head.empty()) {
+      if (!decoder.FeedInto(head, block.units, block.size, failure) || !emit(block)) return false;
+      progress.Advance(head.size());
+    }
+    for (;;) {
+      const ssize_t n = stop.Read(fd, bytes.data(), bytes.size());
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        if (errno == ECANCELED) return false;  // the filter's side has stopped
+        failure = std::strerror(errno);
+        return false;
+      }
+      if (n == 0) break;
+      if (!decoder.FeedInto(std::string_view(bytes.data(), static_cast<std::size_t>(n)),
+                            block.units, block.size, failure) ||
+          !emit(block)) {
+        return false;
+      }
+      progress.Advance(static_cast<std::uint64_t>(n));
+    }
+    return decoder.FinishInto(block.units, block.size, failure) && (block.size == 0 || emit(block));
+  };
+  bool outputFailed = false;
+  std::string pieceFailure;
+  const std::size_t longLine = std::max(options.longLineUnits, options.pieceUnits);
+  Chunker chunker(options.pieceUnits, longLine, [&](std::u16string_view piece) {
+    // The chunker leaves a zero unit after the piece, as the protocol wants.
+    const char16_t* result = plugin.Execute(options.filter, piece.data());
+    // A filter that failed handed its text back unfiltered: that is no
+    // success, and nothing may be written or replaced as if it were.
+    if (plugin.TakeFilterFailures() != 0) {
+      pieceFailure = "filter " + std::to_string(options.filter) + " failed";
+      return false;
+    }
+    std::string_view encoded;
+    outputFailed = !encoder.Encode(std::u16string_view(result, platform::TextLength(result)),
+                                   encoded, pieceFailure) ||
+                   !output.Write(encoded, pieceFailure);
+    return !outputFailed;
+  });
+  const ConsumeBlock consume = [&](std::u16string_view block, std::string& failure) {
+    chunker.Buffer().append(block);
+    if (chunker.Flush()) return true;
+    failure = pieceFailure;
+    return false;
+  };
+  std::string failure;
+  bool done = RunBlocks(produce, consume, options.filter != 9, failure, [&] { stop.Raise(); });
+  if (done && !chunker.Finish()) {
+    done = false;
+    failure = pieceFailure;
+  }
+  if (!done) {
+    error = DisplayName(file) + ": " + failure;
+    return outputFailed ? Outcome::kOutputFailed : Outcome::kInputFailed;
+  }
+  return Outcome::kDone;
+}
+
+std::uint64_t TotalSize(const std::vector<std::string>& files) {
+  std::uint64_t total = 0;
+  for (const std::string& file : files) {
+    struct stat info {};
+    if (file != "-" && ::stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+      total += static_cast<std::uint64_t>(info.st_size);
+    }
+  }
+  return total;
+}
+
+bool FinishOutput(Output& output, Encoder& encoder, std::string& error) {
+  std::string tail;
+  return encoder.Finish(tail, error) && output.Write(tail, error) && output.Commit(error);
+}
+
+// What the output code page lacked was written anyway, as Windows programs
+// and iconv -c do; the count tells the user the text is not all there.
+void ReportSubstitutes(std::ostream& err, const RunOptions& options, const Encoder& encoder,
+                       const std::string& file) {
+  if (encoder.Substitutes() == 0) return;
+  err << "quornel: " << (file.empty() ? "" : file + ": ") << encoder.Substitutes()
+      << " character(s) that code page "
+      << CodePageOf(options.output_encoding, options.outputCodePage, options)
+      << " lacks were written as look-alikes or its default character\n";
+}
+
+void Report(std::ostream& err, PluginHost& plugin, const std::string& error) {
+  const std::string messages = plugin.TakeMessages();
+  if (!messages.empty()) err << messages;
+  if (!error.empty()) err << "quornel: " << error << "\n";
+}
+
+}  // namespace
+
+int Run(PluginHost& plugin, const RunOptions& options, std::ostream& err) {
+  std::vector<std::string> files = options.files;
+  if (files.empty()) files.push_back("-");
+  Progress progress(options.progress, TotalSize(files));
+  // Each input that fails is reported and the run goes on with the next;
+  // the exit status then says that something failed.
+  bool failed = false;
+
+  if (options.inPlace) {
+    // Each file is filtered into a temporary file beside it, which replaces
+    // it only when the whole file went through.
+    for (const std::string& file : files) {
+      std::string error;
+      if (file == "-") {
+        progress.Done();
+        Report(err, plugin, "--in-place needs files, not standard input");
+        failed = true;
+        continue;
+      }
+      // Only a regular file can be replaced; anything else is refused
+      // before a temporary file is made for it.
+      struct stat info {};
+      const int found = ::stat(file.c_str(), &info);
+      const int why = errno;
+      if (found != 0 || !S_ISREG(info.st_mode)) {
+        progress.Done();
+        Report(err, plugin,
+               file + ": " +
+                   (found != 0 ? (why == ENOENT ? std::string("no such file") : std::strerror(why))
+                    : S_ISDIR(info.st_mode) ? std::string("is a directory")
+                                            : std::string("not a regular file, so it cannot be replaced")));
+        failed = true;
+        continue;
+      }
+      // Another name of the same file would keep the old text when this
+      // one is replaced by a new file: such a file is left alone.
+      if (info.st_nlink > 1) {
+        progress.Done();
+        Report(err, plugin,
+               file + ": has " + std::to_string(info.st_nlink - 1) +
+                   " other hard link(s), which replacing it would leave with the old text; it was "
+                   "left unchanged");
+        failed = true;
+        continue;
+      }
+      auto output = FileOutput(file, error);
+      Encoder encoder = MakeOutputEncoder(options);
+      if (!output ||
+          FilterOne(plugin, options, file, *output, encoder, progress, err, error) !=
+              Outcome::kDone ||
+          !FinishOutput(*output, encoder, error)) {
+        progress.Done();
+        Report(err, plugin, error + (output ? "; " + file + " was left unchanged" : ""));
+        failed = true;
+        continue;
+      }
+      ReportSubstitutes(err, options, encoder, file);
+    }
+    progress.Done();
+    Report(err, plugin, "");
+    return failed ? 1 : 0;
+  }
+
+  std::string error;
+  std::unique_ptr<Output> output =
+      options.output ? FileOutput(*options.output, error) : StandardOutput();
+  if (!output) {
+    Report(err, plugin, error);
+    return 1;
+  }
+  // With -o the output holds every input or is not written at all.
+  const std::string notWritten = options.output ? "; " + *options.output + " was not written" : "";
+  Encoder encoder = MakeOutputEncoder(options);
+  for (const std::string& file : files) {
+    const Outcome outcome =
+        FilterOne(plugin, options, file, *output, encoder, progress, err, error);
+    if (outcome == Outcome::kDone) continue;
+    progress.Done();
+    Report(err, plugin, error + (outcome == Outcome::kInputFailed ? notWritten : ""));
+    failed = true;
+    if (outcome == Outcome::kOutputFailed) return 1;  // nowhere left to write the rest
+  }
+  progress.Done();
+  if (failed && options.output) {
+    Report(err, plugin, "");
+    return 1;
+  }
+  // Standard output gets the end of the text (a stateful code page returns
+  // to ASCII) after the good inputs, also when others failed.
+  if (!FinishOutput(*output, encoder, error)) {
+    Report(err, plugin, error);
+    return 1;
+  }
+  ReportSubstitutes(err, options, encoder, options.output.value_or(""));
+  Report(err, plugin, "");
+  return failed ? 1 : 0;
+}
+
+}  // namespace quornel::cli

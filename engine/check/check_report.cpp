@@ -1,0 +1,264 @@
+#include "engine/check/check_report.h"
+
+#include <unicode/uchar.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+#include "platform/unicode_text.h"
+
+namespace quornel::engine {
+namespace {
+
+std::u32string CodePointsOf(std::u16string_view text) {
+  std::u32string out;
+  platform::ForEachCodePoint(text, [&out](char32_t c, bool) { out += c; });
+  return out;
+}
+
+std::string Utf8(std::u32string_view text) {
+  std::string out;
+  for (char32_t c : text) platform::AppendUtf8(out, c);
+  return out;
+}
+
+std::string Hex(char32_t c) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "U+%04X", static_cast<unsigned>(c));
+  return buffer;
+}
+
+// The character's Unicode name ("WAVE DASH"); for one without a name, its
+// label ("<control-0007>").
+std::string Name(char32_t c) {
+  char buffer[256];
+  UErrorCode status = U_ZERO_ERROR;
+  std::int32_t length = u_charName(static_cast<UChar32>(c), U_UNICODE_CHAR_NAME, buffer, sizeof buffer, &status);
+  if (U_FAILURE(status) || length == 0) {
+    status = U_ZERO_ERROR;
+    length = u_charName(static_cast<UChar32>(c), U_EXTENDED_CHAR_NAME, buffer, sizeof buffer, &status);
+  }
+  return U_SUCCESS(status) ? std::string(buffer, static_cast<std::size_t>(length)) : std::string();
+}
+
+// "U+301C WAVE DASH", or for several: "U+304B HIRAGANA LETTER KA + U+3099 ...".
+std::string Characters(std::u32string_view text) {
+  std::string out;
+  for (char32_t c : text) {
+    if (!out.empty()) out += " + ";
+    out += Hex(c) + " " + Name(c);
+  }
+  return out.empty() ? "nothing" : out;
+}
+
+std::string Names(std::u32string_view text) {
+  std::string out;
+  for (char32_t c : text) out += (out.empty() ? "" : " + ") + Name(c);
+  return out;
+}
+
+void JsonString(std::string_view text, std::string& out) {
+  out += '"';
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += ch;
+    } else if (c < 0x20) {
+      char buffer[8];
+      std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
+      out += buffer;
+    } else {
+      out += ch;
+    }
+  }
+  out += '"';
+}
+
+std::string JsonHexList(std::u32string_view text) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < text.size(); ++i) out += (i ? ",\"" : "\"") + Hex(text[i]) + "\"";
+  return out + "]";
+}
+
+// GitHub's workflow commands: the message escapes %, CR and LF; a property
+// value escapes those and also the separators : and ,.
+std::string GithubEscape(std::string_view text, bool property) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '%') out += "%25";
+    else if (c == '\r') out += "%0D";
+    else if (c == '\n') out += "%0A";
+    else if (property && c == ':') out += "%3A";
+    else if (property && c == ',') out += "%2C";
+    else out += c;
+  }
+  return out;
+}
+
+// A path as a relative URI reference: every byte but the unreserved ones
+// and the slash percent-encoded (spaces, Japanese names).
+std::string UriPath(std::string_view path) {
+  std::string out;
+  for (const char ch : path) {
+    const auto c = static_cast<unsigned char>(ch);
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+        c == '_' || c == '~' || c == '/') {
+      out += ch;
+    } else {
+      char buffer[4];
+      std::snprintf(buffer, sizeof buffer, "%%%02X", c);
+      out += buffer;
+    }
+  }
+  return out;
+}
+
+const std::map<std::string, std::string>& RuleDescriptions() {
+  static const std::map<std::string, std::string> descriptions = {
+      {"cp932", "characters filter 0 maps to their CP932 look-alikes"},
+      {"cp932-reverse", "characters filter 1 maps back from CP932 look-alikes"},
+      {"jisx0208", "characters filter 2 maps to the JIS X 0208 look-alikes"},
+      {"jisx0208-reverse", "characters filter 3 maps back from JIS X 0208 look-alikes"},
+      {"jisx0213-to-0208", "JIS X 0213 characters filter 4 maps to their JIS X 0208 forms"},
+      {"jisx0208-to-0213", "JIS X 0208 characters filter 5 maps to their JIS X 0213 forms"},
+      {"nfc", "text that is not in Normalization Form C"},
+      {"nfd", "text that is not in Normalization Form D"},
+      {"sjis-auto", "characters filter 8 replaces with an ANSI code page look-alike"},
+      {"ansi", "characters the ANSI code page cannot show as themselves"},
+      {"jis-charset", "characters outside JIS X 0213:2004 and JIS X 0201"},
+      {"hankaku-kana", "half-width katakana"},
+  };
+  return descriptions;
+}
+
+}  // namespace
+
+std::optional<CheckFormat> ParseCheckFormat(std::string_view name) {
+  if (name == "text") return CheckFormat::Text;
+  if (name == "json") return CheckFormat::Json;
+  if (name == "github") return CheckFormat::Github;
+  if (name == "sarif") return CheckFormat::Sarif;
+  return std::nullopt;
+}
+
+std::vector<LocatedFinding> Locate(std::u16string_view text, const std::vector<CheckFinding>& findings,
+                                   const std::vector<std::string>& ruleNames) {
+  std::vector<LocatedFinding> located;
+  located.reserve(findings.size());
+  // One walk: the line and the column of the walk's position, carried from
+  // one finding to the next (they come in text order).
+  std::size_t at = 0, line = 1, column = 1;
+  const auto advance = [&](std::size_t to) {
+    for (; at < to; ++at) {
+      const char16_t u = text[at];
+      if (u == u'\n') {
+        ++line;
+        column = 1;
+      } else if (!(u >= 0xDC00 && u <= 0xDFFF && at > 0 && text[at - 1] >= 0xD800 && text[at - 1] <= 0xDBFF)) {
+        ++column;
+      }
+    }
+  };
+  for (const CheckFinding& f : findings) {
+    advance(f.begin);
+    LocatedFinding out;
+    out.line = line;
+    out.column = column;
+    out.rule = ruleNames[f.rule];
+    out.found = CodePointsOf(text.substr(f.begin, f.end - f.begin));
+    out.endColumn = column + out.found.size();
+    if (f.replacement) out.replacement = CodePointsOf(*f.replacement);
+    located.push_back(std::move(out));
+  }
+  return located;
+}
+
+std::string Describe(const LocatedFinding& f, std::uint32_t codePage) {
+  std::string message = Characters(f.found);
+  if (f.replacement) return message + " \u2192 " + Characters(*f.replacement);
+  if (f.rule == "jis-charset") return message + " (not in JIS X 0213:2004)";
+  if (f.rule == "ansi") return message + " (code page " + std::to_string(codePage) + " has no look-alike)";
+  return message;
+}
+
+void WriteFindings(CheckFormat format, const std::string& file, const std::vector<LocatedFinding>& findings,
+                   std::uint32_t codePage, std::ostream& out) {
+  std::string text;
+  for (const LocatedFinding& f : findings) {
+    switch (format) {
+      case CheckFormat::Text:
+        text += file + ":" + std::to_string(f.line) + ":" + std::to_string(f.column) + ": " + f.rule + ": " +
+                Describe(f, codePage) + "\n";
+        break;
+      case CheckFormat::Json:
+        text += "{\"file\":";
+        JsonString(file, text);
+        text += ",\"line\":" + std::to_string(f.line) + ",\"column\":" + std::to_string(f.column) +
+                ",\"end_column\":" + std::to_string(f.endColumn) + ",\"rule\":";
+        JsonString(f.rule, text);
+        text += ",\"code_points\":" + JsonHexList(f.found) + ",\"text\":";
+        JsonString(Utf8(f.found), text);
+        text += ",\"name\":";
+        JsonString(Names(f.found), text);
+        text += ",\"replacement\":";
+        if (f.replacement) {
+          JsonString(Utf8(*f.replacement), text);
+          text += ",\"replacement_code_points\":" + JsonHexList(*f.replacement);
+        } else {
+          text += "null";
+        }
+        text += ",\"message\":";
+        JsonString(Describe(f, codePage), text);
+        text += "}\n";
+        break;
+      case CheckFormat::Github:
+        text += "::warning file=" + GithubEscape(file, true) + ",line=" + std::to_string(f.line) +
+                ",col=" + std::to_string(f.column) + ",endColumn=" + std::to_string(f.endColumn) +
+                ",title=" + GithubEscape("quornel " + f.rule, true) + "::" +
+                GithubEscape(Describe(f, codePage), false) + "\n";
+        break;
+      case CheckFormat::Sarif:
+        break;
+    }
+  }
+  out << text;
+}
+
+void WriteSarif(const std::vector<FileReport>& files, const std::vector<std::string>& ruleNames,
+                std::uint32_t codePage, std::ostream& out) {
+  std::string s =
+      "{\"$schema\":\"https://json.schemastore.org/sarif-2.1.0.json\",\"version\":\"2.1.0\",\"runs\":[{"
+      "\"tool\":{\"driver\":{\"name\":\"quornel\",\"version\":\"" QUORNEL_VERSION
+      "\",\"rules\":[";
+  for (std::size_t i = 0; i < ruleNames.size(); ++i) {
+    const auto description = RuleDescriptions().find(ruleNames[i]);
+    s += i ? ",{\"id\":" : "{\"id\":";
+    JsonString(ruleNames[i], s);
+    s += ",\"shortDescription\":{\"text\":";
+    JsonString(description != RuleDescriptions().end() ? description->second : ruleNames[i], s);
+    s += "}}";
+  }
+  // Columns count characters, as the text output does.
+  s += "]}},\"columnKind\":\"unicodeCodePoints\",\"results\":[";
+  bool first = true;
+  for (const FileReport& file : files) {
+    for (const LocatedFinding& f : file.findings) {
+      s += first ? "{\"ruleId\":" : ",{\"ruleId\":";
+      first = false;
+      JsonString(f.rule, s);
+      const auto index = std::find(ruleNames.begin(), ruleNames.end(), f.rule) - ruleNames.begin();
+      s += ",\"ruleIndex\":" + std::to_string(index) + ",\"level\":\"warning\",\"message\":{\"text\":";
+      JsonString(Describe(f, codePage), s);
+      s += "},\"locations\":[{\"physicalLocation\":{\"artifactLocation\":{\"uri\":";
+      JsonString(UriPath(file.file), s);
+      s += "},\"region\":{\"startLine\":" + std::to_string(f.line) + ",\"startColumn\":" +
+           std::to_string(f.column) + ",\"endColumn\":" + std::to_string(f.endColumn) + "}}}]}";
+    }
+  }
+  s += "]}]}\n";
+  out << s;
+}
+
+}  // namespace quornel::engine

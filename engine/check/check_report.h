@@ -1,0 +1,54 @@
+// How `quornel check` writes what it found: lines and columns counted in
+// characters (code points, so 𠮟 is one column), the characters named as
+// Unicode names them, in one of four formats.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/check/check_rules.h"
+
+namespace quornel::engine {
+
+enum class CheckFormat { Text, Json, Github, Sarif };
+
+// "text", "json", "github", "sarif".
+std::optional<CheckFormat> ParseCheckFormat(std::string_view name);
+
+// A finding placed in its file: 1-based line and column, the column after
+// its last character, and its characters as code points.
+struct LocatedFinding {
+  std::size_t line = 0;
+  std::size_t column = 0;
+  std::size_t endColumn = 0;
+  std::string rule;
+  std::u32string found;
+  std::optional<std::u32string> replacement;
+};
+
+// Places each finding of `text` (in text order) by its line and column.
+std::vector<LocatedFinding> Locate(std::u16string_view text, const std::vector<CheckFinding>& findings,
+                                   const std::vector<std::string>& ruleNames);
+
+// "U+301C WAVE DASH → U+FF5E FULLWIDTH TILDE", the finding's message.
+std::string Describe(const LocatedFinding& finding, std::uint32_t codePage);
+
+// Writes one file's findings in a line-per-finding format (text, json,
+// github). SARIF is one document for the whole run: see SarifDocument.
+void WriteFindings(CheckFormat format, const std::string& file, const std::vector<LocatedFinding>& findings,
+                   std::uint32_t codePage, std::ostream& out);
+
+// The SARIF 2.1.0 log of a run, given each file's findings.
+struct FileReport {
+  std::string file;
+  std::vector<LocatedFinding> findings;
+};
+void WriteSarif(const std::vector<FileReport>& files, const std::vector<std::string>& ruleNames,
+                std::uint32_t codePage, std::ostream& out);
+
+}  // namespace quornel::engine

@@ -1,0 +1,118 @@
+#include "engine/pipeline/chunker.h"
+
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/utf16.h>
+
+#include <algorithm>
+
+namespace quornel::engine {
+
+namespace {
+
+// ASCII letters, kana and the common ideographs answer without ICU: each
+// is a boundary of both normalization forms and no mark.
+bool SurelyClean(char16_t u) {
+  return (u >= 0x20 && u < 0x7F) || (u >= 0x3041 && u <= 0x3096) ||
+         (u >= 0x30A1 && u <= 0x30FA) || (u >= 0x4E00 && u <= 0x9FFF) ||
+         (u >= 0xAC00 && u <= 0xD7A3);  // Hangul syllables: a trailing jamo may follow, never precede
+}
+
+bool CleanCodePoint(UChar32 c) {
+  UErrorCode error = U_ZERO_ERROR;
+  static const icu::Normalizer2* const nfc = icu::Normalizer2::getNFCInstance(error);
+  static const icu::Normalizer2* const nfd = icu::Normalizer2::getNFDInstance(error);
+  if (nfc == nullptr || nfd == nullptr) return false;
+  return (U_GET_GC_MASK(c) & U_GC_M_MASK) == 0 && nfc->hasBoundaryBefore(c) &&
+         nfd->hasBoundaryBefore(c);
+}
+
+}  // namespace
+
+bool Chunker::CutsCleanlyBefore(std::u16string_view text, std::size_t i) {
+  if (i == 0 || i >= text.size()) return false;
+  const char16_t u = text[i];
+  if (SurelyClean(u)) return true;
+  if (U16_IS_TRAIL(u)) return false;  // never between the halves of a pair
+  if (U16_IS_LEAD(u)) {
+    if (i + 1 >= text.size()) return false;  // its other half may come next
+    if (U16_IS_TRAIL(text[i + 1])) return CleanCodePoint(U16_GET_SUPPLEMENTARY(u, text[i + 1]));
+  }
+  return CleanCodePoint(u);
+}
+
+std::size_t Chunker::SafeCut(std::u16string_view text, std::size_t from) {
+  for (std::size_t i = text.size(); i-- > std::max<std::size_t>(from, 1);) {
+    if (CutsCleanlyBefore(text, i)) return i;
+  }
+  return 0;
+}
+
+// Takes in what was added since the last look: the last line feed in its
+// final stretch, found from its end. A line feed further back is not looked
+// for: a cut after one is only tidier than a safe cut inside a line, and
+// scanning the whole of a long line for one cost more than the filter.
+void Chunker::Look() {
+  constexpr std::size_t kLookBack = 1 << 12;
+  if (buffer_.size() <= seen_) return;
+  const std::size_t from = std::max(seen_, buffer_.size() > kLookBack ? buffer_.size() - kLookBack : 0);
+  const std::size_t found = std::u16string_view(buffer_).substr(from).rfind(u'\n');
+  if (found != std::u16string_view::npos) lineEnd_ = from + found + 1;
+  seen_ = buffer_.size();
+}
+
+bool Chunker::Flush() {
+  Look();
+  while (buffer_.size() >= target_) {
+    std::size_t cut = lineEnd_;
+    if (cut == 0) {
+      if (buffer_.size() < longLine_) return true;  // wait for the line's end
+      // The last safe cut among the places not looked at yet, else the one
+      // found before. The last kKeptBack units are left for the next look: the
+      // next block is copied in after what stays, and a copy that lands a
+      // few bytes past where its source lies in the page (both buffers are
+      // page-aligned allocations) runs at a third of its speed (4K aliasing),
+      // so at least a cache line's worth stays. The last unit looked at is
+      // looked at again, should it be the first half of a pair.
+      const std::size_t end = buffer_.size() > kKeptBack ? buffer_.size() - kKeptBack : buffer_.size();
+      const std::size_t found = SafeCut(std::u16string_view(buffer_).substr(0, end), safeSeen_);
+      if (found != 0) safe_ = found;
+      safeSeen_ = std::max(safeSeen_, end - 1);
+      cut = safe_;
+      if (cut == 0) return true;  // nowhere safe yet; keep reading
+    }
+    if (!Hand(cut)) return false;
+    Drop(cut);
+  }
+  return true;
+}
+
+// The first `cut` units are gone; what was found past them moves with the
+// rest.
+void Chunker::Drop(std::size_t cut) {
+  buffer_.erase(0, cut);
+  lineEnd_ = lineEnd_ > cut ? lineEnd_ - cut : 0;
+  seen_ -= cut;
+  safe_ = safe_ > cut ? safe_ - cut : 0;
+  safeSeen_ = safeSeen_ > cut ? safeSeen_ - cut : 0;
+}
+
+bool Chunker::Finish() {
+  if (!Flush()) return false;
+  if (buffer_.empty()) return true;
+  const bool ok = Hand(buffer_.size());
+  Drop(buffer_.size());
+  return ok;
+}
+
+// The piece goes out where it lies, with a zero unit written after it for
+// the call and the unit it covered put back.
+bool Chunker::Hand(std::size_t cut) {
+  const char16_t covered = buffer_[cut];  // the terminator when cut is the size
+  buffer_[cut] = u'\0';
+  const bool ok = sink_(std::u16string_view(buffer_.data(), cut));
+  buffer_[cut] = covered;
+  return ok;
+}
+
+}  // namespace quornel::engine
