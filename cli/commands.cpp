@@ -21,7 +21,9 @@
 #include "cli/run.h"
 #include "engine/codec/encoding_aliases.h"
 #include "engine/codec/encoding_names.h"
+#include "engine/filters/filter_text.h"
 #include "engine/filters/plugin_host.h"
+#include "engine/filters/plugin_settings.h"
 #include "engine/guess/encoding_guess.h"
 #include "platform/files.h"
 #include "platform/unicode_text.h"
@@ -127,18 +129,8 @@ std::string ExecutableDirectory() {
 // directory when the shell found it on PATH; both copies of the platform
 // code are pointed at the plug-in's file, so they agree.
 void UseMimeDatabaseBesidePlugin(const std::string& plugin) {
-  if (const char* named = std::getenv("QUORNEL_MIME_DATABASE"); named != nullptr && *named != 0) {
-    return;
-  }
   std::error_code ec;
-  for (const fs::path& directory :
-       {fs::absolute(plugin, ec).parent_path(), fs::path(ExecutableDirectory())}) {
-    const fs::path database = directory / "mime_database.reg";
-    if (fs::is_regular_file(database, ec)) {
-      setenv("QUORNEL_MIME_DATABASE", database.c_str(), 1);
-      return;
-    }
-  }
+  UseMimeDatabaseIn({fs::absolute(plugin, ec).parent_path().string(), ExecutableDirectory()});
 }
 
 std::string DefaultTableDirectory() {
@@ -159,16 +151,9 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
 
 std::u16string Widen(const std::string& utf8) { return platform::Utf16Lenient(utf8); }
 
-std::optional<int> ParseFilter(const std::string& text) {
-  for (int i = 0; i < static_cast<int>(kFilterCount); ++i) {
-    if (text == kShortNames[i] || text == std::to_string(i)) return i;
-  }
-  return std::nullopt;
-}
-
 // The filter a command's argument names, or nothing after saying so on `err`.
 std::optional<int> FilterOrSay(const std::string& text, const char* indexes, std::ostream& err) {
-  const std::optional<int> filter = ParseFilter(text);
+  const std::optional<int> filter = FindFilter(text);
   if (!filter) {
     err << "quornel: unknown filter " << text << " (an index " << indexes
         << " or a short name; quornel list shows them)\n";
@@ -194,11 +179,7 @@ std::optional<std::uint32_t> ParseNumber(const std::string& text) {
 // The plug-in reads the ANSI code page once, when it is loaded: it comes
 // from the environment, so that is set first.
 bool LoadPlugin(const Global& global, PluginHost& plugin, std::ostream& err) {
-  if (global.codePage) {
-    setenv("QUORNEL_ACP", std::to_string(*global.codePage).c_str(), 1);
-  } else if (std::getenv("QUORNEL_ACP") == nullptr) {
-    setenv("QUORNEL_ACP", "932", 1);  // these are filters for Japanese text
-  }
+  UseAnsiCodePage(global.codePage);
   std::string error;
   if (!plugin.Load(global.plugin, error)) {
     err << "quornel: " << error << "\n";

@@ -2,12 +2,9 @@
 
 #include <algorithm>
 
-#include "engine/codec/codec_messages.h"
 #include "platform/code_page_stream.h"
 
 namespace quornel::engine {
-
-using detail::AtOffset;
 
 // The platform decoder says only that a piece failed, not where; the error
 // is found again by replaying from a state known to be good.
@@ -38,45 +35,54 @@ bool Decoder::FeedCodePageAppending(std::string_view bytes, bool last, std::u16s
     replayOffset_ += give;
     restOffset_ = replayOffset_ - locator_->Held();
   }
+  const std::uint64_t callStart = replayOffset_ + replay_.size();
   replay_.append(bytes);
   const std::size_t start = out.size();
   if (page_->Feed(bytes, last, out) &&
-      std::find(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(), u'\0') == out.end()) {
+      (allowNul_ || std::find(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(), u'\0') == out.end())) {
     return true;
   }
   out.resize(start);
-  error = LocateCodePageError(last);
-  return false;
+  return LocateCodePageError(last, callStart, out, error);
 }
 
 // Feeds the locator the bytes the converter failed on one at a time. The
 // trouble starts where the decoder last stood between characters (after a
 // whole character or escape sequence), which depends on the bytes alone,
 // not on how they came in pieces.
-std::string Decoder::LocateCodePageError(bool last) {
+// The fault spans from there to the byte that showed it, or to the end of
+// the input when that cut a character short. What the replay reads before
+// it from bytes of this call (from `callStart` on) goes to `out`, as the
+// other decoders leave the text before a fault.
+bool Decoder::LocateCodePageError(bool last, std::uint64_t callStart, std::u16string& out,
+                                  std::string& error) {
   const std::string where = "code page " + std::to_string(codePage_);
   std::uint64_t boundary = restOffset_;
+  const std::uint64_t inputEnd = replayOffset_ + replay_.size();
   std::u16string units;
-  const auto step = [&](std::string_view bytes, bool end, std::uint64_t next) -> std::string {
+  // 1: failed (error set), 0: went on.
+  const auto step = [&](std::string_view bytes, bool end, std::uint64_t next) -> int {
     units.clear();
     if (!locator_->Feed(bytes, end, units)) {
-      return AtOffset(end ? "ill-formed input in " + where + " (the input ends inside a character)"
-                          : "ill-formed input in " + where,
-                      boundary);
+      (void)Fail(end ? "ill-formed input in " + where + " (the input ends inside a character)"
+                     : "ill-formed input in " + where,
+                 boundary, std::max(next, boundary + 1), error);
+      return 1;
     }
-    if (units.find(u'\0') != std::u16string::npos) return AtOffset("NUL character", boundary);
+    if (!allowNul_ && units.find(u'\0') != std::u16string::npos) {
+      (void)Fail("NUL character", boundary, next, error);
+      return 1;
+    }
     if (locator_->Held() == 0) boundary = next;
-    return {};
+    if (next > callStart) out.append(units);
+    return 0;
   };
   for (std::size_t i = 0; i < replay_.size(); ++i) {
-    std::string found = step(std::string_view(replay_).substr(i, 1), false, replayOffset_ + i + 1);
-    if (!found.empty()) return found;
+    if (step(std::string_view(replay_).substr(i, 1), false, replayOffset_ + i + 1) != 0) return false;
   }
-  if (last) {
-    std::string found = step({}, true, boundary);
-    if (!found.empty()) return found;
-  }
-  return "cannot decode the input in " + where;  // the replay disagrees: not expected
+  if (last && step({}, true, inputEnd) != 0) return false;
+  // The replay disagrees: not expected.
+  return Fail("cannot decode the input in " + where, boundary, inputEnd, error);
 }
 
 }  // namespace quornel::engine

@@ -13,8 +13,9 @@ namespace pf = quornel::platform;
 using detail::AtOffset;
 using detail::Hex;
 
-Decoder::Decoder(Encoding encoding, std::uint32_t codePage)
-    : encoding_(encoding), codePage_(codePage), bigEndian_(encoding == Encoding::Utf16BE) {
+Decoder::Decoder(Encoding encoding, std::uint32_t codePage, bool allowNul)
+    : encoding_(encoding), codePage_(codePage), allowNul_(allowNul),
+      bigEndian_(encoding == Encoding::Utf16BE) {
   if (encoding == Encoding::Ansi || encoding == Encoding::CodePage) {
     page_ = pf::MakeDecoder(codePage, pf::MB_ERR_INVALID_CHARS);
     locator_ = pf::MakeDecoder(codePage, pf::MB_ERR_INVALID_CHARS);
@@ -58,16 +59,20 @@ bool Decoder::FinishInto(std::u16string& buffer, std::size_t& size, std::string&
     return FeedCodePage({}, true, buffer, size, error);
   }
   if (highSurrogate_ != 0) {
-    error = AtOffset("unpaired surrogate " + Hex(highSurrogate_), highOffset_);
-    return false;
+    return Fail("unpaired surrogate " + Hex(highSurrogate_), highOffset_, highOffset_ + 2, error);
   }
   if (!pending_.empty()) {
-    error = AtOffset(encoding_ == Encoding::Utf8 ? "ill-formed UTF-8 (the input ends inside a character)"
-                                                 : "odd number of bytes in UTF-16 input",
-                     offset_);
-    return false;
+    return Fail(encoding_ == Encoding::Utf8 ? "ill-formed UTF-8 (the input ends inside a character)"
+                                            : "odd number of bytes in UTF-16 input",
+                offset_, offset_ + pending_.size(), error);
   }
   return true;
+}
+
+bool Decoder::Fail(std::string reason, std::uint64_t start, std::uint64_t end, std::string& error) {
+  error = AtOffset(reason, start);
+  fault_ = {start, end, std::move(reason)};
+  return false;
 }
 
 // The bytes of a character begun in the last piece, then the new ones; the

@@ -6,6 +6,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "engine/codec/text_convert.h"
 #include "engine/codec/utf16_units.h"
 #include "platform/code_page_stream.h"
 #include "platform/unicode_text.h"
@@ -98,16 +99,7 @@ void Encoder::CountSubstitutes(std::u16string_view text, bool last) {
 }
 
 bool Encoder::WrittenAsItself(std::u16string_view character) {
-  if (IsHighSurrogate(character[0]) && character.size() == 1) return false;
-  if (IsLowSurrogate(character[0])) return false;
-  char bytes[32];
-  const int length = static_cast<int>(character.size());
-  const int n = pf::WideCharToMultiByte(codePage_, 0, character.data(), length, bytes,
-                                        sizeof bytes, nullptr, nullptr);
-  if (n <= 0) return false;
-  char16_t back[8];
-  const int m = pf::MultiByteToWideChar(codePage_, 0, bytes, n, back, 8);
-  return m == length && std::u16string_view(back, static_cast<std::size_t>(m)) == character;
+  return engine::WrittenAsItself(codePage_, character);
 }
 
 }  // namespace quornel::engine

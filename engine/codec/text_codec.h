@@ -34,12 +34,22 @@ std::optional<Encoding> ParseEncoding(std::string_view name);
 // it (the mark is dropped); without one it is little-endian. Input the
 // protocol cannot carry is refused: ill-formed UTF-8 or UTF-16, bytes the
 // code page does not decode, and U+0000, which would end the
-// zero-terminated text early.
+// zero-terminated text early (unless `allowNul`: a front end that hands the
+// text to no filter reads U+0000 as any other character).
 class Decoder {
  public:
   // `codePage` is the code page of Ansi and CodePage.
-  Decoder(Encoding encoding, std::uint32_t codePage);
+  Decoder(Encoding encoding, std::uint32_t codePage, bool allowNul = false);
   ~Decoder();
+
+  // Where the input failed: the bytes [start, end) of the whole input (a
+  // sequence that is not one, cut short at the end, a lone surrogate, a
+  // NUL), and why, without the offset ("ill-formed UTF-8").
+  struct Fault {
+    std::uint64_t start = 0;
+    std::uint64_t end = 0;
+    std::string reason;
+  };
 
   // Appends what `bytes` completes to `out`. False with a message naming the
   // byte offset on bad input; the decoder is then done.
@@ -51,8 +61,12 @@ class Decoder {
   [[nodiscard]] bool FeedInto(std::string_view bytes, std::u16string& buffer, std::size_t& size,
                               std::string& error);
   [[nodiscard]] bool FinishInto(std::u16string& buffer, std::size_t& size, std::string& error);
+  // The failure the last false came with.
+  [[nodiscard]] const Fault& LastFault() const { return fault_; }
 
  private:
+  // Records the failure and writes its message ("reason at byte offset N").
+  bool Fail(std::string reason, std::uint64_t start, std::uint64_t end, std::string& error);
   std::string_view TakePending(std::string_view bytes, std::string& joined);
   bool FeedUtf8(std::string_view bytes, std::u16string& out, std::size_t& size, std::string& error);
   bool FeedUtf16(std::string_view bytes, std::u16string& out, std::size_t& size,
@@ -61,10 +75,13 @@ class Decoder {
                     std::string& error);
   bool FeedCodePageAppending(std::string_view bytes, bool last, std::u16string& out,
                              std::string& error);
-  std::string LocateCodePageError(bool last);
+  bool LocateCodePageError(bool last, std::uint64_t callStart, std::u16string& out,
+                           std::string& error);
 
   Encoding encoding_;
   std::uint32_t codePage_;
+  bool allowNul_ = false;
+  Fault fault_;
   std::string pending_;        // bytes of an incomplete character
   std::uint64_t offset_ = 0;   // input offset of pending_[0]
   bool started_ = false;       // the byte order mark has been looked for

@@ -6,7 +6,6 @@
 
 namespace quornel::engine {
 
-using detail::AtOffset;
 using detail::Hex;
 using detail::kUnitBlock;
 using detail::ReadUnitRuns;
@@ -57,26 +56,23 @@ bool Decoder::FeedUtf16(std::string_view bytes, std::u16string& out, std::size_t
     if (highSurrogate_ != 0) {
       if (!IsLowSurrogate(u)) {
         size = o;
-        error = AtOffset("unpaired surrogate " + Hex(highSurrogate_), highOffset_);
-        return false;
+        return Fail("unpaired surrogate " + Hex(highSurrogate_), highOffset_, highOffset_ + 2, error);
       }
       out[o++] = highSurrogate_;
       out[o++] = u;
       highSurrogate_ = 0;
       continue;
     }
-    if (u == 0) {
+    if (u == 0 && !allowNul_) {
       size = o;
-      error = AtOffset("NUL character", at);
-      return false;
+      return Fail("NUL character", at, at + 2, error);
     }
     if (IsHighSurrogate(u)) {
       highSurrogate_ = u;
       highOffset_ = at;
     } else if (IsLowSurrogate(u)) {
       size = o;
-      error = AtOffset("unpaired surrogate " + Hex(u), at);
-      return false;
+      return Fail("unpaired surrogate " + Hex(u), at, at + 2, error);
     } else {
       out[o++] = u;
     }

@@ -2,13 +2,10 @@
 
 #include <cstring>
 
-#include "engine/codec/codec_messages.h"
 #include "platform/utf8_kernel.h"
 #include "platform/utf8_rules.h"
 
 namespace quornel::engine {
-
-using detail::AtOffset;
 
 // Strict UTF-8, by the rules of platform/utf8_rules.h; a fault is reported
 // at the offset of the sequence it is in. The kernel takes the runs of one-
@@ -24,25 +21,24 @@ bool Decoder::FeedUtf8(std::string_view bytes, std::u16string& out, std::size_t&
   // cleared) when it is short.
   std::size_t o = size;
   if (out.size() < o + n) out.resize(o + n);
-  const auto fail = [&](const char* what, std::size_t at) {
+  const auto fail = [&](const char* what, std::size_t at, std::size_t length) {
     size = o;
-    error = AtOffset(what, offset_ + at);
-    return false;
+    return Fail(what, offset_ + at, offset_ + at + length, error);
   };
   std::size_t i = 0;
   while (i < n) {
     const platform::Utf8Progress run = platform::DecodeUtf8Run(s + i, n - i, out.data() + o);
-    if (const void* zero = std::memchr(s + i, 0, run.read); zero != nullptr) {
+    if (const void* zero = allowNul_ ? nullptr : std::memchr(s + i, 0, run.read); zero != nullptr) {
       // The text before the NUL stays decoded, as it was a character at a time.
       const std::size_t at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - s);
       for (; i < at; ++i) o += (s[i] & 0xC0) != 0x80;
-      return fail("NUL character", at);
+      return fail("NUL character", at, 1);
     }
     i += run.read;
     o += run.written;
     if (i >= n) break;
     const platform::Utf8Sequence sequence = platform::ReadUtf8Sequence(s + i, n - i);
-    if (sequence.IllFormed()) return fail("ill-formed UTF-8", i);
+    if (sequence.IllFormed()) return fail("ill-formed UTF-8", i, sequence.prefix);
     if (sequence.Cut()) {  // the character goes on in the next piece
       size = o;
       pending_ = std::string(bytes.substr(i));
@@ -52,7 +48,7 @@ bool Decoder::FeedUtf8(std::string_view bytes, std::u16string& out, std::size_t&
     const char32_t c = sequence.value;
     // The kernel takes all ASCII, so no NUL comes this way; if one did, the
     // rules would let it through.
-    if (c == 0) return fail("NUL character", i);
+    if (c == 0 && !allowNul_) return fail("NUL character", i, 1);
     if (c < 0x10000) {
       out[o++] = static_cast<char16_t>(c);
     } else {

@@ -83,6 +83,10 @@ TEST_F(CheckCli, MachineReadableFormats) {
   EXPECT_EQ(github.out,
             "::warning file=a b.txt,line=1,col=2,endColumn=3,title=quornel jisx0213-to-0208::U+20B9F CJK "
             "UNIFIED IDEOGRAPH-20B9F \u2192 U+53F1 CJK UNIFIED IDEOGRAPH-53F1\n");
+  // A comma would end the file property early.
+  WriteFile(dir_ / "a,b.txt", "\u3042\U00020B9F\n");
+  const auto comma = Quornel("check --rule jisx0213-to-0208 --format github 'a,b.txt'");
+  EXPECT_EQ(comma.out.substr(0, comma.out.find(",line=")), "::warning file=a%2Cb.txt") << comma.out;
   const auto sarif = Quornel("check --rule jisx0213-to-0208 --format sarif 'a b.txt'");
   EXPECT_EQ(sarif.status, 1);
   for (const char* part : {"\"version\":\"2.1.0\"", "\"columnKind\":\"unicodeCodePoints\"",

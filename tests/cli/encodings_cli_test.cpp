@@ -89,6 +89,8 @@ TEST_F(EncodingsCli, RefusalsNameTheFileTheOffsetOrTheNearNames) {
        "sjis.txt: ill-formed input in code page 932 at byte offset 3"},
       {"run 0 --input-encoding eucjpp bad.txt -o out.txt", 2,
        "unknown encoding eucjpp (did you mean eucjp or euc-jp?)"},
+      {"run 0 --input-encoding cp932x bad.txt -o out.txt", 2,  // not read as code page 932
+       "unknown encoding cp932x (did you mean cp932"},
       {"run 0 --output-encoding _autodetect bad.txt -o out.txt", 2,
        "encoding _autodetect (code page 50932) is not one quornel can write"},
   };

@@ -366,6 +366,17 @@ TEST_F(Failures, LinksAreFollowedAndHardLinkedFilesLeftAlone) {
   EXPECT_TRUE(Temporaries(dir_ / "real").empty());
   EXPECT_TRUE(Temporaries(dir_).empty());
 
+  // A relative target is taken from the link's own folder, not the working one.
+  fs::create_directories(dir_ / "sub");
+  WriteFile(dir_ / "sub" / "a.txt", text);
+  fs::create_symlink("a.txt", dir_ / "sub" / "l.txt");
+  r = Quornel("run 4 --in-place sub/l.txt");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::is_symlink(dir_ / "sub" / "l.txt"));
+  EXPECT_EQ(ReadFile(dir_ / "sub" / "a.txt"), filtered);
+  EXPECT_FALSE(fs::exists(dir_ / "a.txt"));
+  EXPECT_TRUE(Temporaries(dir_ / "sub").empty());
+
   WriteFile(dir_ / "real" / "out.txt", "old\n");
   fs::create_symlink("real/out.txt", dir_ / "out-link.txt");
   WriteFile(dir_ / "b.txt", text);

@@ -87,6 +87,16 @@ TEST_F(RenameCliTest, RepairsADecomposedTreeDeepestFirstAndLeavesLinksUnfollowed
   EXPECT_EQ(again.out, "");
 }
 
+// A folder given with a trailing slash: its entries are named under it with
+// one slash, as they would be without it.
+TEST_F(RenameCliTest, AFolderGivenWithATrailingSlashNamesEntriesWithOneSlash) {
+  fs::create_directories(dir_ / "d");
+  WriteFile(dir_ / "d" / ("ka" + kKaD), "x");
+  const CliResult r = Quornel("rename nfc d/");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "rename: d/kaか\\u3099 -> d/kaが\n");
+}
+
 // A decomposed name beside its composed twin, and two names that both
 // compose to Å (the Angstrom sign and A + ring): nothing is replaced.
 TEST_F(RenameCliTest, ClashesLeaveEveryFileAsItWas) {

@@ -86,9 +86,9 @@ struct Expected {
 TEST_F(CheckRulesTest, FindingsArePlacedInCharactersAndProposeTheRightText) {
   const auto rules = Rules({"jisx0213-to-0208", "ansi", "jis-charset", "hankaku-kana", "nfc"});
   const std::u16string text =
-      u"\U00020B9F\u525D\n"               // 𠮟 takes one column
-      u"\uFF76\uFF9E\uFF71\uFF9E\n"       // ｶﾞ joins; ｱﾞ has no composed form
-      u"\u304B\u3099 \u304B\u309A\n"      // decomposed が; か゚ is one JIS X 0213 character
+      u"\U00020B9F\u525D\n"                     // 𠮟 takes one column
+      u"\uFF76\uFF9E\uFF71\uFF9E\uFF8A\uFF9F\n"  // ｶﾞ and ﾊﾟ join; ｱﾞ has no composed form
+      u"\u304B\u3099 \u304B\u309A\n"            // decomposed が; か゚ is one JIS X 0213 character
       u"\uAC00\U0001F600\u301C\n";
   std::vector<CheckFinding> findings;
   rules->Scan(text, findings);
@@ -101,6 +101,7 @@ TEST_F(CheckRulesTest, FindingsArePlacedInCharactersAndProposeTheRightText) {
       {2, 1, 3, "hankaku-kana", U"\uFF76\uFF9E", U"\u30AC"},
       {2, 3, 4, "hankaku-kana", U"\uFF71", U"\u30A2"},
       {2, 4, 5, "hankaku-kana", U"\uFF9E", U"\u309B"},
+      {2, 5, 7, "hankaku-kana", U"\uFF8A\uFF9F", U"\u30D1"},
       {3, 1, 3, "nfc", U"\u304B\u3099", U"\u304C"},
       {3, 2, 3, "ansi", U"\u3099", std::nullopt},
       {3, 2, 3, "jis-charset", U"\u3099", std::nullopt},
@@ -124,8 +125,8 @@ TEST_F(CheckRulesTest, FindingsArePlacedInCharactersAndProposeTheRightText) {
   }
   EXPECT_EQ(Describe(located[2], 932),
             "U+525D CJK UNIFIED IDEOGRAPH-525D \u2192 U+5265 CJK UNIFIED IDEOGRAPH-5265");
-  EXPECT_EQ(Describe(located[12], 932), "U+AC00 HANGUL SYLLABLE GA (not in JIS X 0213:2004)");
-  EXPECT_EQ(Describe(located[15], 932), "U+301C WAVE DASH (code page 932 has no look-alike)");
+  EXPECT_EQ(Describe(located[13], 932), "U+AC00 HANGUL SYLLABLE GA (not in JIS X 0213:2004)");
+  EXPECT_EQ(Describe(located[16], 932), "U+301C WAVE DASH (code page 932 has no look-alike)");
 }
 
 TEST_F(CheckRulesTest, UnknownRulesAreRefusedByName) {

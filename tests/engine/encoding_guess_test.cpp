@@ -59,12 +59,17 @@ const Row kRows[] = {
      "あ and JIS X 0212 behind SS3; Shift_JIS reads katakana and a kanji"},
     {"\x8E\xB6\x8E\xC0\x8E\xB6\x8E\xC5\n", Guessed::kEucJp, Guessed::kUnknown,
      "a word of half-width katakana, not four kanji of one Shift_JIS row"},
+    {"\xA6\xA1", Guessed::kEucJp, Guessed::kUnknown,
+     "Greek Α outweighs ｦ｡, two half-width katakana in Shift_JIS; no tie"},
+    {"\xB0\xA1", Guessed::kEucJp, Guessed::kUnknown,
+     "亜, row 16 cell 1: 88 9F in Shift_JIS, whose trail 9F opens the lead's second row"},
     {"\x87\x40\x87\x54\n", Guessed::kShiftJis, Guessed::kUnknown, "NEC's ① Ⅰ, which EUC-JP lacks"},
     {"\xFA\x40\xFB\xFC\n", Guessed::kShiftJis, Guessed::kUnknown, "IBM's ⅰ 髙, which EUC-JP lacks"},
     {"\xE0\xA1", Guessed::kShiftJis, Guessed::kEucJp, "a level 2 kanji in either"},
     {"caf\xC3\xA9\n", Guessed::kUtf8, Guessed::kEucJp, "é, or one kanji in EUC-JP"},
     {"\x82\xA0\xFF", Guessed::kUnknown, Guessed::kUnknown, "FF is no part of any of them"},
     {"\x82\xA0\x82", Guessed::kUnknown, Guessed::kUnknown, "ends inside a Shift_JIS character"},
+    {"ab\x82\x7F" "cd\n", Guessed::kUnknown, Guessed::kUnknown, "7F is no Shift_JIS trail byte"},
     {std::string("a\0b", 3), Guessed::kUnknown, Guessed::kUnknown, "the host reads no U+0000"},
 };
 
@@ -98,6 +103,8 @@ TEST(EncodingGuess, SaysWhatItCouldNotTellAndWhereTextStops) {
   EXPECT_EQ(Show(GuessEncoding(kEucJp)), "euc-jp");
   EXPECT_EQ(Show(GuessEncoding("abc\x82\xA0\xFF")),
             "unknown (shift_jis reads furthest, failing at byte offset 5)");
+  EXPECT_EQ(Show(GuessEncoding("ab\x82\x7F" "cd\n")),
+            "unknown (shift_jis reads furthest, failing at byte offset 3)");
   EXPECT_EQ(Show(GuessEncoding("\xEF\xBB\xBF" "abc")), "utf-8 (byte order mark)");
 }
 
