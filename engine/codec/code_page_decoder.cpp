@@ -78,7 +78,13 @@ bool Decoder::LocateCodePageError(bool last, std::uint64_t callStart, std::u16st
     return 0;
   };
   for (std::size_t i = 0; i < replay_.size(); ++i) {
-    if (step(std::string_view(replay_).substr(i, 1), false, replayOffset_ + i + 1) != 0) return false;
+    if (step(std::string_view(replay_).substr(i, 1), false, replayOffset_ + i + 1) != 0) {
+      // An ASCII byte that ends a sequence short is no part of the fault:
+      // reading goes on with it (82 7F is a broken pair, then DEL).
+      const std::uint64_t at = replayOffset_ + i;
+      if (at > fault_.start && static_cast<unsigned char>(replay_[i]) < 0x80) fault_.end = at;
+      return false;
+    }
   }
   if (last && step({}, true, inputEnd) != 0) return false;
   // The replay disagrees: not expected.

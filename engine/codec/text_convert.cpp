@@ -217,7 +217,17 @@ bool TextDecoder::Decode(std::string_view bytes, bool last, std::u16string& out,
     markSeen_ = true;
     utf16BigEndian_ = window_.compare(0, 2, "\xFE\xFF") == 0;
   }
-  std::string_view rest = bytes;
+  return Run(bytes, last, out, fault);
+}
+
+bool TextDecoder::Resume(std::size_t offset, bool last, std::u16string& out, CodecFault& fault) {
+  offset = std::min(offset, window_.size());
+  base_ = windowStart_ + offset;
+  Restart();
+  return Run(std::string_view(window_).substr(offset), last, out, fault);
+}
+
+bool TextDecoder::Run(std::string_view rest, bool last, std::u16string& out, CodecFault& fault) {
   for (;;) {
     std::string error;
     if (decoder_->Feed(rest, out, error) && (!last || decoder_->Finish(out, error))) return true;

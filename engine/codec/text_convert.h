@@ -92,9 +92,13 @@ class TextDecoder {
   [[nodiscard]] bool Decode(std::string_view bytes, bool last, std::u16string& out,
                             CodecFault& fault);
   [[nodiscard]] const std::string& Window() const { return window_; }
+  // After a failure: reading goes on from Window()[offset] (at or after the
+  // failure's start), as Decode would have gone on with its bytes.
+  [[nodiscard]] bool Resume(std::size_t offset, bool last, std::u16string& out, CodecFault& fault);
 
  private:
   void Restart();
+  bool Run(std::string_view rest, bool last, std::u16string& out, CodecFault& fault);
 
   NamedEncoding from_;
   DecodeErrors errors_;

@@ -6,21 +6,23 @@
 
 namespace quornel::engine {
 
-std::vector<std::u16string> Lookalikes::For(std::u16string_view character) {
-  const std::lock_guard<std::mutex> lock(mutex_);
+std::vector<std::u16string> Lookalikes::For(std::u16string_view character, std::span<const int> filters) {
   const std::u16string key(character);
-  if (const auto known = known_.find(key); known != known_.end()) return known->second;
+  auto& known = known_[key];
   std::vector<std::u16string> found;
-  for (const int filter : kFilters) {
-    // The key is zero-terminated, as the protocol wants.
-    const char16_t* result = plugin_.Execute(filter, key.c_str());
-    if (plugin_.TakeFilterFailures() != 0 || result == nullptr) continue;
-    std::u16string written(result, platform::TextLength(result));
-    if (written != key && std::find(found.begin(), found.end(), written) == found.end()) {
-      found.push_back(std::move(written));
+  for (const int filter : filters) {
+    std::optional<std::u16string>& written = known[static_cast<std::size_t>(filter)];
+    if (!written) {
+      // The key is zero-terminated, as the protocol wants. A filter that
+      // fails proposes nothing.
+      const char16_t* result = plugin_.Execute(filter, key.c_str());
+      const bool failed = plugin_.TakeFilterFailures() != 0 || result == nullptr;
+      written = failed ? key : std::u16string(result, platform::TextLength(result));
+    }
+    if (*written != key && std::find(found.begin(), found.end(), *written) == found.end()) {
+      found.push_back(*written);
     }
   }
-  known_.emplace(key, found);
   return found;
 }
 

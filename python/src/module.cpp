@@ -1,0 +1,581 @@
+// quornel._quornel: the engine for Python. Text comes in as Python's own
+// str (a str of the BMP is UTF-16 already and is read where it lies), bytes
+// as any buffer; the work runs without the GIL, the plug-in called by one
+// thread at a time. The pure-Python layer (quornel/__init__.py) checks the
+// arguments' types and names, and shapes the results.
+#include <nanobind/nanobind.h>
+#include <nanobind/stl/optional.h>
+#include <nanobind/stl/string.h>
+#include <nanobind/stl/vector.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/check/check_report.h"
+#include "engine/check/check_rules.h"
+#include "engine/codec/encoding_names.h"
+#include "engine/codec/text_convert.h"
+#include "engine/filters/filter_text.h"
+#include "engine/filters/lookalikes.h"
+#include "engine/filters/plugin_host.h"
+#include "engine/filters/plugin_settings.h"
+#include "engine/guess/encoding_guess.h"
+#include "engine/text/columns.h"
+
+namespace nb = nanobind;
+using namespace nb::literals;
+namespace en = quornel::engine;
+
+namespace {
+
+// ---- The plug-in, loaded once ----------------------------------------------
+
+struct Engine {
+  en::PluginHost plugin;
+  // The plug-in and the rules built from it are used by one thread at a
+  // time; a call waits for it without the GIL.
+  std::mutex mutex;
+  std::unique_ptr<en::Lookalikes> lookalikes;
+  std::map<std::pair<std::vector<std::string>, std::uint32_t>, std::unique_ptr<en::CheckRules>> rules;
+};
+
+Engine* engine = nullptr;
+
+Engine& Loaded() {
+  if (engine == nullptr) throw std::runtime_error("quornel: the plug-in is not loaded");
+  return *engine;
+}
+
+void Load(const std::string& directory) {
+  if (engine != nullptr) return;
+  // The module's copy of the platform layer and the plug-in's read the
+  // same settings, set before the plug-in is loaded.
+  en::UseAnsiCodePage(std::nullopt);
+  en::UseMimeDatabaseIn({directory});
+  auto loaded = std::make_unique<Engine>();
+  std::string error;
+  if (!loaded->plugin.Load(directory + "/Quornel.so", error)) throw nb::import_error(error.c_str());
+  loaded->lookalikes = std::make_unique<en::Lookalikes>(loaded->plugin);
+  engine = loaded.release();  // lives as long as the process: the plug-in may be in use at exit
+}
+
+// ---- Python's errors -------------------------------------------------------
+
+[[noreturn]] void RaiseEncodeError(const std::string& encoding, nb::handle text, Py_ssize_t start,
+                                   Py_ssize_t end, const std::string& reason) {
+  PyObject* exc = PyObject_CallFunction(PyExc_UnicodeEncodeError, "sOnns", encoding.c_str(), text.ptr(),
+                                        start, end, reason.c_str());
+  if (exc != nullptr) {
+    PyErr_SetObject(PyExc_UnicodeEncodeError, exc);
+    Py_DECREF(exc);
+  }
+  throw nb::python_error();
+}
+
+[[noreturn]] void RaiseDecodeError(const std::string& encoding, std::string_view bytes, Py_ssize_t start,
+                                   Py_ssize_t end, const std::string& reason) {
+  const nb::bytes object(bytes.data(), bytes.size());
+  PyObject* exc = PyObject_CallFunction(PyExc_UnicodeDecodeError, "sOnns", encoding.c_str(), object.ptr(), start, end,
+                                        reason.c_str());
+  if (exc != nullptr) {
+    PyErr_SetObject(PyExc_UnicodeDecodeError, exc);
+    Py_DECREF(exc);
+  }
+  throw nb::python_error();
+}
+
+[[noreturn]] void RaiseLookup(const std::string& message) {
+  PyErr_SetString(PyExc_LookupError, message.c_str());
+  throw nb::python_error();
+}
+
+// ---- str to UTF-16 and back ------------------------------------------------
+
+bool IsSurrogate(Py_UCS4 c) { return c >= 0xD800 && c <= 0xDFFF; }
+
+// A str as UTF-16: a str of the BMP (kind 2) is read where it lies, others
+// are widened. A surrogate code point (from surrogateescape) stands alone
+// in a str, but beside another in UTF-16 it could read as a pair: where
+// the first one is is kept, for the caller to refuse or to deal with.
+class Utf16Text {
+ public:
+  explicit Utf16Text(nb::handle str) : str_(str) {
+    kind_ = PyUnicode_KIND(str.ptr());
+    data_ = PyUnicode_DATA(str.ptr());
+    length_ = PyUnicode_GET_LENGTH(str.ptr());
+  }
+
+  // Touches no Python object's state: runs without the GIL (the str is
+  // immutable and its caller holds it).
+  void Convert() {
+    if (kind_ == PyUnicode_1BYTE_KIND) {
+      const auto* p = static_cast<const Py_UCS1*>(data_);
+      widened_.assign(p, p + length_);
+      view_ = widened_;
+      return;
+    }
+    if (kind_ == PyUnicode_2BYTE_KIND) {
+      const auto* p = static_cast<const char16_t*>(data_);
+      view_ = std::u16string_view(p, static_cast<std::size_t>(length_));
+      for (Py_ssize_t i = 0; i < length_; ++i) {
+        if (IsSurrogate(p[i])) {
+          surrogate_ = i;
+          break;
+        }
+      }
+      return;
+    }
+    const auto* p = static_cast<const Py_UCS4*>(data_);
+    widened_.reserve(static_cast<std::size_t>(length_) + 16);
+    for (Py_ssize_t i = 0; i < length_; ++i) {
+      const Py_UCS4 c = p[i];
+      if (c >= 0x10000) {
+        widened_.push_back(static_cast<char16_t>(0xD7C0 + (c >> 10)));
+        widened_.push_back(static_cast<char16_t>(0xDC00 | (c & 0x3FF)));
+      } else {
+        if (IsSurrogate(c) && surrogate_ < 0) surrogate_ = i;
+        widened_.push_back(static_cast<char16_t>(c));
+      }
+    }
+    view_ = widened_;
+  }
+
+  [[nodiscard]] std::u16string_view View() const { return view_; }
+  [[nodiscard]] Py_ssize_t FirstSurrogate() const { return surrogate_; }
+  [[nodiscard]] bool HasAstral() const { return kind_ == PyUnicode_4BYTE_KIND; }
+
+  // The code point index of unit `unit` of the view.
+  [[nodiscard]] Py_ssize_t CodePointAt(std::size_t unit) const {
+    if (kind_ != PyUnicode_4BYTE_KIND) return static_cast<Py_ssize_t>(unit);
+    Py_ssize_t pairs = 0;
+    for (std::size_t i = 1; i < unit && i < view_.size(); ++i) {
+      pairs += view_[i] >= 0xDC00 && view_[i] <= 0xDFFF && view_[i - 1] >= 0xD800 && view_[i - 1] <= 0xDBFF;
+    }
+    return static_cast<Py_ssize_t>(unit) - pairs;
+  }
+
+  // Refuses a surrogate code point, as Python's UTF-16 codec does.
+  void RefuseSurrogates() const {
+    if (surrogate_ >= 0) RaiseEncodeError("utf-16", str_, surrogate_, surrogate_ + 1, "surrogates not allowed");
+  }
+
+  // Whether `units` are the str's own.
+  [[nodiscard]] bool Same(std::u16string_view units) const { return units == view_; }
+
+ private:
+  nb::handle str_;
+  int kind_ = PyUnicode_4BYTE_KIND;
+  const void* data_ = nullptr;
+  Py_ssize_t length_ = 0;
+  std::u16string widened_;
+  std::u16string_view view_;
+  Py_ssize_t surrogate_ = -1;
+};
+
+nb::str ToStr(std::u16string_view units) {
+  int order = std::endian::native == std::endian::little ? -1 : 1;
+  PyObject* s = PyUnicode_DecodeUTF16(reinterpret_cast<const char*>(units.data()),
+                                      static_cast<Py_ssize_t>(units.size() * 2), "surrogatepass", &order);
+  if (s == nullptr) throw nb::python_error();
+  return nb::steal<nb::str>(s);
+}
+
+nb::str ToStr(std::u32string_view points) {
+  PyObject* s = PyUnicode_FromKindAndData(PyUnicode_4BYTE_KIND, points.data(), static_cast<Py_ssize_t>(points.size()));
+  if (s == nullptr) throw nb::python_error();
+  return nb::steal<nb::str>(s);
+}
+
+nb::bytes ToBytes(std::string_view bytes) { return nb::bytes(bytes.data(), bytes.size()); }
+
+// A buffer's bytes, held while it lives.
+class Bytes {
+ public:
+  explicit Bytes(nb::handle object) {
+    if (PyObject_GetBuffer(object.ptr(), &view_, PyBUF_SIMPLE) != 0) throw nb::python_error();
+  }
+  ~Bytes() { PyBuffer_Release(&view_); }
+  Bytes(const Bytes&) = delete;
+  Bytes& operator=(const Bytes&) = delete;
+  [[nodiscard]] std::string_view View() const {
+    return {static_cast<const char*>(view_.buf), static_cast<std::size_t>(view_.len)};
+  }
+
+ private:
+  Py_buffer view_{};
+};
+
+// ---- Names -----------------------------------------------------------------
+
+en::NamedEncoding Resolve(const std::string& name, en::Direction direction) {
+  std::string error;
+  const std::optional<en::NamedEncoding> named = en::ResolveEncodingName(name, direction, error);
+  if (!named) RaiseLookup(error);
+  return *named;
+}
+
+en::EncodeErrors EncodeErrorsOf(const std::string& errors) {
+  const auto parsed = en::ParseEncodeErrors(errors);
+  if (!parsed) {
+    throw nb::value_error(("unknown errors '" + errors +
+                           "' (strict, best-fit, lookalike, replace or ignore)").c_str());
+  }
+  return *parsed;
+}
+
+en::DecodeErrors DecodeErrorsOf(const std::string& errors) {
+  const auto parsed = en::ParseDecodeErrors(errors);
+  if (!parsed) throw nb::value_error(("unknown errors '" + errors + "' (strict, replace or ignore)").c_str());
+  return *parsed;
+}
+
+// ---- Filters ---------------------------------------------------------------
+
+nb::list Filters() {
+  Engine& e = Loaded();
+  std::vector<en::FilterInfo> infos;
+  {
+    nb::gil_scoped_release released;
+    const std::lock_guard<std::mutex> lock(e.mutex);
+    infos = e.plugin.Filters();
+  }
+  nb::list out;
+  for (std::size_t i = 0; i < infos.size(); ++i) {
+    out.append(nb::make_tuple(static_cast<int>(i), i < kFilterCount ? en::kShortNames[i] : "",
+                              ToStr(infos[i].name), ToStr(infos[i].description)));
+  }
+  return out;
+}
+
+std::optional<int> FindFilter(const std::string& name) { return en::FindFilter(name); }
+
+nb::object Apply(int filter, nb::handle text) {
+  Engine& e = Loaded();
+  Utf16Text source(text);
+  std::u16string out;
+  std::string error;
+  bool ok = false;
+  {
+    nb::gil_scoped_release released;
+    source.Convert();
+    if (source.FirstSurrogate() < 0) {
+      const std::lock_guard<std::mutex> lock(e.mutex);
+      ok = en::FilterText(e.plugin, filter, source.View(), out, error);
+    }
+  }
+  source.RefuseSurrogates();
+  if (!ok) throw std::runtime_error("quornel: " + error);
+  // Text the filter leaves alone comes back as the same object.
+  if (source.Same(out)) return nb::borrow(text);
+  return ToStr(out);
+}
+
+// ---- Encoding --------------------------------------------------------------
+
+// The pieces of a str between its surrogate code points, and those alone:
+// each goes to the encoder on its own, so that no two surrogates pair up.
+template <class Piece>
+bool ForEachPiece(std::u16string_view units, bool astral, Piece piece) {
+  if (units.empty()) return piece(std::size_t{0}, units);
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    const char16_t u = units[i];
+    if (u < 0xD800 || u > 0xDFFF) continue;
+    // In a str of the astral planes a pair is one code point; one that is
+    // no pair is a surrogate code point.
+    if (astral && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+      ++i;
+      continue;
+    }
+    if (i > start && !piece(start, units.substr(start, i - start))) return false;
+    if (!piece(i, units.substr(i, 1))) return false;
+    start = i + 1;
+  }
+  return start >= units.size() || piece(start, units.substr(start));
+}
+
+en::LookalikeSource LookalikesOf(Engine& e) {
+  // Our code pages are Windows': toward CP932.
+  return [&e](std::u16string_view character) { return e.lookalikes->For(character, en::Lookalikes::kTowardCp932); };
+}
+
+// An encoder of Python's codec machinery (and of encode), kept from chunk
+// to chunk: a stateful code page goes on where the last chunk left it.
+class PyEncoder {
+ public:
+  PyEncoder(const std::string& encoding, const std::string& errors)
+      : name_(encoding), named_(Resolve(encoding, en::Direction::kOutput)), errors_(EncodeErrorsOf(errors)) {
+    Reset();
+  }
+
+  void Reset() {
+    Engine& e = Loaded();
+    encoder_ = std::make_unique<en::TextEncoder>(named_, errors_, LookalikesOf(e));
+  }
+
+  // The bytes of `text` up to the first character that cannot be written
+  // (strict), and that character's place in code points with the reason,
+  // or None; the encoder then stands after the bytes given.
+  nb::tuple EncodePartial(nb::handle text, bool final) {
+    Engine& e = Loaded();
+    Utf16Text source(text);
+    std::string out;
+    en::CodecFault fault;
+    std::size_t faultAt = 0;  // the failing piece's first unit
+    bool ok = true;
+    {
+      nb::gil_scoped_release released;
+      source.Convert();
+      // The look-alikes ask the plug-in.
+      std::unique_lock<std::mutex> lock(e.mutex, std::defer_lock);
+      if (errors_ == en::EncodeErrors::kLookalike) lock.lock();
+      ok = ForEachPiece(source.View(), source.HasAstral(), [&](std::size_t at, std::u16string_view piece) {
+        if (encoder_->Encode(piece, false, out, fault)) return true;
+        // A failure writes nothing of its piece: what came before the
+        // fault goes now (it is carried, or it would have failed first).
+        faultAt = at;
+        en::CodecFault ignored;
+        (void)encoder_->Encode(piece.substr(0, fault.start), false, out, ignored);
+        return false;
+      });
+      if (ok && final) {
+        faultAt = source.View().size();
+        ok = encoder_->Encode({}, true, out, fault);
+        if (!ok) fault.start = fault.end = 0;
+      }
+    }
+    if (ok) return nb::make_tuple(ToBytes(out), nb::none());
+    const Py_ssize_t length = PyUnicode_GET_LENGTH(text.ptr());
+    const Py_ssize_t start = std::min(source.CodePointAt(faultAt + fault.start), length);
+    const Py_ssize_t end = std::min(std::max(source.CodePointAt(faultAt + fault.end), start + 1), length);
+    return nb::make_tuple(ToBytes(out), nb::make_tuple(start, end, fault.reason));
+  }
+
+  nb::bytes Encode(nb::handle text, bool final) {
+    nb::tuple result = EncodePartial(text, final);
+    if (!result[1].is_none()) {
+      nb::tuple fault = nb::borrow<nb::tuple>(result[1]);
+      RaiseEncodeError(name_, text, nb::cast<Py_ssize_t>(fault[0]), nb::cast<Py_ssize_t>(fault[1]),
+                       nb::cast<std::string>(fault[2]));
+    }
+    return nb::borrow<nb::bytes>(result[0]);
+  }
+
+ private:
+  std::string name_;
+  en::NamedEncoding named_;
+  en::EncodeErrors errors_;
+  std::unique_ptr<en::TextEncoder> encoder_;
+};
+
+class PyDecoder {
+ public:
+  PyDecoder(const std::string& encoding, const std::string& errors)
+      : name_(encoding), named_(Resolve(encoding, en::Direction::kInput)), errors_(DecodeErrorsOf(errors)) {
+    Reset();
+  }
+
+  void Reset() { decoder_ = std::make_unique<en::TextDecoder>(named_, errors_); }
+
+  // The text up to the first failure (strict), and the failure as
+  // (bytes, start, end, reason): the bytes it lies in, counted from a few
+  // bytes before this call's; or None.
+  nb::tuple DecodePartial(nb::handle data, bool final) {
+    const Bytes bytes(data);
+    return Finish(bytes.View(), final, false, 0);
+  }
+
+  // After a failure: reading goes on at `offset` of the failure's bytes.
+  nb::tuple Resume(std::size_t offset, bool final) { return Finish({}, final, true, offset); }
+
+  nb::str Decode(nb::handle data, bool final) {
+    nb::tuple result = DecodePartial(data, final);
+    if (!result[1].is_none()) {
+      nb::tuple fault = nb::borrow<nb::tuple>(result[1]);
+      const nb::bytes window = nb::borrow<nb::bytes>(fault[0]);
+      Reset();  // a decoder that failed starts afresh if it is used again
+      RaiseDecodeError(name_, std::string_view(window.c_str(), window.size()), nb::cast<Py_ssize_t>(fault[1]),
+                       nb::cast<Py_ssize_t>(fault[2]), nb::cast<std::string>(fault[3]));
+    }
+    return nb::borrow<nb::str>(result[0]);
+  }
+
+ private:
+  nb::tuple Finish(std::string_view bytes, bool final, bool resume, std::size_t offset) {
+    std::u16string out;
+    en::CodecFault fault;
+    bool ok = false;
+    {
+      nb::gil_scoped_release released;
+      ok = resume ? decoder_->Resume(offset, final, out, fault) : decoder_->Decode(bytes, final, out, fault);
+    }
+    if (ok) return nb::make_tuple(ToStr(out), nb::none());
+    return nb::make_tuple(ToStr(out), nb::make_tuple(ToBytes(decoder_->Window()), fault.start, fault.end, fault.reason));
+  }
+
+  std::string name_;
+  en::NamedEncoding named_;
+  en::DecodeErrors errors_;
+  std::unique_ptr<en::TextDecoder> decoder_;
+};
+
+nb::bytes Encode(nb::handle text, const std::string& encoding, const std::string& errors) {
+  PyEncoder encoder(encoding, errors);
+  return encoder.Encode(text, true);
+}
+
+nb::str Decode(nb::handle data, const std::string& encoding, const std::string& errors) {
+  PyDecoder decoder(encoding, errors);
+  return decoder.Decode(data, true);
+}
+
+// ---- Guess -----------------------------------------------------------------
+
+std::optional<std::string> PythonName(en::Guessed g) {
+  switch (g) {
+    case en::Guessed::kUnknown: return std::nullopt;
+    case en::Guessed::kAscii: return "ascii";
+    case en::Guessed::kUtf8: return "utf-8";
+    case en::Guessed::kUtf8WithMark: return "utf-8-sig";
+    case en::Guessed::kUtf16LE:
+    case en::Guessed::kUtf16BE: return "utf-16";
+    default: return std::string(en::GuessedName(g));
+  }
+}
+
+nb::tuple Guess(nb::handle data) {
+  const Bytes bytes(data);
+  en::EncodingGuess guess;
+  {
+    nb::gil_scoped_release released;
+    guess = en::GuessEncoding(bytes.View());
+  }
+  const auto name = [](std::optional<std::string> n) { return n ? nb::object(nb::str(n->c_str())) : nb::none(); };
+  return nb::make_tuple(name(PythonName(guess.encoding)),
+                        name(guess.Ambiguous() ? PythonName(guess.runnerUp) : std::nullopt), guess.undecidedBytes);
+}
+
+// ---- Check -----------------------------------------------------------------
+
+nb::list Check(nb::handle text, std::vector<std::string> rules, std::uint32_t codePage) {
+  Engine& e = Loaded();
+  if (rules.empty()) rules = en::DefaultCheckRules();
+  Utf16Text source(text);
+  std::vector<en::LocatedFinding> located;
+  std::string error;
+  bool made = true;
+  {
+    nb::gil_scoped_release released;
+    source.Convert();
+    if (source.FirstSurrogate() < 0) {
+      const en::CheckRules* built = nullptr;
+      {
+        const std::lock_guard<std::mutex> lock(e.mutex);
+        auto& slot = e.rules[{rules, codePage}];
+        if (slot == nullptr) slot = en::CheckRules::Make(rules, e.plugin, codePage, error);
+        built = slot.get();
+        if (built == nullptr) e.rules.erase({rules, codePage});
+      }
+      if (built != nullptr) {
+        std::vector<en::CheckFinding> findings;
+        built->Scan(source.View(), findings);
+        located = en::Locate(source.View(), findings, built->Names());
+      } else {
+        made = false;
+      }
+    }
+  }
+  source.RefuseSurrogates();
+  if (!made) throw nb::value_error(error.c_str());
+  nb::list out;
+  for (const en::LocatedFinding& f : located) {
+    out.append(nb::make_tuple(f.line, f.column, f.endColumn, f.rule, ToStr(f.found),
+                              f.replacement ? nb::object(ToStr(*f.replacement)) : nb::none(),
+                              en::Describe(f, codePage)));
+  }
+  return out;
+}
+
+// ---- Columns ---------------------------------------------------------------
+
+std::int64_t Width(nb::handle text) {
+  Utf16Text source(text);
+  std::int64_t columns = 0;
+  {
+    nb::gil_scoped_release released;
+    source.Convert();
+    if (source.FirstSurrogate() < 0) columns = en::Columns(source.View());
+  }
+  source.RefuseSurrogates();
+  return columns;
+}
+
+nb::object Truncate(nb::handle text, std::int64_t columns) {
+  Utf16Text source(text);
+  std::size_t units = 0;
+  {
+    nb::gil_scoped_release released;
+    source.Convert();
+    if (source.FirstSurrogate() < 0) units = en::FittingPrefix(source.View(), columns);
+  }
+  source.RefuseSurrogates();
+  if (units == source.View().size()) return nb::borrow(text);
+  return ToStr(source.View().substr(0, units));
+}
+
+nb::list Lookalikes(nb::handle character, bool towardJis) {
+  Engine& e = Loaded();
+  Utf16Text source(character);
+  source.Convert();
+  source.RefuseSurrogates();
+  std::vector<std::u16string> found;
+  {
+    nb::gil_scoped_release released;
+    const std::lock_guard<std::mutex> lock(e.mutex);
+    found = e.lookalikes->For(source.View(), towardJis ? std::span<const int>(en::Lookalikes::kTowardJis)
+                                                       : std::span<const int>(en::Lookalikes::kTowardCp932));
+  }
+  nb::list out;
+  for (const std::u16string& f : found) out.append(ToStr(f));
+  return out;
+}
+
+}  // namespace
+
+NB_MODULE(_quornel, m) {
+  m.doc() = "The compiled engine of quornel; use the quornel package.";
+  m.def("_load", &Load, "directory"_a);
+  m.def("_filters", &Filters);
+  m.def("_find_filter", &FindFilter, "name"_a);
+  m.def("_apply", &Apply, "filter"_a, "text"_a);
+  m.def("_encode", &Encode, "text"_a, "encoding"_a, "errors"_a);
+  m.def("_decode", &Decode, "data"_a, "encoding"_a, "errors"_a);
+  m.def("_guess", &Guess, "data"_a);
+  m.def("_check", &Check, "text"_a, "rules"_a, "codepage"_a);
+  m.def("_check_rules", &en::CheckRuleNames);
+  m.def("_known_encodings", &en::KnownEncodingNames);
+  m.def("_width", &Width, "text"_a);
+  m.def("_truncate", &Truncate, "text"_a, "columns"_a);
+  m.def("_lookalikes", &Lookalikes, "character"_a, "toward_jis"_a);
+  nb::class_<PyEncoder>(m, "_Encoder")
+      .def(nb::init<const std::string&, const std::string&>(), "encoding"_a, "errors"_a)
+      .def("encode", &PyEncoder::Encode, "text"_a, "final"_a)
+      .def("encode_partial", &PyEncoder::EncodePartial, "text"_a, "final"_a)
+      .def("reset", &PyEncoder::Reset);
+  nb::class_<PyDecoder>(m, "_Decoder")
+      .def(nb::init<const std::string&, const std::string&>(), "encoding"_a, "errors"_a)
+      .def("decode", &PyDecoder::Decode, "data"_a, "final"_a)
+      .def("decode_partial", &PyDecoder::DecodePartial, "data"_a, "final"_a)
+      .def("resume", &PyDecoder::Resume, "offset"_a, "final"_a)
+      .def("reset", &PyDecoder::Reset);
+}
