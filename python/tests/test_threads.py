@@ -3,22 +3,27 @@ works."""
 
 import threading
 import time
+import unicodedata
 
 import quornel
 
 
-def _progress_while(work) -> int:
-    """How often another thread goes round a loop while `work` runs."""
+def _spins_while(work) -> int:
+    """How often another thread goes round a loop of Python while `work`
+    runs in this one."""
     count = 0
+    started = threading.Event()
     done = threading.Event()
 
     def spin():
         nonlocal count
+        started.set()
         while not done.is_set():
             count += 1
 
     spinner = threading.Thread(target=spin)
     spinner.start()
+    started.wait()
     try:
         work()
     finally:
@@ -27,14 +32,16 @@ def _progress_while(work) -> int:
     return count
 
 
-def test_other_threads_run_during_a_long_apply():
-    text = "か\u3099きくけこ、これは長い文章です。\n" * 200_000
+def _rate(work) -> float:
     start = time.perf_counter()
-    quornel.apply("nfc", text)
-    alone = time.perf_counter() - start
-    # Python switches threads every 5 ms when a thread holds the GIL; a
-    # thread that holds it through the whole call lets the spinner run a
-    # handful of times at most.
-    spins = _progress_while(lambda: quornel.apply("nfc", text))
-    assert alone > 0.02
-    assert spins > 10_000, spins
+    spins = _spins_while(work)
+    return spins / (time.perf_counter() - start)
+
+
+def test_other_threads_run_during_a_long_apply():
+    text = "か\u3099きくけこ、これは長い文章です。\n" * 1_000_000
+    # unicodedata holds the GIL through the whole call: the spinner stands
+    # still; quornel releases it while it works.
+    held = _rate(lambda: unicodedata.normalize("NFC", text))
+    released = _rate(lambda: quornel.apply("nfc", text))
+    assert released > 5 * held, (released, held)
