@@ -125,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::ostringstream out, err;
   int status = -1;
   try {
-    status = qh::Main(words, out, err);
+    status = quornel::cli::Main(words, out, err);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "exception out of Main: %s\n", e.what());
     Check(false, "Main let an exception out");

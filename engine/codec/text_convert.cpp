@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "engine/codec/utf16_units.h"
 #include "platform/unicode_text.h"
 #include "platform/winapi.h"
 
@@ -107,17 +108,15 @@ bool TextEncoder::Encode(std::u16string_view text, bool last, std::string& out, 
   // Most text is carried whole: it goes to the encoder as it is. From the
   // first character that is not, a copy with each such character dealt
   // with goes instead.
-  const bool asciiCarried = unicode_ || [&] {
-    for (char16_t u = 0; u < 0x80; ++u) {
-      if (!Carries(std::u16string_view(&u, 1))) return false;
-    }
-    return true;
-  }();
   bool copying = false;
   std::size_t copied = 0;  // text before this is in prepared_
   const std::size_t n = text.size();
-  for (std::size_t i = 0; i < n;) {
-    if (asciiCarried && text[i] < 0x80) {
+  if (!unicode_ && bmp_ == nullptr) (void)Carries(u"?");  // the table, allocated
+  const std::int8_t* const known = unicode_ ? nullptr : bmp_->data();
+  // UTF-8 and UTF-16 carry everything but unpaired surrogates.
+  for (std::size_t i = unicode_ && !detail::HasSurrogate(text) ? n : 0; i < n;) {
+    // What is known to be carried passes at one look (never a surrogate).
+    if (known != nullptr ? known[text[i]] == 1 : (text[i] & 0xF800) != 0xD800) {
       ++i;
       continue;
     }
@@ -178,6 +177,24 @@ bool TextEncoder::Encode(std::u16string_view text, bool last, std::string& out, 
     prepared_.append(text.substr(copied));
     source = prepared_;
   }
+  // A whole text to a code page at once: every character is carried now,
+  // so the stream's care for pieces and substitutes is not needed.
+  if (!started_ && last && !unicode_ && source.size() < (1u << 29)) {
+    const auto length = static_cast<int>(source.size());
+    const std::size_t base = out.size();
+    out.resize(base + 4 * source.size() + 16);
+    const int written = source.empty() ? 0
+                                       : pf::WideCharToMultiByte(to_.codePage, 0, source.data(), length,
+                                                                 out.data() + base, static_cast<int>(out.size() - base),
+                                                                 nullptr, nullptr);
+    if (written > 0 || source.empty()) {
+      out.resize(base + static_cast<std::size_t>(written));
+      started_ = true;
+      return true;
+    }
+    out.resize(base);
+  }
+  started_ = true;
   if (!encoder_.Encode(source, out, error) || (last && !encoder_.Finish(out, error))) {
     fault = {0, text.size(), error};
     return false;
@@ -201,7 +218,35 @@ void TextDecoder::Restart() {
   decoder_ = std::make_unique<Decoder>(encoding, from_.codePage, /*allowNul=*/true);
 }
 
+// A whole input at once, when it decodes: one call of the platform for a
+// code page, the stream decoder for UTF-8 and UTF-16, and no window kept.
+bool TextDecoder::Whole(std::string_view bytes, std::u16string& out) {
+  const std::size_t base = out.size();
+  bool ok = false;
+  if (from_.encoding == Encoding::Ansi || from_.encoding == Encoding::CodePage) {
+    if (bytes.size() >= (1u << 30)) return false;
+    const auto length = static_cast<int>(bytes.size());
+    out.resize(base + bytes.size() + 16);
+    const int written = bytes.empty() ? 0
+                                      : pf::MultiByteToWideChar(from_.codePage, pf::MB_ERR_INVALID_CHARS,
+                                                                bytes.data(), length, out.data() + base,
+                                                                static_cast<int>(out.size() - base));
+    ok = written > 0 || bytes.empty();
+    out.resize(base + (ok ? static_cast<std::size_t>(written) : 0));
+  } else {
+    Decoder decoder(from_.encoding, from_.codePage, /*allowNul=*/true);
+    std::string error;
+    ok = decoder.Feed(bytes, out, error) && decoder.Finish(out, error);
+    if (!ok) out.resize(base);
+  }
+  return ok;
+}
+
 bool TextDecoder::Decode(std::string_view bytes, bool last, std::u16string& out, CodecFault& fault) {
+  if (last && fed_ == 0 && window_.empty() && Whole(bytes, out)) {
+    fed_ = bytes.size();
+    return true;
+  }
   // A failure begins at most a few bytes before the call (a character or
   // an escape sequence begun in the last one): those are kept.
   constexpr std::size_t kKept = 64;

@@ -78,6 +78,7 @@ class TextEncoder {
   std::unique_ptr<std::array<std::int8_t, 0x10000>> bmp_;  // -1 unknown, 0 no, 1 yes
   std::unordered_map<char32_t, bool> supplementary_;
   std::u16string prepared_;
+  bool started_ = false;  // something was written
 };
 
 class TextDecoder {
@@ -98,6 +99,7 @@ class TextDecoder {
 
  private:
   void Restart();
+  bool Whole(std::string_view bytes, std::u16string& out);
   bool Run(std::string_view rest, bool last, std::u16string& out, CodecFault& fault);
 
   NamedEncoding from_;

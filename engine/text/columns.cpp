@@ -1,5 +1,6 @@
 #include "engine/text/columns.h"
 
+#include <algorithm>
 #include <string>
 
 #include "textunits/ccs.h"
@@ -28,37 +29,36 @@ std::int64_t SequenceColumns(std::u16string_view s) {
 }  // namespace
 
 std::int64_t Columns(std::u16string_view text) {
-  return TuStringWidth(std::u16string(text), true);
+  // TuStringWidth reads up to a zero unit; each zero is a character of one
+  // column between the pieces it counts.
+  std::int64_t columns = 0;
+  for (;;) {
+    const std::size_t nul = text.find(u'\0');
+    columns += TuStringWidth(std::u16string(text.substr(0, nul)), true);
+    if (nul == std::u16string_view::npos) return columns;
+    ++columns;
+    text.remove_prefix(nul + 1);
+  }
 }
 
 std::size_t FittingPrefix(std::u16string_view text, std::int64_t columns) {
-  // Sequences are found between the zero units (a zero ends the text the
-  // sequence walk reads, and is a character of its own).
-  std::u16string segment;
-  std::size_t at = 0;
+  if (Columns(text) <= columns) return text.size();
+  // The sequence walk reads up to a zero unit: a zero is walked as a space,
+  // a base character of one column that marks after it belong to.
+  std::u16string walked(text);
+  std::replace(walked.begin(), walked.end(), u'\0', u' ');
+  const char16_t* const begin = walked.c_str();
+  const char16_t* p = begin;
   std::int64_t used = 0;
-  while (at < text.size()) {
-    if (text[at] == u'\0') {
-      if (used + 1 > columns) return at;
-      ++used;
-      ++at;
-      continue;
-    }
-    const std::size_t nul = text.find(u'\0', at);
-    segment.assign(text.substr(at, nul == std::u16string_view::npos ? std::u16string_view::npos : nul - at));
-    const char16_t* p = segment.c_str();
-    while (*p != 0) {
-      const char16_t* next = TuStrNextCCS(p);
-      if (next == p) ++next;  // never stands still
-      const std::size_t length = static_cast<std::size_t>(next - p);
-      const std::int64_t width = SequenceColumns(std::u16string_view(p, length));
-      if (used + width > columns) return at;
-      used += width;
-      at += length;
-      p = next;
-    }
+  while (*p != 0) {
+    const char16_t* next = TuStrNextCCS(p);
+    if (next == p) ++next;  // never stands still
+    const std::int64_t width = SequenceColumns(std::u16string_view(p, static_cast<std::size_t>(next - p)));
+    if (used + width > columns) break;
+    used += width;
+    p = next;
   }
-  return at;
+  return static_cast<std::size_t>(p - begin);
 }
 
 }  // namespace quornel::engine

@@ -25,6 +25,7 @@
 #include "engine/check/check_rules.h"
 #include "engine/codec/encoding_names.h"
 #include "engine/codec/text_convert.h"
+#include "engine/codec/utf16_units.h"
 #include "engine/filters/filter_text.h"
 #include "engine/filters/lookalikes.h"
 #include "engine/filters/plugin_host.h"
@@ -46,6 +47,7 @@ struct Engine {
   // time; a call waits for it without the GIL.
   std::mutex mutex;
   std::unique_ptr<en::Lookalikes> lookalikes;
+  std::unique_ptr<en::TextFilter> filter;
   std::map<std::pair<std::vector<std::string>, std::uint32_t>, std::unique_ptr<en::CheckRules>> rules;
 };
 
@@ -66,6 +68,7 @@ void Load(const std::string& directory) {
   std::string error;
   if (!loaded->plugin.Load(directory + "/Quornel.so", error)) throw nb::import_error(error.c_str());
   loaded->lookalikes = std::make_unique<en::Lookalikes>(loaded->plugin);
+  loaded->filter = std::make_unique<en::TextFilter>(loaded->plugin);
   engine = loaded.release();  // lives as long as the process: the plug-in may be in use at exit
 }
 
@@ -120,17 +123,21 @@ class Utf16Text {
   void Convert() {
     if (kind_ == PyUnicode_1BYTE_KIND) {
       const auto* p = static_cast<const Py_UCS1*>(data_);
-      widened_.assign(p, p + length_);
+      widened_.resize(static_cast<std::size_t>(length_));
+      char16_t* d = widened_.data();
+      for (Py_ssize_t i = 0; i < length_; ++i) d[i] = p[i];
       view_ = widened_;
       return;
     }
     if (kind_ == PyUnicode_2BYTE_KIND) {
       const auto* p = static_cast<const char16_t*>(data_);
       view_ = std::u16string_view(p, static_cast<std::size_t>(length_));
-      for (Py_ssize_t i = 0; i < length_; ++i) {
-        if (IsSurrogate(p[i])) {
-          surrogate_ = i;
-          break;
+      if (en::detail::HasSurrogate(view_)) {
+        for (Py_ssize_t i = 0; i < length_; ++i) {
+          if (IsSurrogate(p[i])) {
+            surrogate_ = i;
+            break;
+          }
         }
       }
       return;
@@ -183,6 +190,12 @@ class Utf16Text {
 };
 
 nb::str ToStr(std::u16string_view units) {
+  if (!en::detail::HasSurrogate(units)) {
+    // UTF-16 without surrogates is Python's own two-byte form.
+    PyObject* s = PyUnicode_FromKindAndData(PyUnicode_2BYTE_KIND, units.data(), static_cast<Py_ssize_t>(units.size()));
+    if (s == nullptr) throw nb::python_error();
+    return nb::steal<nb::str>(s);
+  }
   int order = std::endian::native == std::endian::little ? -1 : 1;
   PyObject* s = PyUnicode_DecodeUTF16(reinterpret_cast<const char*>(units.data()),
                                       static_cast<Py_ssize_t>(units.size() * 2), "surrogatepass", &order);
@@ -261,22 +274,25 @@ std::optional<int> FindFilter(const std::string& name) { return en::FindFilter(n
 
 nb::object Apply(int filter, nb::handle text) {
   Engine& e = Loaded();
+  // ASCII text under NFC and NFD, as Python's unicodedata does.
+  if (en::TextFilter::LeavesAllBelow(filter, PyUnicode_MAX_CHAR_VALUE(text.ptr()) + 1)) return nb::borrow(text);
   Utf16Text source(text);
   std::u16string out;
   std::string error;
   bool ok = false;
+  bool unchanged = false;
   {
     nb::gil_scoped_release released;
     source.Convert();
     if (source.FirstSurrogate() < 0) {
       const std::lock_guard<std::mutex> lock(e.mutex);
-      ok = en::FilterText(e.plugin, filter, source.View(), out, error);
+      ok = e.filter->Filter(filter, source.View(), out, unchanged, error);
     }
   }
   source.RefuseSurrogates();
   if (!ok) throw std::runtime_error("quornel: " + error);
   // Text the filter leaves alone comes back as the same object.
-  if (source.Same(out)) return nb::borrow(text);
+  if (unchanged || source.Same(out)) return nb::borrow(text);
   return ToStr(out);
 }
 
