@@ -195,8 +195,9 @@ def main():
         lambda: unicodedata.normalize("NFD", ja), 3, runs, same)
     row("decode(b, 'cp932') vs Python's cp932", lambda: quornel.decode(ja_bytes, "cp932"),
         lambda: ja_bytes.decode("cp932"), 2, runs, same)
-    row("encode(s, 'cp932') vs Python's cp932", lambda: quornel.encode(ja, "cp932", errors="replace"),
-        lambda: ja.encode("cp932", errors="replace"), 2, runs)
+    carried = quornel.decode(ja_bytes, "cp932")  # what CP932 carries, as strict encoding wants
+    row("encode(s, 'cp932') vs Python's cp932", lambda: quornel.encode(carried, "cp932"),
+        lambda: carried.encode("cp932"), 2, runs, same)
     row("decode(b, 'cp932') vs Python's cp932, ASCII", lambda: quornel.decode(ascii_text.encode(), "cp932"),
         lambda: ascii_text.encode().decode("cp932"), 2, runs, same)
     table = lookalike_table()

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/codec/utf16_units.h"
+#include "platform/code_page_stream.h"
 #include "platform/unicode_text.h"
 #include "platform/winapi.h"
 
@@ -104,7 +105,25 @@ bool TextEncoder::CarriesAll(std::u16string_view text) {
   return true;
 }
 
+// A whole text to a code page in one pass of a byte-table encoder that
+// counts, on the way, the units it writes as something else: when there
+// are none (and no surrogate, which it counts apart), every character was
+// carried, and that is the text's encoding whatever the errors.
+bool TextEncoder::WholeAtOnce(std::u16string_view text, std::string& out) {
+  if (unicode_ || text.empty() || detail::HasSurrogate(text)) return false;
+  const std::unique_ptr<pf::Encoder> page = pf::MakeEncoder(to_.codePage, 0);
+  if (page == nullptr || !page->CountsSubstitutes()) return false;
+  const std::size_t base = out.size();
+  if (page->Feed(text, true, out) && page->Substitutes() == 0) return true;
+  out.resize(base);
+  return false;
+}
+
 bool TextEncoder::Encode(std::u16string_view text, bool last, std::string& out, CodecFault& fault) {
+  if (!started_ && last && WholeAtOnce(text, out)) {
+    started_ = true;
+    return true;
+  }
   // Most text is carried whole: it goes to the encoder as it is. From the
   // first character that is not, a copy with each such character dealt
   // with goes instead.
@@ -176,23 +195,6 @@ bool TextEncoder::Encode(std::u16string_view text, bool last, std::string& out, 
   if (copying) {
     prepared_.append(text.substr(copied));
     source = prepared_;
-  }
-  // A whole text to a code page at once: every character is carried now,
-  // so the stream's care for pieces and substitutes is not needed.
-  if (!started_ && last && !unicode_ && source.size() < (1u << 29)) {
-    const auto length = static_cast<int>(source.size());
-    const std::size_t base = out.size();
-    out.resize(base + 4 * source.size() + 16);
-    const int written = source.empty() ? 0
-                                       : pf::WideCharToMultiByte(to_.codePage, 0, source.data(), length,
-                                                                 out.data() + base, static_cast<int>(out.size() - base),
-                                                                 nullptr, nullptr);
-    if (written > 0 || source.empty()) {
-      out.resize(base + static_cast<std::size_t>(written));
-      started_ = true;
-      return true;
-    }
-    out.resize(base);
   }
   started_ = true;
   if (!encoder_.Encode(source, out, error) || (last && !encoder_.Finish(out, error))) {

@@ -70,6 +70,8 @@ class TextEncoder {
   [[nodiscard]] bool CarriesAll(std::u16string_view text);
 
  private:
+  bool WholeAtOnce(std::u16string_view text, std::string& out);
+
   NamedEncoding to_;
   EncodeErrors errors_;
   LookalikeSource lookalikes_;

@@ -46,6 +46,7 @@ class Screen {
       const bool pass = !(c >= 0xD800 && c <= 0xDFFF) && u_getIntPropertyValue(c, check) == UNORM_YES &&
                         u_getCombiningClass(c) == 0 && form_->hasBoundaryBefore(c);
       stable_[c] = pass;
+      boundary_[c] = !(c >= 0xD800 && c <= 0xDFFF) && form_->hasBoundaryBefore(c);
       if (!pass && !found) {
         below_ = static_cast<char16_t>(c);
         found = true;
@@ -78,6 +79,7 @@ class Screen {
   // Whether a normalization boundary lies before text[i].
   [[nodiscard]] bool BoundaryBefore(std::u16string_view text, std::size_t i) const {
     const char16_t u = text[i];
+    if ((u & 0xF800) != 0xD800) return boundary_[u];
     if (IsLow(u)) return i == 0 || !IsHigh(text[i - 1]);  // an unpaired low half stands alone
     char32_t c = u;
     if (IsHigh(u) && i + 1 < text.size() && IsLow(text[i + 1])) {
@@ -89,6 +91,7 @@ class Screen {
  private:
   const icu::Normalizer2* form_ = nullptr;
   std::bitset<0x10000> stable_;
+  std::bitset<0x10000> boundary_;  // a boundary before the unit (not a surrogate)
   char16_t below_ = 0;
 };
 

@@ -42,15 +42,44 @@ inline bool StrictlyInvalid(const CodePageTable& table, std::uint16_t bytes, boo
   return u == table.unicodeDefault && table.Encode(u) != bytes;
 }
 
+// Whether every ASCII byte stands alone and reads as itself (and is written
+// back as itself, so that MB_ERR_INVALID_CHARS has nothing to refuse in it):
+// true of nearly every table, false of EBCDIC.
+inline bool ReadsAsciiAsItself(const CodePageTable& table) {
+  for (BYTE b = 0; b < 0x80; ++b) {
+    if (table.leadRow[b] != 0 || table.DecodeSingle(b) != b || table.Encode(b) != b) return false;
+  }
+  return true;
+}
+
 template <typename Sink>
 inline ConversionStatus DecodeTable(const CodePageTable& table, const BYTE* s, std::size_t n,
                              bool terminated, DWORD flags, Sink& sink) {
   const bool strict = (flags & MB_ERR_INVALID_CHARS) != 0;
   const bool composite = (flags & MB_COMPOSITE) != 0;
+  // A step may take 16 ASCII bytes at once where the table reads them as
+  // themselves, and the buffer has room for them unchecked.
+  constexpr std::size_t kAsciiBlock = 16;
+  const bool asciiBlocks = !composite && n >= 64 && ReadsAsciiAsItself(table);
   std::size_t i = 0;
   const ConversionStatus status = RunSteps(
-      sink, composite ? kMaxDecomposition : 1, [&] { return i < n; },
+      sink, composite ? kMaxDecomposition : asciiBlocks ? kAsciiBlock : 1, [&] { return i < n; },
       [&](auto& out) {
+#if defined(__SSE2__)
+        if constexpr (std::is_same_v<std::remove_cvref_t<decltype(out)>, UncheckedSink<WCHAR>>) {
+          if (asciiBlocks && i + kAsciiBlock <= n) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+            if (_mm_movemask_epi8(bytes) == 0) {
+              const __m128i zero = _mm_setzero_si128();
+              _mm_storeu_si128(reinterpret_cast<__m128i*>(out.at), _mm_unpacklo_epi8(bytes, zero));
+              _mm_storeu_si128(reinterpret_cast<__m128i*>(out.at + 8), _mm_unpackhi_epi8(bytes, zero));
+              out.at += kAsciiBlock;
+              i += kAsciiBlock;
+              return ConversionStatus::kOk;
+            }
+          }
+        }
+#endif
         const BYTE b = s[i];
         WCHAR u;
         std::uint16_t bytes = b;

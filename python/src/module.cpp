@@ -48,6 +48,11 @@ struct Engine {
   std::mutex mutex;
   std::unique_ptr<en::Lookalikes> lookalikes;
   std::unique_ptr<en::TextFilter> filter;
+  // Results written here, their storage kept from call to call (its pages
+  // are there already) and used under the mutex until they are Python's.
+  std::u16string applied;
+  std::u16string decoded;
+  std::string encoded;
   std::map<std::pair<std::vector<std::string>, std::uint32_t>, std::unique_ptr<en::CheckRules>> rules;
 };
 
@@ -277,23 +282,30 @@ nb::object Apply(int filter, nb::handle text) {
   // ASCII text under NFC and NFD, as Python's unicodedata does.
   if (en::TextFilter::LeavesAllBelow(filter, PyUnicode_MAX_CHAR_VALUE(text.ptr()) + 1)) return nb::borrow(text);
   Utf16Text source(text);
-  std::u16string out;
   std::string error;
   bool ok = false;
   bool unchanged = false;
+  // The result is written into a buffer kept from call to call (its pages
+  // are there already), held until it is a str: the mutex is only ever
+  // waited for without the GIL, so taking the GIL back while holding it
+  // cannot deadlock.
+  std::unique_lock<std::mutex> lock(e.mutex, std::defer_lock);
   {
     nb::gil_scoped_release released;
     source.Convert();
     if (source.FirstSurrogate() < 0) {
-      const std::lock_guard<std::mutex> lock(e.mutex);
-      ok = e.filter->Filter(filter, source.View(), out, unchanged, error);
+      lock.lock();
+      e.applied.clear();
+      ok = e.filter->Filter(filter, source.View(), e.applied, unchanged, error);
     }
   }
   source.RefuseSurrogates();
   if (!ok) throw std::runtime_error("quornel: " + error);
   // Text the filter leaves alone comes back as the same object.
-  if (unchanged || source.Same(out)) return nb::borrow(text);
-  return ToStr(out);
+  if (unchanged || source.Same(e.applied)) return nb::borrow(text);
+  nb::str result = ToStr(e.applied);
+  if (e.applied.capacity() > (std::size_t{1} << 27)) std::u16string().swap(e.applied);
+  return result;
 }
 
 // ---- Encoding --------------------------------------------------------------
@@ -345,17 +357,28 @@ class PyEncoder {
   nb::tuple EncodePartial(nb::handle text, bool final) {
     Engine& e = Loaded();
     Utf16Text source(text);
-    std::string out;
     en::CodecFault fault;
     std::size_t faultAt = 0;  // the failing piece's first unit
     bool ok = true;
+    // The look-alikes ask the plug-in; the result goes to the kept buffer.
+    std::unique_lock<std::mutex> lock(e.mutex, std::defer_lock);
+    std::string& out = e.encoded;
     {
       nb::gil_scoped_release released;
       source.Convert();
-      // The look-alikes ask the plug-in.
-      std::unique_lock<std::mutex> lock(e.mutex, std::defer_lock);
-      if (errors_ == en::EncodeErrors::kLookalike) lock.lock();
-      ok = ForEachPiece(source.View(), source.HasAstral(), [&](std::size_t at, std::u16string_view piece) {
+      lock.lock();
+      out.clear();
+      // A text without surrogate code points goes in one call, the last
+      // when it is.
+      const bool whole = source.FirstSurrogate() < 0;
+      if (whole) {
+        ok = encoder_->Encode(source.View(), final, out, fault);
+        if (!ok) {
+          en::CodecFault ignored;
+          (void)encoder_->Encode(source.View().substr(0, fault.start), false, out, ignored);
+        }
+      }
+      if (!whole) ok = ForEachPiece(source.View(), source.HasAstral(), [&](std::size_t at, std::u16string_view piece) {
         if (encoder_->Encode(piece, false, out, fault)) return true;
         // A failure writes nothing of its piece: what came before the
         // fault goes now (it is carried, or it would have failed first).
@@ -364,13 +387,17 @@ class PyEncoder {
         (void)encoder_->Encode(piece.substr(0, fault.start), false, out, ignored);
         return false;
       });
-      if (ok && final) {
+      if (ok && final && !whole) {
         faultAt = source.View().size();
         ok = encoder_->Encode({}, true, out, fault);
         if (!ok) fault.start = fault.end = 0;
       }
     }
-    if (ok) return nb::make_tuple(ToBytes(out), nb::none());
+    if (ok) {
+      nb::bytes result = ToBytes(out);
+      if (out.capacity() > (std::size_t{1} << 28)) std::string().swap(out);
+      return nb::make_tuple(result, nb::none());
+    }
     const Py_ssize_t length = PyUnicode_GET_LENGTH(text.ptr());
     const Py_ssize_t start = std::min(source.CodePointAt(faultAt + fault.start), length);
     const Py_ssize_t end = std::min(std::max(source.CodePointAt(faultAt + fault.end), start + 1), length);
@@ -428,14 +455,22 @@ class PyDecoder {
 
  private:
   nb::tuple Finish(std::string_view bytes, bool final, bool resume, std::size_t offset) {
-    std::u16string out;
+    Engine& e = Loaded();
     en::CodecFault fault;
     bool ok = false;
+    std::unique_lock<std::mutex> lock(e.mutex, std::defer_lock);
+    std::u16string& out = e.decoded;
     {
       nb::gil_scoped_release released;
+      lock.lock();
+      out.clear();
       ok = resume ? decoder_->Resume(offset, final, out, fault) : decoder_->Decode(bytes, final, out, fault);
     }
-    if (ok) return nb::make_tuple(ToStr(out), nb::none());
+    if (ok) {
+      nb::str result = ToStr(out);
+      if (out.capacity() > (std::size_t{1} << 27)) std::u16string().swap(out);
+      return nb::make_tuple(result, nb::none());
+    }
     return nb::make_tuple(ToStr(out), nb::make_tuple(ToBytes(decoder_->Window()), fault.start, fault.end, fault.reason));
   }
 
