@@ -187,8 +187,11 @@ def main():
     runs = args.runs
     row("apply('nfc') vs unicodedata NFC, Japanese (NFC already)", lambda: quornel.apply("nfc", ja),
         lambda: unicodedata.normalize("NFC", ja), 1, runs, same)
-    row("apply('nfc') vs unicodedata NFC, ASCII", lambda: quornel.apply("nfc", ascii_text),
-        lambda: unicodedata.normalize("NFC", ascii_text), 1, runs, same)
+    # Both answer ASCII without reading it: what is left is the call, so
+    # the row times 100,000 of them.
+    row("apply('nfc') vs unicodedata NFC, ASCII (100,000 calls)",
+        lambda: [quornel.apply("nfc", ascii_text) for _ in range(100_000)][-1],
+        lambda: [unicodedata.normalize("NFC", ascii_text) for _ in range(100_000)][-1], 1, runs, same)
     row("apply('nfc') vs unicodedata NFC, Japanese in NFD", lambda: quornel.apply("nfc", ja_nfd),
         lambda: unicodedata.normalize("NFC", ja_nfd), 3, runs, same)
     row("apply('nfd') vs unicodedata NFD, Japanese", lambda: quornel.apply("nfd", ja),

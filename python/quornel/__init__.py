@@ -108,46 +108,15 @@ def _encoding_name(encoding: object, function: str) -> str:
     return str(encoding)
 
 
-_FILTER_NAMES = None
-
-
-def _filter_index(filter: Union[str, int], function: str) -> int:
-    global _FILTER_NAMES
-    if _FILTER_NAMES is None:
-        _FILTER_NAMES = [f[1] for f in _quornel._filters()]
-    if isinstance(filter, bool) or not isinstance(filter, (str, int)):
-        raise TypeError(
-            f"{function}() argument 'filter' must be str or int, not {type(filter).__name__}"
-        )
-    index = _quornel._find_filter(str(filter))
-    if index is None:
-        known = ", ".join(f"{i} {name}" for i, name in enumerate(_FILTER_NAMES[:9]))
-        raise ValueError(f"unknown filter {filter!r} (known: {known})")
-    if index == 9:
-        raise ValueError(
-            "filter 9 (sjis-replace) asks a person what to write for each character; "
-            "it cannot run here (encode with errors='lookalike' instead)"
-        )
-    return index
-
-
 def filters() -> List[Filter]:
     """The plug-in's filters, in index order (filter 9 asks a person and
     cannot be applied)."""
     return [Filter(*f) for f in _quornel._filters()]
 
 
-def apply(filter: Union[str, int], text: str) -> str:
-    """What filter ``filter`` (an index 0-8 or a short name such as
-    ``"cp932"``, ``"jisx0208"``, ``"nfc"``) makes of ``text``.
-
-    Text the filter leaves unchanged comes back as the same object. Raises
-    ValueError for filter 9 and for an unknown filter, UnicodeEncodeError for
-    a surrogate code point (which UTF-16, the filters' text, cannot carry
-    alone)."""
-    index = _filter_index(filter, "apply")
-    _need_str(text, "text", "apply")
-    return _quornel._apply(index, text)
+# apply is the compiled module's own: a call costs no more than a call of
+# unicodedata.normalize (see its docstring).
+apply = _quornel.apply
 
 
 def encode(text: str, encoding: Union[str, int], errors: str = "strict") -> bytes:

@@ -308,6 +308,118 @@ nb::object Apply(int filter, nb::handle text) {
   return result;
 }
 
+// apply, as Python calls it: a function of CPython's own calling
+// convention, so a call costs what a call of unicodedata.normalize costs,
+// and text that NFC or NFD cannot change (ASCII) comes back at once.
+PyObject* filterIndexes = nullptr;  // {0: 0, "0": 0, "cp932": 0, ...}
+
+constexpr const char* kApplyDoc =
+    "apply(filter, text)\n--\n\n"
+    "What filter ``filter`` (an index 0-8 or a short name such as ``\"cp932\"``,\n"
+    "``\"jisx0208\"``, ``\"nfc\"``) makes of ``text``.\n\n"
+    "Text the filter leaves unchanged comes back as the same object. Raises\n"
+    "ValueError for filter 9 (it asks a person) and for an unknown filter,\n"
+    "TypeError for arguments of the wrong type, UnicodeEncodeError for a\n"
+    "surrogate code point (which UTF-16, the filters' text, cannot carry alone).";
+
+// The names and numbers of NFC and NFD as a caller most often passes them
+// (interned literals, cached small ints), for the first look.
+PyObject* normalizing[4] = {};
+
+PyObject* ApplyCall(PyObject*, PyObject* const* args, Py_ssize_t count, PyObject* keywords) {
+  if (count == 2 && keywords == nullptr && PyUnicode_CheckExact(args[1]) && PyUnicode_IS_ASCII(args[1])) {
+    for (PyObject* name : normalizing) {
+      if (args[0] == name) {
+        Py_INCREF(args[1]);
+        return args[1];  // ASCII is in both forms already
+      }
+    }
+  }
+  PyObject* given[2] = {nullptr, nullptr};
+  static const char* const names[2] = {"filter", "text"};
+  if (count > 2) {
+    PyErr_Format(PyExc_TypeError, "apply() takes 2 arguments (%zd given)", count);
+    return nullptr;
+  }
+  for (Py_ssize_t k = 0; k < count; ++k) given[k] = args[k];
+  const Py_ssize_t named = keywords != nullptr ? PyTuple_GET_SIZE(keywords) : 0;
+  for (Py_ssize_t k = 0; k < named; ++k) {
+    PyObject* name = PyTuple_GET_ITEM(keywords, k);
+    int slot = -1;
+    for (int j = 0; j < 2; ++j) {
+      if (PyUnicode_CompareWithASCIIString(name, names[j]) == 0) slot = j;
+    }
+    if (slot < 0 || given[slot] != nullptr) {
+      PyErr_Format(PyExc_TypeError, "apply() got an unexpected or repeated argument '%U'", name);
+      return nullptr;
+    }
+    given[slot] = args[count + k];
+  }
+  for (int j = 0; j < 2; ++j) {
+    if (given[j] == nullptr) {
+      PyErr_Format(PyExc_TypeError, "apply() missing required argument '%s'", names[j]);
+      return nullptr;
+    }
+  }
+  PyObject* filter = given[0];
+  PyObject* text = given[1];
+  if (PyBool_Check(filter) || !(PyLong_Check(filter) || PyUnicode_Check(filter))) {
+    PyErr_Format(PyExc_TypeError, "apply() argument 'filter' must be str or int, not %s", Py_TYPE(filter)->tp_name);
+    return nullptr;
+  }
+  PyObject* found = PyDict_GetItemWithError(filterIndexes, filter);
+  if (found == nullptr) {
+    if (PyErr_Occurred() == nullptr) {
+      std::string known;
+      for (int i = 0; i < 9; ++i) known += (i != 0 ? ", " : "") + std::to_string(i) + " " + en::kShortNames[i];
+      PyErr_Format(PyExc_ValueError, "unknown filter %R (known: %s)", filter, known.c_str());
+    }
+    return nullptr;
+  }
+  const long index = PyLong_AsLong(found);
+  if (index == 9) {
+    PyErr_SetString(PyExc_ValueError,
+                    "filter 9 (sjis-replace) asks a person what to write for each character; it cannot run "
+                    "here (encode with errors='lookalike' instead)");
+    return nullptr;
+  }
+  if (!PyUnicode_Check(text)) {
+    PyErr_Format(PyExc_TypeError, "apply() argument 'text' must be str, not %s", Py_TYPE(text)->tp_name);
+    return nullptr;
+  }
+  if (en::TextFilter::LeavesAllBelow(static_cast<int>(index), PyUnicode_MAX_CHAR_VALUE(text) + 1)) {
+    Py_INCREF(text);
+    return text;
+  }
+  try {
+    return Apply(static_cast<int>(index), nb::handle(text)).release().ptr();
+  } catch (nb::python_error& e) {
+    e.restore();
+  } catch (const std::exception& e) {
+    PyErr_SetString(PyExc_RuntimeError, e.what());
+  }
+  return nullptr;
+}
+
+PyMethodDef applyMethod = {"apply", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&ApplyCall)),
+                           METH_FASTCALL | METH_KEYWORDS, kApplyDoc};
+
+void AddApply(nb::module_& m) {
+  nb::dict indexes;
+  for (int i = 0; i < static_cast<int>(kFilterCount); ++i) {
+    indexes[nb::int_(i)] = nb::int_(i);
+    indexes[nb::str(std::to_string(i).c_str())] = nb::int_(i);
+    indexes[nb::str(en::kShortNames[i])] = nb::int_(i);
+  }
+  filterIndexes = indexes.release().ptr();
+  normalizing[0] = PyUnicode_InternFromString("nfc");
+  normalizing[1] = PyUnicode_InternFromString("nfd");
+  normalizing[2] = PyLong_FromLong(6);
+  normalizing[3] = PyLong_FromLong(7);
+  PyObject* function = PyCFunction_NewEx(&applyMethod, nullptr, m.attr("__name__").ptr());
+  if (function == nullptr || PyModule_AddObject(m.ptr(), "apply", function) != 0) throw nb::python_error();
+}
+
 // ---- Encoding --------------------------------------------------------------
 
 // The pieces of a str between its surrogate code points, and those alone:
@@ -618,6 +730,7 @@ NB_MODULE(_quornel, m) {
   m.def("_width", &Width, "text"_a);
   m.def("_truncate", &Truncate, "text"_a, "columns"_a);
   m.def("_lookalikes", &Lookalikes, "character"_a, "toward_jis"_a);
+  AddApply(m);
   nb::class_<PyEncoder>(m, "_Encoder")
       .def(nb::init<const std::string&, const std::string&>(), "encoding"_a, "errors"_a)
       .def("encode", &PyEncoder::Encode, "text"_a, "final"_a)
