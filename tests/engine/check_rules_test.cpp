@@ -11,6 +11,7 @@
 #include "engine/check/check_report.h"
 #include "engine/check/check_rules.h"
 #include "engine/filters/plugin_host.h"
+#include "engine/loaded_plugin.h"
 
 namespace quornel::engine {
 namespace {
@@ -23,18 +24,8 @@ const std::u16string kCorpus =
     u"\u525D\u5265\U00020B9F\u53F1\u9AD9\u9AD8 \u304B\u3099\u304C \uFF76\uFF9E\uFF8A\uFF9F\uFF71\n"
     u"e\u0301\u00E9 \uAC00\u1100\u1161 \U0001F600 \u2460\u2170 \u00A5\u203E \u304B\u309A\u31F7\u309A\n";
 
-class CheckRulesTest : public ::testing::Test {
+class CheckRulesTest : public quornel::testing::LoadedPluginTest {
  protected:
-  static void SetUpTestSuite() {
-    setenv("QUORNEL_ACP", "932", 1);
-    plugin_ = new PluginHost();
-    std::string error;
-    ASSERT_TRUE(plugin_->Load(QUORNEL_PLUGIN_PATH, error)) << error;
-  }
-  static void TearDownTestSuite() {
-    delete plugin_;
-    plugin_ = nullptr;
-  }
 
   static std::unique_ptr<CheckRules> Rules(const std::vector<std::string>& names) {
     std::string error;
@@ -56,10 +47,8 @@ class CheckRulesTest : public ::testing::Test {
     return out;
   }
 
-  static PluginHost* plugin_;
 };
 
-PluginHost* CheckRulesTest::plugin_ = nullptr;
 
 // The rules learn each filter's mapping one code point at a time; applying
 // their proposals must give what the filter makes of the whole text.

@@ -10,6 +10,7 @@
 #include "engine/filters/filter_text.h"
 #include "engine/filters/lookalikes.h"
 #include "engine/filters/plugin_host.h"
+#include "engine/loaded_plugin.h"
 
 namespace quornel::engine {
 namespace {
@@ -20,18 +21,8 @@ const std::u16string kLine =
     u"abc\u301C\uFF5E\u2014\u2015\u2212\uFF0D\u00A2\u2016 \u525D\u5265\U00020B9F\u9AD9 "
     u"\uFF76\uFF9E\uFF8A\uFF9F\u304B\u3099\u304C e\u0301\u00E9 \uAC00\u1100\u1161 \U0001F600\u2460\n";
 
-class FilterTextTest : public ::testing::Test {
+class FilterTextTest : public quornel::testing::LoadedPluginTest {
  protected:
-  static void SetUpTestSuite() {
-    setenv("QUORNEL_ACP", "932", 1);
-    plugin_ = new PluginHost();
-    std::string error;
-    ASSERT_TRUE(plugin_->Load(QUORNEL_PLUGIN_PATH, error)) << error;
-  }
-  static void TearDownTestSuite() {
-    delete plugin_;
-    plugin_ = nullptr;
-  }
 
   // What one plug-in call makes of `text` (no U+0000 in it).
   static std::u16string Execute(int filter, const std::u16string& text) {
@@ -47,10 +38,8 @@ class FilterTextTest : public ::testing::Test {
     return out;
   }
 
-  static PluginHost* plugin_;
 };
 
-PluginHost* FilterTextTest::plugin_ = nullptr;
 
 TEST(FindFilter, IndexesAndShortNames) {
   for (int i = 0; i < static_cast<int>(kFilterCount); ++i) {
@@ -77,7 +66,7 @@ TEST_F(FilterTextTest, SmallTextIsOnePluginCall) {
   };
   for (int filter = 0; filter < 9; ++filter) {
     for (const std::u16string& text : texts) {
-      SCOPED_TRACE(testing::Message() << kShortNames[filter] << " text " << (&text - texts));
+      SCOPED_TRACE(::testing::Message() << kShortNames[filter] << " text " << (&text - texts));
       EXPECT_EQ(Filtered(filter, text), Execute(filter, text));
     }
   }
@@ -155,7 +144,7 @@ TEST_F(FilterTextTest, LookalikesTowardEachSide) {
   };
   Lookalikes lookalikes(*plugin_);
   for (const Row& row : rows) {
-    SCOPED_TRACE(testing::Message() << "row " << (&row - rows));
+    SCOPED_TRACE(::testing::Message() << "row " << (&row - rows));
     // Both sides of one character, each twice: what was learnt for one
     // side is not the other's.
     for (int pass = 0; pass < 2; ++pass) {
