@@ -244,6 +244,28 @@ bool TextDecoder::Whole(std::string_view bytes, std::u16string& out) {
   return ok;
 }
 
+bool TextDecoder::ReadsAsciiAsItself() const {
+  if (from_.encoding == Encoding::Utf8) return true;
+  if (from_.encoding != Encoding::Ansi && from_.encoding != Encoding::CodePage) return false;
+  // Every ASCII byte, then the sequences that shift a stateful page
+  // (ISO-2022's escapes and shifts, HZ's ~{, UTF-7's +): each must read as
+  // its own bytes.
+  std::string all;
+  for (int b = 0; b < 0x80; ++b) all.push_back(static_cast<char>(b));
+  for (const std::string_view probe : {std::string_view(all), std::string_view("\x1B$B$\"\x1B(B"),
+                                       std::string_view("\x1B$)C\x0E!!\x0F"), std::string_view("~{!!~}"),
+                                       std::string_view("+AGEAYgBj-")}) {
+    char16_t units[0x100];
+    const int n = pf::MultiByteToWideChar(from_.codePage, 0, probe.data(), static_cast<int>(probe.size()), units,
+                                          0x100);
+    if (n != static_cast<int>(probe.size())) return false;
+    for (std::size_t k = 0; k < probe.size(); ++k) {
+      if (units[k] != static_cast<unsigned char>(probe[k])) return false;
+    }
+  }
+  return true;
+}
+
 bool TextDecoder::Decode(std::string_view bytes, bool last, std::u16string& out, CodecFault& fault) {
   if (last && fed_ == 0 && window_.empty() && Whole(bytes, out)) {
     fed_ = bytes.size();

@@ -95,6 +95,11 @@ class TextDecoder {
   [[nodiscard]] bool Decode(std::string_view bytes, bool last, std::u16string& out,
                             CodecFault& fault);
   [[nodiscard]] const std::string& Window() const { return window_; }
+  // Whether the encoding reads every ASCII byte, wherever it stands, as
+  // the same character (UTF-8 and nearly every code page; not UTF-16, not
+  // EBCDIC, not the stateful ISO-2022 pages): bytes all below 80 are then
+  // their own text.
+  [[nodiscard]] bool ReadsAsciiAsItself() const;
   // After a failure: reading goes on from Window()[offset] (at or after the
   // failure's start), as Decode would have gone on with its bytes.
   [[nodiscard]] bool Resume(std::size_t offset, bool last, std::u16string& out, CodecFault& fault);

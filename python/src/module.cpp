@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -215,6 +216,19 @@ nb::str ToStr(std::u32string_view points) {
 }
 
 nb::bytes ToBytes(std::string_view bytes) { return nb::bytes(bytes.data(), bytes.size()); }
+
+// Whether every byte is below 80, eight at a time.
+bool IsAscii(std::string_view bytes) {
+  std::uint64_t seen = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + i, 8);
+    seen |= word;
+  }
+  for (; i < bytes.size(); ++i) seen |= static_cast<unsigned char>(bytes[i]);
+  return (seen & 0x8080808080808080ull) == 0;
+}
 
 // A buffer's bytes, held while it lives.
 class Bytes {
@@ -540,20 +554,44 @@ class PyDecoder {
     Reset();
   }
 
-  void Reset() { decoder_ = std::make_unique<en::TextDecoder>(named_, errors_); }
+  void Reset() {
+    decoder_ = std::make_unique<en::TextDecoder>(named_, errors_);
+    asciiAsItself_ = decoder_->ReadsAsciiAsItself();
+    fresh_ = true;
+  }
 
   // The text up to the first failure (strict), and the failure as
   // (bytes, start, end, reason): the bytes it lies in, counted from a few
   // bytes before this call's; or None.
   nb::tuple DecodePartial(nb::handle data, bool final) {
+    fresh_ = false;
     const Bytes bytes(data);
     return Finish(bytes.View(), final, false, 0);
   }
 
   // After a failure: reading goes on at `offset` of the failure's bytes.
-  nb::tuple Resume(std::size_t offset, bool final) { return Finish({}, final, true, offset); }
+  nb::tuple Resume(std::size_t offset, bool final) {
+    fresh_ = false;
+    return Finish({}, final, true, offset);
+  }
 
   nb::str Decode(nb::handle data, bool final) {
+    if (final && fresh_ && asciiAsItself_) {
+      // Bytes all below 80 are their own text here: Python reads them.
+      const Bytes bytes(data);
+      const std::string_view view = bytes.View();
+      bool ascii = true;
+      {
+        nb::gil_scoped_release released;
+        ascii = IsAscii(view);
+      }
+      if (ascii) {
+        PyObject* text = PyUnicode_DecodeASCII(view.data(), static_cast<Py_ssize_t>(view.size()), "strict");
+        if (text == nullptr) throw nb::python_error();
+        return nb::steal<nb::str>(text);
+      }
+    }
+    fresh_ = false;
     nb::tuple result = DecodePartial(data, final);
     if (!result[1].is_none()) {
       nb::tuple fault = nb::borrow<nb::tuple>(result[1]);
@@ -590,6 +628,8 @@ class PyDecoder {
   en::NamedEncoding named_;
   en::DecodeErrors errors_;
   std::unique_ptr<en::TextDecoder> decoder_;
+  bool asciiAsItself_ = false;
+  bool fresh_ = true;  // nothing decoded yet
 };
 
 nb::bytes Encode(nb::handle text, const std::string& encoding, const std::string& errors) {

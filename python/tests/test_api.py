@@ -135,6 +135,10 @@ def test_encode(text, encoding, errors, expected):
         (b"\xff\xfe\x42\x30", "utf-16", "strict", "あ"),
         (b"\x00\xd8\x41\x00", "utf-16le", "replace", "\ufffdA"),
         (b"\x1b$B$\"\x1b(B", "iso-2022-jp", "strict", "あ"),
+        # Bytes all ASCII are not always ASCII text.
+        (b"ab", "utf-16le", "strict", "\u6261"),
+        (b"+AGEAYgBj-", "utf-7", "strict", "abc"),
+        (b"ab\0c", "cp932", "strict", "ab\0c"),
         (bytearray(b"\xa4\xa2"), "euc-jp", "strict", "あ"),
         (memoryview(b"\xa4\xa2"), "euc-jp", "strict", "あ"),
     ],
