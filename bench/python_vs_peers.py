@@ -201,8 +201,9 @@ def main():
     carried = quornel.decode(ja_bytes, "cp932")  # what CP932 carries, as strict encoding wants
     row("encode(s, 'cp932') vs Python's cp932", lambda: quornel.encode(carried, "cp932"),
         lambda: carried.encode("cp932"), 2, runs, same)
-    row("decode(b, 'cp932') vs Python's cp932, ASCII", lambda: quornel.decode(ascii_text.encode(), "cp932"),
-        lambda: ascii_text.encode().decode("cp932"), 2, runs, same)
+    ascii_bytes = ascii_text.encode()
+    row("decode(b, 'cp932') vs Python's cp932, ASCII", lambda: quornel.decode(ascii_bytes, "cp932"),
+        lambda: ascii_bytes.decode("cp932"), 2, runs, same)
     table = lookalike_table()
     row("encode(s, 'cp932', 'lookalike') vs translate+encode", lambda: quornel.encode(web, "cp932", "lookalike"),
         lambda: web.translate(table).encode("cp932", errors="replace"), 5, runs)
