@@ -28,7 +28,7 @@ void EncodingGuesser::Drop(Candidate c) {
   failedAt_[c] = offset_;
 }
 
-void EncodingGuesser::Step(std::uint8_t b) {
+[[gnu::always_inline]] inline void EncodingGuesser::Step(std::uint8_t b) {
   constexpr std::uint8_t kMark[3] = {0xEF, 0xBB, 0xBF};
   if (offset_ < 3) mark_ = (offset_ == 0 || mark_) && b == kMark[offset_];
   if (b >= 0x80) ++highBytes_;
