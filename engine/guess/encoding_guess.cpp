@@ -77,10 +77,16 @@ void EncodingGuesser::Feed(std::string_view bytes) {
       Step(s[i++]);
       ++offset_;
     }
-    const bool eightBitIdle = (!(live_ & 1u << kUtf8) || utf8_.Idle()) &&
-                              (!(live_ & 1u << kShiftJis) || shiftJis_.Idle()) &&
-                              (!(live_ & 1u << kEucJp) || eucJp_.Idle()) && !(live_ & 1u << kUtf16);
-    const bool isoIdle = !(live_ & 1u << kIso2022Jp) || iso2022Jp_.Idle();
+    // Which candidates are inside a character, without a branch for each
+    // (which the bytes of Japanese text would mispredict): UTF-16 is never
+    // idle for the 8-bit loops.
+    const unsigned busy = static_cast<unsigned>(!utf8_.Idle()) << kUtf8 |
+                          static_cast<unsigned>(!shiftJis_.Idle()) << kShiftJis |
+                          static_cast<unsigned>(!eucJp_.Idle()) << kEucJp | 1u << kUtf16 |
+                          static_cast<unsigned>(!iso2022Jp_.Idle()) << kIso2022Jp;
+    const unsigned inside = busy & live_;
+    const bool eightBitIdle = (inside & ~(1u << kIso2022Jp)) == 0;
+    const bool isoIdle = (inside & 1u << kIso2022Jp) == 0;
     idle_ = eightBitIdle && isoIdle;
     sevenBit_ = eightBitIdle && !isoIdle;
   }
