@@ -95,6 +95,8 @@ class TextDecoder {
   [[nodiscard]] bool Decode(std::string_view bytes, bool last, std::u16string& out,
                             CodecFault& fault);
   [[nodiscard]] const std::string& Window() const { return window_; }
+  // The input offset of Window()[0].
+  [[nodiscard]] std::uint64_t WindowStart() const { return windowStart_; }
   // Whether the encoding reads every ASCII byte, wherever it stands, as
   // the same character (UTF-8 and nearly every code page; not UTF-16, not
   // EBCDIC, not the stateful ISO-2022 pages): bytes all below 80 are then
