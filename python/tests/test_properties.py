@@ -93,3 +93,41 @@ def test_nfc_of_nfd_is_nfc(text):
 def test_truncate_is_the_longest_prefix_that_fits(text, columns):
     cut = quornel.truncate(text, columns)
     assert text.startswith(cut) and quornel.width(cut) <= columns
+
+
+# The command line refuses U+0000 (it would end the filters' text).
+CLI_TEXT = st.text(
+    alphabet=st.one_of(
+        st.characters(min_codepoint=0x20, max_codepoint=0x7E),
+        st.characters(min_codepoint=0x3041, max_codepoint=0x30FF),
+        st.sampled_from("～－—―∥‖￠¢①㈱髙剝𠮟ｶﾞﾊﾟ\u3099\u309a\u0301éか\n"),
+    ),
+    max_size=40,
+)
+
+
+@settings(max_examples=40, deadline=None)
+@given(CLI_TEXT, st.integers(0, 8))
+def test_apply_equals_the_command_line_on_any_text(run_quornel, text, index):
+    result = run_quornel(["run", str(index)], text.encode("utf-8"))
+    assert result.returncode == 0, result.stderr
+    assert quornel.apply(index, text) == result.stdout.decode("utf-8")
+
+
+@settings(max_examples=25, deadline=None)
+@given(CLI_TEXT)
+def test_check_equals_the_command_line_on_any_text(run_quornel, text):
+    import json
+
+    rules = ["cp932", "jisx0213-to-0208", "ansi", "nfc", "hankaku-kana", "jis-charset"]
+    args = ["check", "--format", "json", "--input-encoding", "utf-8"]
+    for rule in rules:
+        args += ["--rule", rule]
+    result = run_quornel(args + ["-"], text.encode("utf-8"))
+    assert result.returncode in (0, 1), result.stderr
+    expected = [json.loads(line) for line in result.stdout.decode("utf-8").splitlines()]
+    assert [(f.line, f.column, f.end_column, f.rule, f.text, f.replacement, f.message)
+            for f in quornel.check(text, rules=rules)] == [
+        (e["line"], e["column"], e["end_column"], e["rule"], e["text"], e["replacement"], e["message"])
+        for e in expected
+    ]
