@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace quornel::engine {
 namespace {
@@ -23,73 +28,86 @@ constexpr bool Plain(std::uint8_t b) {
 
 }  // namespace
 
-void EncodingGuesser::Drop(Candidate c) {
+void EncodingGuesser::Drop(Candidate c, std::uint64_t at) {
   live_ &= static_cast<std::uint8_t>(~(1u << c));
-  failedAt_[c] = offset_;
+  failedAt_[c] = at;
 }
 
-[[gnu::always_inline]] inline void EncodingGuesser::Step(std::uint8_t b) {
-  constexpr std::uint8_t kMark[3] = {0xEF, 0xBB, 0xBF};
-  if (offset_ < 3) mark_ = (offset_ == 0 || mark_) && b == kMark[offset_];
-  if (b >= 0x80) ++highBytes_;
-  if (b == 0) {
-    // U+0000 would end the text the filters get: the host refuses it in
-    // every encoding, so a file with one is binary to the guess.
-    for (const Candidate c : {kUtf8, kShiftJis, kEucJp, kIso2022Jp}) {
-      if (live_ & 1u << c) Drop(c);
-    }
+namespace {
+
+// The bytes of the piece below 80, sixteen at a look where SSE2 is there:
+// how many there are from `i` on, up to `end`.
+std::size_t AsciiRun(const std::uint8_t* s, std::size_t i, std::size_t end) {
+  const std::size_t from = i;
+#if defined(__SSE2__)
+  while (i + 16 <= end &&
+         _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i))) == 0) {
+    i += 16;
   }
-  if ((live_ & 1u << kUtf8) && !utf8_.Step(b)) Drop(kUtf8);
-  if ((live_ & 1u << kShiftJis) && !shiftJis_.Step(b)) Drop(kShiftJis);
-  if ((live_ & 1u << kEucJp) && !eucJp_.Step(b)) Drop(kEucJp);
-  if ((live_ & 1u << kIso2022Jp) && !iso2022Jp_.Step(b)) Drop(kIso2022Jp);
-  if ((live_ & 1u << kUtf16) && !utf16_.Step(b)) Drop(kUtf16);
+#endif
+  while (i < end && s[i] < 0x80) ++i;
+  return i - from;
+}
+
+}  // namespace
+
+// A candidate reads the whole piece on its own, a tight loop each: none
+// depends on another. Between characters, the ASCII that all of them read
+// alike (only ends a word of half-width katakana) is passed at a look;
+// ISO-2022-JP stops at its escape and shift bytes.
+template <class Reader>
+void EncodingGuesser::Read(Candidate c, Reader& reader, const std::uint8_t* s, std::size_t end,
+                           std::size_t n) {
+  if (!(live_ & 1u << c)) return;
+  const bool seven = c == kIso2022Jp;
+  std::size_t i = 0;
+  while (i < end) {
+    if (reader.Idle()) {
+      std::size_t run = seven ? 0 : AsciiRun(s, i, end);
+      if (seven) {
+        while (i + run < end && Plain(s[i + run])) ++run;
+      }
+      if (run != 0) {
+        reader.Break();
+        i += run;
+        continue;
+      }
+    }
+    if (!reader.Step(s[i])) {
+      Drop(c, offset_ + i);
+      return;
+    }
+    ++i;
+  }
+  // U+0000 would end the text the filters get: the host refuses it in
+  // every encoding, so a file with one is binary to the guess.
+  if (end < n) Drop(c, offset_ + end);
 }
 
 void EncodingGuesser::Feed(std::string_view bytes) {
   const auto* s = reinterpret_cast<const std::uint8_t*>(bytes.data());
   const std::size_t n = bytes.size();
-  std::size_t i = 0;
-  while (i < n) {
-    const std::size_t from = i;
-    if (idle_) {
-      // Most of a Japanese text file is ASCII between its characters.
-      while (i < n && Plain(s[i])) ++i;
-      if (i != from) iso2022Jp_.Break();
-    } else if (sevenBit_) {
-      // Inside ISO-2022-JP's JIS X 0208 runs every byte is ASCII to the
-      // others: only it takes a step.
-      while (i < n && s[i] != 0 && s[i] < 0x80) {
-        if (!iso2022Jp_.Step(s[i++])) {
-          live_ &= static_cast<std::uint8_t>(~(1u << kIso2022Jp));
-          failedAt_[kIso2022Jp] = offset_ + (i - 1 - from);
-          break;
-        }
+  constexpr std::uint8_t kMark[3] = {0xEF, 0xBB, 0xBF};
+  for (std::size_t k = 0; k < n && offset_ + k < 3; ++k) {
+    mark_ = (offset_ + k == 0 || mark_) && s[k] == kMark[offset_ + k];
+  }
+  for (std::size_t k = 0; k < n; ++k) highBytes_ += s[k] >> 7;
+  const void* zero = n != 0 ? std::memchr(s, 0, n) : nullptr;
+  const std::size_t end = zero != nullptr ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - s) : n;
+  Read(kUtf8, utf8_, s, end, n);
+  Read(kShiftJis, shiftJis_, s, end, n);
+  Read(kEucJp, eucJp_, s, end, n);
+  Read(kIso2022Jp, iso2022Jp_, s, end, n);
+  // UTF-16 reads every byte: a zero byte is half of most of its units.
+  if (live_ & 1u << kUtf16) {
+    for (std::size_t k = 0; k < n; ++k) {
+      if (!utf16_.Step(s[k])) {
+        Drop(kUtf16, offset_ + k);
+        break;
       }
     }
-    if (i != from) {
-      offset_ += i - from;
-      // ASCII between them ends a word of half-width katakana.
-      utf8_.Break();
-      shiftJis_.Break();
-      eucJp_.Break();
-    } else {
-      Step(s[i++]);
-      ++offset_;
-    }
-    // Which candidates are inside a character, without a branch for each
-    // (which the bytes of Japanese text would mispredict): UTF-16 is never
-    // idle for the 8-bit loops.
-    const unsigned busy = static_cast<unsigned>(!utf8_.Idle()) << kUtf8 |
-                          static_cast<unsigned>(!shiftJis_.Idle()) << kShiftJis |
-                          static_cast<unsigned>(!eucJp_.Idle()) << kEucJp | 1u << kUtf16 |
-                          static_cast<unsigned>(!iso2022Jp_.Idle()) << kIso2022Jp;
-    const unsigned inside = busy & live_;
-    const bool eightBitIdle = (inside & ~(1u << kIso2022Jp)) == 0;
-    const bool isoIdle = (inside & 1u << kIso2022Jp) == 0;
-    idle_ = eightBitIdle && isoIdle;
-    sevenBit_ = eightBitIdle && !isoIdle;
   }
+  offset_ += n;
 }
 
 bool EncodingGuesser::Decided() const { return std::popcount(live_) == 1; }

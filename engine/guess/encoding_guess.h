@@ -64,8 +64,9 @@ class EncodingGuesser {
 
  private:
   enum Candidate : std::uint8_t { kUtf8, kShiftJis, kEucJp, kIso2022Jp, kUtf16, kCount };
-  void Step(std::uint8_t b);
-  void Drop(Candidate c);
+  template <class Reader>
+  void Read(Candidate c, Reader& reader, const std::uint8_t* s, std::size_t end, std::size_t n);
+  void Drop(Candidate c, std::uint64_t at);
 
   guess::Utf8Reader utf8_;
   guess::ShiftJisReader shiftJis_;
@@ -76,10 +77,6 @@ class EncodingGuesser {
   std::uint64_t failedAt_[kCount] = {};
   std::uint64_t offset_ = 0;
   std::uint64_t highBytes_ = 0;  // bytes 80-FF
-  // Every candidate left stands between characters in ASCII; or all but
-  // ISO-2022-JP do, which is in an escape sequence or a JIS X 0208 run.
-  bool idle_ = false;
-  bool sevenBit_ = false;
   bool mark_ = false;            // the input begins EF BB BF
 };
 
