@@ -144,9 +144,10 @@ def guess_rows(corpus_dir, runs):
     results = {}
     for name in ("quornel", "chardet", "charset_normalizer", "cchardet"):
         detect = answer_of(name)
-        start = time.perf_counter()
-        answers = [detect(b) for _, _, b, _ in data]
-        took = time.perf_counter() - start
+        # Each detector's best pass over all the inputs, after a first call
+        # that builds what it builds once.
+        detect(data[0][2])
+        took, answers = best(lambda: [detect(b) for _, _, b, _ in data], runs)
         right = {"files": [0, 0], "lines": [0, 0]}
         for (s, tag, _, text), a in zip(data, answers):
             v = guess_accuracy.verdict(a, tag, text)
