@@ -222,6 +222,17 @@ void TextDecoder::Restart() {
 
 // A whole input at once, when it decodes: one call of the platform for a
 // code page, the stream decoder for UTF-8 and UTF-16, and no window kept.
+std::optional<std::size_t> TextDecoder::DecodeWholeInto(std::string_view bytes, char16_t* dst) const {
+  if (from_.encoding != Encoding::Ansi && from_.encoding != Encoding::CodePage) return std::nullopt;
+  if (bytes.empty()) return 0;
+  if (bytes.size() >= (1u << 30)) return std::nullopt;
+  const auto length = static_cast<int>(bytes.size());
+  const int written =
+      pf::MultiByteToWideChar(from_.codePage, pf::MB_ERR_INVALID_CHARS, bytes.data(), length, dst, length);
+  if (written <= 0) return std::nullopt;
+  return static_cast<std::size_t>(written);
+}
+
 bool TextDecoder::Whole(std::string_view bytes, std::u16string& out) {
   const std::size_t base = out.size();
   bool ok = false;

@@ -95,6 +95,12 @@ class TextDecoder {
   [[nodiscard]] bool Decode(std::string_view bytes, bool last, std::u16string& out,
                             CodecFault& fault);
   [[nodiscard]] const std::string& Window() const { return window_; }
+  // A whole input from a code page into `dst` by one call of the platform,
+  // for a caller that has the room ready (`bytes.size()` units are always
+  // enough: no code page reads a byte as more than one unit): the units
+  // written, or nullopt when the input does not decode that way (Decode
+  // then says where and why). Touches no state.
+  [[nodiscard]] std::optional<std::size_t> DecodeWholeInto(std::string_view bytes, char16_t* dst) const;
   // The input offset of Window()[0].
   [[nodiscard]] std::uint64_t WindowStart() const { return windowStart_; }
   // Whether the encoding reads every ASCII byte, wherever it stands, as

@@ -62,6 +62,61 @@ inline ConversionStatus DecodeTable(const CodePageTable& table, const BYTE* s, s
   constexpr std::size_t kAsciiBlock = 16;
   const bool asciiBlocks = !composite && n >= 64 && ReadsAsciiAsItself(table);
   std::size_t i = 0;
+  // Without MB_COMPOSITE no byte gives more than one unit: where the buffer
+  // has a unit for every byte, one plain loop writes them all, the same
+  // steps as below without a check of room between them.
+  if constexpr (requires { sink.Cursor(); }) {
+    if (!composite && sink.Room() >= n) {
+      WCHAR* const begin = sink.Cursor();
+      WCHAR* d = begin;
+      ConversionStatus failed = ConversionStatus::kOk;
+      while (i < n) {
+#if defined(__SSE2__)
+        if (asciiBlocks && i + kAsciiBlock <= n) {
+          const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+          if (_mm_movemask_epi8(bytes) == 0) {
+            const __m128i zero = _mm_setzero_si128();
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_unpacklo_epi8(bytes, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 8), _mm_unpackhi_epi8(bytes, zero));
+            d += kAsciiBlock;
+            i += kAsciiBlock;
+            continue;
+          }
+        }
+#endif
+        const BYTE b = s[i];
+        WCHAR u;
+        std::uint16_t bytes = b;
+        const bool single = table.leadRow[b] == 0;
+        if (single) {
+          u = table.DecodeSingle(b);
+          ++i;
+        } else if (TakesTrail(table, s, i, n)) {
+          bytes = static_cast<std::uint16_t>(b << 8 | s[i + 1]);
+          u = table.DecodePair(b, s[i + 1]);
+          i += 2;
+        } else {
+          u = kUnmapped;
+          ++i;
+        }
+        if (u == kUnmapped) {
+          if (strict) {
+            failed = ConversionStatus::kInvalidChar;
+            break;
+          }
+          u = table.unicodeDefault;
+        } else if (strict && StrictlyInvalid(table, bytes, single, u)) {
+          failed = ConversionStatus::kInvalidChar;
+          break;
+        }
+        *d++ = u;
+      }
+      sink.Advance(static_cast<std::size_t>(d - begin));
+      if (failed != ConversionStatus::kOk) return failed;
+      if (terminated && !sink.Put(0)) return ConversionStatus::kNoRoom;
+      return ConversionStatus::kOk;
+    }
+  }
   const ConversionStatus status = RunSteps(
       sink, composite ? kMaxDecomposition : asciiBlocks ? kAsciiBlock : 1, [&] { return i < n; },
       [&](auto& out) {

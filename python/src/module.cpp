@@ -591,6 +591,41 @@ class PyDecoder {
         return nb::steal<nb::str>(text);
       }
     }
+    if (final && fresh_) {
+      // A whole input from a code page, decoded straight into the str it
+      // becomes (two bytes a character, its length cut afterwards), where
+      // nothing asks for another form: no surrogate, not all below 100.
+      const Bytes bytes(data);
+      const std::string_view view = bytes.View();
+      const auto size = static_cast<Py_ssize_t>(view.size());
+      PyObject* text = view.empty() ? nullptr : PyUnicode_New(size, 0xFFFF);
+      if (text != nullptr) {
+        auto* units = static_cast<char16_t*>(PyUnicode_DATA(text));
+        std::optional<std::size_t> written;
+        bool plain = false;
+        {
+          nb::gil_scoped_release released;
+          written = decoder_->DecodeWholeInto(view, units);
+          if (written) {
+            const std::u16string_view decoded(units, *written);
+            plain = !en::detail::HasSurrogate(decoded) &&
+                    std::any_of(decoded.begin(), decoded.end(), [](char16_t u) { return u > 0xFF; });
+          }
+        }
+        if (written && plain && PyUnicode_Resize(&text, static_cast<Py_ssize_t>(*written)) == 0) {
+          return nb::steal<nb::str>(text);
+        }
+        if (written && !plain) {
+          nb::str result = ToStr(std::u16string_view(units, *written));
+          Py_DECREF(text);
+          return result;
+        }
+        Py_XDECREF(text);
+        PyErr_Clear();
+      } else {
+        PyErr_Clear();
+      }
+    }
     fresh_ = false;
     nb::tuple result = DecodePartial(data, final);
     if (!result[1].is_none()) {
