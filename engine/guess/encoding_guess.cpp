@@ -91,7 +91,14 @@ void EncodingGuesser::Feed(std::string_view bytes) {
   for (std::size_t k = 0; k < n && offset_ + k < 3; ++k) {
     mark_ = (offset_ + k == 0 || mark_) && s[k] == kMark[offset_ + k];
   }
-  for (std::size_t k = 0; k < n; ++k) highBytes_ += s[k] >> 7;
+  std::size_t k = 0;
+#if defined(__SSE2__)
+  for (; k + 16 <= n; k += 16) {
+    highBytes_ += static_cast<unsigned>(
+        std::popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k))))));
+  }
+#endif
+  for (; k < n; ++k) highBytes_ += s[k] >> 7;
   const void* zero = n != 0 ? std::memchr(s, 0, n) : nullptr;
   const std::size_t end = zero != nullptr ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - s) : n;
   Read(kUtf8, utf8_, s, end, n);

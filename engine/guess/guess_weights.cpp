@@ -54,6 +54,7 @@ constexpr unsigned LeadIndex(std::uint8_t lead) {
 struct Weights {
   std::array<std::int8_t, 60 * 256> pairs{};
   std::array<std::int8_t, 0x10000> bmp{};
+  std::array<std::int8_t, 94 * 94> jis{};  // by row and cell (1-94 each), as pairs has them
 
   Weights() {
     for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
@@ -75,6 +76,13 @@ struct Weights {
       }
     }
     for (char16_t u = 0xFF61; u <= 0xFF9F; ++u) bmp[u] = kHalfWidthKana;
+    for (unsigned row = 1; row <= 94; ++row) {
+      for (unsigned cell = 1; cell <= 94; ++cell) {
+        const auto lead = static_cast<std::uint8_t>((row + 1) / 2 + (row <= 62 ? 0x80 : 0xC0));
+        const auto trail = static_cast<std::uint8_t>(row % 2 == 0 ? cell + 0x9E : cell + 0x3F + (cell >= 64 ? 1 : 0));
+        jis[(row - 1) * 94 + cell - 1] = pairs[LeadIndex(lead) * 256 + trail];
+      }
+    }
   }
 };
 
@@ -110,6 +118,7 @@ int ShiftJisPairWeight(std::uint8_t lead, std::uint8_t trail) {
 }
 
 int JisWeight(unsigned row, unsigned cell) {
+  if (row - 1 < 94 && cell - 1 < 94) return Table().jis[(row - 1) * 94 + cell - 1];
   const auto lead = static_cast<std::uint8_t>((row + 1) / 2 + (row <= 62 ? 0x80 : 0xC0));
   const auto trail = static_cast<std::uint8_t>(row % 2 == 0 ? cell + 0x9E
                                                              : cell + 0x3F + (cell >= 64 ? 1 : 0));
