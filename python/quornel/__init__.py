@@ -83,6 +83,10 @@ class Finding(NamedTuple):
     message: str
 
 
+# A named tuple made from the module's plain one without parsing arguments.
+_tuple_new = tuple.__new__
+
+
 def _need_str(value: object, argument: str, function: str) -> None:
     if not isinstance(value, str):
         raise TypeError(f"{function}() argument '{argument}' must be str, not {type(value).__name__}")
@@ -167,8 +171,9 @@ def guess(data: bytes) -> Guess:
     ``"utf-8-sig"`` and ``"utf-16"`` (by their byte order marks),
     ``"shift_jis"``, ``"euc-jp"``, ``"iso-2022-jp"``, ``"ascii"``, or None
     when none of them reads it. Each name is one ``decode`` takes."""
-    _need_bytes(data, "data", "guess")
-    return Guess(*_quornel._guess(data))
+    if type(data) is not bytes:
+        _need_bytes(data, "data", "guess")
+    return _tuple_new(Guess, _quornel._guess(data))
 
 
 def check_rules() -> List[str]:

@@ -691,16 +691,31 @@ std::optional<std::string> PythonName(en::Guessed g) {
   }
 }
 
+// The names as Python objects, made once.
+nb::object GuessName(std::optional<std::string> name) {
+  static std::map<std::string, nb::object>* made = new std::map<std::string, nb::object>();
+  if (!name) return nb::none();
+  auto [at, inserted] = made->try_emplace(*name);
+  if (inserted) at->second = nb::str(name->c_str());
+  return at->second;
+}
+
+// Inputs this short are guessed without letting the GIL go: taking it back
+// would cost more than the guess.
+constexpr std::size_t kGuessWithGil = 1 << 16;
+
 nb::tuple Guess(nb::handle data) {
   const Bytes bytes(data);
   en::EncodingGuess guess;
-  {
+  if (bytes.View().size() < kGuessWithGil) {
+    guess = en::GuessEncoding(bytes.View());
+  } else {
     nb::gil_scoped_release released;
     guess = en::GuessEncoding(bytes.View());
   }
-  const auto name = [](std::optional<std::string> n) { return n ? nb::object(nb::str(n->c_str())) : nb::none(); };
-  return nb::make_tuple(name(PythonName(guess.encoding)),
-                        name(guess.Ambiguous() ? PythonName(guess.runnerUp) : std::nullopt), guess.undecidedBytes);
+  return nb::make_tuple(GuessName(PythonName(guess.encoding)),
+                        GuessName(guess.Ambiguous() ? PythonName(guess.runnerUp) : std::nullopt),
+                        guess.undecidedBytes);
 }
 
 // ---- Check -----------------------------------------------------------------
