@@ -44,7 +44,9 @@ class Utf8Reader {
         score_ += kana_.Weigh(value_ - 0xFF61);
       } else {
         kana_.Break();
-        score_ += UnicodeWeight(value_);
+        // Most characters are 932's, whose weights are a table's.
+        const int known = value_ < 0x10000 ? weights_.bmp[value_] : 0;
+        score_ += known != 0 ? known : UnicodeWeight(value_);
       }
     }
     return true;
@@ -54,6 +56,7 @@ class Utf8Reader {
   void Break() { kana_.Break(); }
 
  private:
+  const WeightTables& weights_ = Tables();
   KanaRun kana_;
   std::uint8_t need_ = 0;
   std::uint8_t low_ = 0x80, high_ = 0xBF;
@@ -85,7 +88,7 @@ class ShiftJisReader {
     }
     if (b < 0x40 || b == 0x7F || b > 0xFC) return false;
     kana_.Break();
-    score_ += ShiftJisPairWeight(lead_, b);
+    score_ += weights_.pairs[PairIndex(lead_, b)];
     lead_ = 0;
     return true;
   }
@@ -94,6 +97,7 @@ class ShiftJisReader {
   void Break() { kana_.Break(); }
 
  private:
+  const WeightTables& weights_ = Tables();
   KanaRun kana_;
   std::uint8_t lead_ = 0;
   std::int64_t score_ = 0;
@@ -137,7 +141,7 @@ class EucJpReader {
         break;
       case State::kPair:
         if (!high) return false;
-        score_ += JisWeight(lead_ - 0xA0u, b - 0xA0u);
+        score_ += weights_.jis[(lead_ - 0xA1u) * 94u + (b - 0xA1u)];
         break;
     }
     kana_.Break();
@@ -149,6 +153,7 @@ class EucJpReader {
   void Break() { kana_.Break(); }
 
  private:
+  const WeightTables& weights_ = Tables();
   KanaRun kana_;
   enum class State : std::uint8_t { kIdle, kKana, kX0212First, kX0212Second, kPair };
   State state_ = State::kIdle;
@@ -168,7 +173,7 @@ class Iso2022JpReader {
     if (first_ != 0) {
       if (b < 0x21 || b > 0x7E) return false;
       kana_.Break();
-      score_ += JisWeight(first_ - 0x20u, b - 0x20u);
+      score_ += weights_.jis[(first_ - 0x21u) * 94u + (b - 0x21u)];
       first_ = 0;
       return true;
     }
@@ -204,6 +209,7 @@ class Iso2022JpReader {
   [[nodiscard]] bool Signalled() const { return signalled_; }
 
  private:
+  const WeightTables& weights_ = Tables();
   enum class Mode : std::uint8_t { kAscii, kKanji, kKana };
   enum class Escape : std::uint8_t { kNone, kEsc, kParen, kDollar };
 

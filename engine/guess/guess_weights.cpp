@@ -91,6 +91,15 @@ const Weights& Table() {
   return *weights;
 }
 
+}  // namespace
+
+const WeightTables& Tables() {
+  static const WeightTables tables{Table().pairs.data(), Table().jis.data(), Table().bmp.data()};
+  return tables;
+}
+
+namespace {
+
 // Characters 932 lacks: UTF-8 text carries them, Shift_JIS and EUC-JP
 // text cannot. Those a Japanese file in UTF-8 borrows (é, – “ ” •, emoji)
 // weigh like symbols; letters of scripts it seldom mixes in weigh less.

@@ -43,6 +43,20 @@ class KanaRun {
   bool in_ = false;
 };
 
+// The weights as tables, for the readers' loops; made once, on first use.
+struct WeightTables {
+  const std::int8_t* pairs;  // by PairIndex(lead, trail)
+  const std::int8_t* jis;    // by (row - 1) * 94 + cell - 1, rows and cells 1-94
+  const std::int8_t* bmp;    // by unit: what the character weighs, 0 where 932 lacks it
+};
+[[nodiscard]] const WeightTables& Tables();
+
+// Where a Shift_JIS pair's weight lies in WeightTables::pairs; `lead` 81-9F
+// or E0-FC.
+[[nodiscard]] constexpr unsigned PairIndex(std::uint8_t lead, std::uint8_t trail) {
+  return (lead <= 0x9F ? lead - 0x81u : lead - 0xE0u + 31u) * 256u + trail;
+}
+
 // The weight of a Shift_JIS pair as 932 reads it; `lead` 81-9F or E0-FC,
 // `trail` 40-7E or 80-FC.
 [[nodiscard]] int ShiftJisPairWeight(std::uint8_t lead, std::uint8_t trail);
