@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -70,6 +71,12 @@ void EncodingGuesser::Read(Candidate c, Reader& reader, const std::uint8_t* s, s
       if (run != 0) {
         reader.Break();
         i += run;
+        continue;
+      }
+    }
+    if constexpr (std::is_same_v<Reader, guess::Iso2022JpReader>) {
+      if (const std::size_t pairs = reader.KanjiPairs(s + i, end - i); pairs != 0) {
+        i += pairs;
         continue;
       }
     }

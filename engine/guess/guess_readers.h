@@ -202,6 +202,19 @@ class Iso2022JpReader {
   [[nodiscard]] bool Idle() const {
     return escape_ == Escape::kNone && first_ == 0 && mode_ == Mode::kAscii && !shifted_;
   }
+  // In JIS X 0208 between characters, the pairs of 21-7E from s[0] on, as
+  // Step takes them a byte at a time: the bytes taken.
+  std::size_t KanjiPairs(const std::uint8_t* s, std::size_t n) {
+    if (mode_ != Mode::kKanji || escape_ != Escape::kNone || first_ != 0 || shifted_) return 0;
+    std::size_t i = 0;
+    const auto graphic = [](std::uint8_t b) { return b >= 0x21 && b <= 0x7E; };
+    while (i + 1 < n && graphic(s[i]) && graphic(s[i + 1])) {
+      score_ += weights_.jis[(s[i] - 0x21u) * 94u + (s[i + 1] - 0x21u)];
+      i += 2;
+    }
+    if (i != 0) kana_.Break();
+    return i;
+  }
   [[nodiscard]] std::int64_t Score() const { return score_; }
   void Break() { kana_.Break(); }
   // Whether an escape sequence or a shift came: text that has one is
