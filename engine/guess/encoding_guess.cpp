@@ -64,6 +64,12 @@ void EncodingGuesser::Read(Candidate c, Reader& reader, const std::uint8_t* s, s
   std::size_t i = 0;
   while (i < end) {
     if (reader.Idle()) {
+      if constexpr (!std::is_same_v<Reader, guess::Iso2022JpReader>) {
+        if (const std::size_t taken = reader.Characters(s + i, end - i); taken != 0) {
+          i += taken;
+          continue;
+        }
+      }
       std::size_t run = seven ? 0 : AsciiRun(s, i, end);
       if (seven) {
         while (i + run < end && Plain(s[i + run])) ++run;
@@ -75,7 +81,7 @@ void EncodingGuesser::Read(Candidate c, Reader& reader, const std::uint8_t* s, s
       }
     }
     if constexpr (std::is_same_v<Reader, guess::Iso2022JpReader>) {
-      if (const std::size_t pairs = reader.KanjiPairs(s + i, end - i); pairs != 0) {
+      if (const std::size_t pairs = reader.Characters(s + i, end - i); pairs != 0) {
         i += pairs;
         continue;
       }

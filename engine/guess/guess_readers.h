@@ -54,6 +54,21 @@ class Utf8Reader {
   [[nodiscard]] bool Idle() const { return need_ == 0; }
   [[nodiscard]] std::int64_t Score() const { return score_; }
   void Break() { kana_.Break(); }
+  // Between characters, the three-byte characters of E1-EC (kana and most
+  // kanji) from s[0] on, as Step takes them a byte at a time: the bytes
+  // taken.
+  std::size_t Characters(const std::uint8_t* s, std::size_t n) {
+    std::size_t i = 0;
+    const auto trail = [](std::uint8_t b) { return (b & 0xC0) == 0x80; };
+    while (i + 2 < n && s[i] >= 0xE1 && s[i] <= 0xEC && trail(s[i + 1]) && trail(s[i + 2])) {
+      const char32_t c = (s[i] & 0x0Fu) << 12 | (s[i + 1] & 0x3Fu) << 6 | (s[i + 2] & 0x3Fu);
+      const int known = weights_.bmp[c];
+      score_ += known != 0 ? known : UnicodeWeight(c);
+      i += 3;
+    }
+    if (i != 0) kana_.Break();
+    return i;
+  }
 
  private:
   const WeightTables& weights_ = Tables();
@@ -95,6 +110,19 @@ class ShiftJisReader {
   [[nodiscard]] bool Idle() const { return lead_ == 0; }
   [[nodiscard]] std::int64_t Score() const { return score_; }
   void Break() { kana_.Break(); }
+  // Between characters, the pairs from s[0] on, as Step takes them a byte
+  // at a time: the bytes taken.
+  std::size_t Characters(const std::uint8_t* s, std::size_t n) {
+    std::size_t i = 0;
+    const auto lead = [](std::uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); };
+    const auto trail = [](std::uint8_t b) { return b >= 0x40 && b != 0x7F && b <= 0xFC; };
+    while (i + 1 < n && lead(s[i]) && trail(s[i + 1])) {
+      score_ += weights_.pairs[PairIndex(s[i], s[i + 1])];
+      i += 2;
+    }
+    if (i != 0) kana_.Break();
+    return i;
+  }
 
  private:
   const WeightTables& weights_ = Tables();
@@ -151,6 +179,18 @@ class EucJpReader {
   [[nodiscard]] bool Idle() const { return state_ == State::kIdle; }
   [[nodiscard]] std::int64_t Score() const { return score_; }
   void Break() { kana_.Break(); }
+  // Between characters, the JIS X 0208 pairs from s[0] on, as Step takes
+  // them a byte at a time: the bytes taken.
+  std::size_t Characters(const std::uint8_t* s, std::size_t n) {
+    std::size_t i = 0;
+    const auto high = [](std::uint8_t b) { return b >= 0xA1 && b <= 0xFE; };
+    while (i + 1 < n && high(s[i]) && high(s[i + 1])) {
+      score_ += weights_.jis[(s[i] - 0xA1u) * 94u + (s[i + 1] - 0xA1u)];
+      i += 2;
+    }
+    if (i != 0) kana_.Break();
+    return i;
+  }
 
  private:
   const WeightTables& weights_ = Tables();
@@ -204,7 +244,7 @@ class Iso2022JpReader {
   }
   // In JIS X 0208 between characters, the pairs of 21-7E from s[0] on, as
   // Step takes them a byte at a time: the bytes taken.
-  std::size_t KanjiPairs(const std::uint8_t* s, std::size_t n) {
+  std::size_t Characters(const std::uint8_t* s, std::size_t n) {
     if (mode_ != Mode::kKanji || escape_ != Escape::kNone || first_ != 0 || shifted_) return 0;
     std::size_t i = 0;
     const auto graphic = [](std::uint8_t b) { return b >= 0x21 && b <= 0x7E; };
