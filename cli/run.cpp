@@ -16,7 +16,6 @@
 #include "engine/guess/encoding_guess.h"
 #include "engine/pipeline/chunker.h"
 #include "engine/pipeline/pipeline.h"
-#include "platform/text_length.h"
 
 namespace quornel::cli {
 
@@ -229,17 +228,15 @@ Outcome FilterOne(PluginHost& plugin, const RunOptions& options, const std::stri
   const std::size_t longLine = std::max(options.longLineUnits, options.pieceUnits);
   Chunker chunker(options.pieceUnits, longLine, [&](std::u16string_view piece) {
     // The chunker leaves a zero unit after the piece, as the protocol wants.
-    const char16_t* result = plugin.Execute(options.filter, piece.data());
+    const std::optional<std::u16string_view> result = plugin.Filter(options.filter, piece.data());
     // A filter that failed handed its text back unfiltered: that is no
     // success, and nothing may be written or replaced as if it were.
-    if (plugin.TakeFilterFailures() != 0) {
+    if (!result) {
       pieceFailure = "filter " + std::to_string(options.filter) + " failed";
       return false;
     }
     std::string_view encoded;
-    outputFailed = !encoder.Encode(std::u16string_view(result, platform::TextLength(result)),
-                                   encoded, pieceFailure) ||
-                   !output.Write(encoded, pieceFailure);
+    outputFailed = !encoder.Encode(*result, encoded, pieceFailure) || !output.Write(encoded, pieceFailure);
     return !outputFailed;
   });
   const ConsumeBlock consume = [&](std::u16string_view block, std::string& failure) {

@@ -1,7 +1,6 @@
 #include "engine/codec/text_convert.h"
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 
 #include "engine/codec/utf16_units.h"
@@ -72,6 +71,14 @@ TextEncoder::TextEncoder(NamedEncoding to, EncodeErrors errors, LookalikeSource 
       encoder_(to_.encoding, to_.codePage),
       unicode_(IsUnicode(to_.encoding)) {}
 
+std::int8_t* TextEncoder::Known() {
+  if (bmp_ == nullptr) {
+    bmp_ = std::make_unique<std::array<std::int8_t, 0x10000>>();
+    bmp_->fill(-1);
+  }
+  return bmp_->data();
+}
+
 TextEncoder::~TextEncoder() = default;
 
 bool TextEncoder::Carries(std::u16string_view character) {
@@ -80,11 +87,7 @@ bool TextEncoder::Carries(std::u16string_view character) {
   }
   if (unicode_) return true;
   if (character.size() == 1) {
-    if (bmp_ == nullptr) {
-      bmp_ = std::make_unique<std::array<std::int8_t, 0x10000>>();
-      bmp_->fill(-1);
-    }
-    std::int8_t& known = (*bmp_)[character[0]];
+    std::int8_t& known = Known()[character[0]];
     if (known < 0) known = WrittenAsItself(to_.codePage, character) ? 1 : 0;
     return known == 1;
   }
@@ -130,8 +133,7 @@ bool TextEncoder::Encode(std::u16string_view text, bool last, std::string& out, 
   bool copying = false;
   std::size_t copied = 0;  // text before this is in prepared_
   const std::size_t n = text.size();
-  if (!unicode_ && bmp_ == nullptr) (void)Carries(u"?");  // the table, allocated
-  const std::int8_t* const known = unicode_ ? nullptr : bmp_->data();
+  const std::int8_t* const known = unicode_ ? nullptr : Known();
   // UTF-8 and UTF-16 carry everything but unpaired surrogates.
   for (std::size_t i = unicode_ && !detail::HasSurrogate(text) ? n : 0; i < n;) {
     // What is known to be carried passes at one look (never a surrogate).
@@ -220,8 +222,6 @@ void TextDecoder::Restart() {
   decoder_ = std::make_unique<Decoder>(encoding, from_.codePage, /*allowNul=*/true);
 }
 
-// A whole input at once, when it decodes: one call of the platform for a
-// code page, the stream decoder for UTF-8 and UTF-16, and no window kept.
 std::optional<std::size_t> TextDecoder::DecodeWholeInto(std::string_view bytes, char16_t* dst) const {
   if (from_.encoding != Encoding::Ansi && from_.encoding != Encoding::CodePage) return std::nullopt;
   if (bytes.empty()) return 0;
@@ -233,25 +233,20 @@ std::optional<std::size_t> TextDecoder::DecodeWholeInto(std::string_view bytes, 
   return static_cast<std::size_t>(written);
 }
 
+// A whole input at once, when it decodes: one call of the platform for a
+// code page, the stream decoder for UTF-8 and UTF-16, and no window kept.
 bool TextDecoder::Whole(std::string_view bytes, std::u16string& out) {
   const std::size_t base = out.size();
-  bool ok = false;
   if (from_.encoding == Encoding::Ansi || from_.encoding == Encoding::CodePage) {
-    if (bytes.size() >= (1u << 30)) return false;
-    const auto length = static_cast<int>(bytes.size());
-    out.resize(base + bytes.size() + 16);
-    const int written = bytes.empty() ? 0
-                                      : pf::MultiByteToWideChar(from_.codePage, pf::MB_ERR_INVALID_CHARS,
-                                                                bytes.data(), length, out.data() + base,
-                                                                static_cast<int>(out.size() - base));
-    ok = written > 0 || bytes.empty();
-    out.resize(base + (ok ? static_cast<std::size_t>(written) : 0));
-  } else {
-    Decoder decoder(from_.encoding, from_.codePage, /*allowNul=*/true);
-    std::string error;
-    ok = decoder.Feed(bytes, out, error) && decoder.Finish(out, error);
-    if (!ok) out.resize(base);
+    out.resize(base + bytes.size());
+    const std::optional<std::size_t> written = DecodeWholeInto(bytes, out.data() + base);
+    out.resize(base + written.value_or(0));
+    return written.has_value();
   }
+  Decoder decoder(from_.encoding, from_.codePage, /*allowNul=*/true);
+  std::string error;
+  const bool ok = decoder.Feed(bytes, out, error) && decoder.Finish(out, error);
+  if (!ok) out.resize(base);
   return ok;
 }
 

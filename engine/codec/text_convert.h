@@ -71,13 +71,16 @@ class TextEncoder {
 
  private:
   bool WholeAtOnce(std::u16string_view text, std::string& out);
+  // Whether each BMP unit is carried: -1 not known yet, 0 no, 1 yes; made
+  // on first use.
+  std::int8_t* Known();
 
   NamedEncoding to_;
   EncodeErrors errors_;
   LookalikeSource lookalikes_;
   Encoder encoder_;
   bool unicode_ = false;  // UTF-8 or UTF-16: everything but unpaired surrogates
-  std::unique_ptr<std::array<std::int8_t, 0x10000>> bmp_;  // -1 unknown, 0 no, 1 yes
+  std::unique_ptr<std::array<std::int8_t, 0x10000>> bmp_;  // see Known()
   std::unordered_map<char32_t, bool> supplementary_;
   std::u16string prepared_;
   bool started_ = false;  // something was written

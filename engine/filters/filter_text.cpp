@@ -14,7 +14,6 @@
 #include <cstdint>
 
 #include "engine/pipeline/chunker.h"
-#include "platform/text_length.h"
 
 namespace quornel::engine {
 namespace {
@@ -131,13 +130,13 @@ bool TextFilter::Filter(int filter, std::u16string_view text, std::u16string& ou
 bool TextFilter::Plain(int filter, std::u16string_view text, std::u16string& out, std::string& error) {
   bool failed = false;
   Chunker chunker(kPieceUnits, kPieceUnits, [&](std::u16string_view piece) {
-    const char16_t* result = plugin_.Execute(filter, piece.data());
-    if (plugin_.TakeFilterFailures() != 0 || result == nullptr) {
+    const std::optional<std::u16string_view> result = plugin_.Filter(filter, piece.data());
+    if (!result) {
       error = "filter " + std::to_string(filter) + " failed";
       failed = true;
       return false;
     }
-    out.append(result, platform::TextLength(result));
+    out.append(*result);
     return true;
   });
   out.reserve(out.size() + text.size());
@@ -170,12 +169,12 @@ bool TextFilter::Stretch(int filter, std::u16string_view stretch, std::u16string
     written = known->second;
     return true;
   }
-  const char16_t* result = plugin_.Execute(filter, piece_.c_str());
-  if (plugin_.TakeFilterFailures() != 0 || result == nullptr) {
+  const std::optional<std::u16string_view> result = plugin_.Filter(filter, piece_.c_str());
+  if (!result) {
     error = "filter " + std::to_string(filter) + " failed";
     return false;
   }
-  written.assign(result, platform::TextLength(result));
+  written.assign(*result);
   if (memo.size() >= kMemoEntries) memo.clear();
   memo.emplace(piece_, written);
   return true;

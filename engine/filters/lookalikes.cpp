@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/text_length.h"
 
 namespace quornel::engine {
 
@@ -15,9 +14,8 @@ std::vector<std::u16string> Lookalikes::For(std::u16string_view character, std::
     if (!written) {
       // The key is zero-terminated, as the protocol wants. A filter that
       // fails proposes nothing.
-      const char16_t* result = plugin_.Execute(filter, key.c_str());
-      const bool failed = plugin_.TakeFilterFailures() != 0 || result == nullptr;
-      written = failed ? key : std::u16string(result, platform::TextLength(result));
+      const std::optional<std::u16string_view> result = plugin_.Filter(filter, key.c_str());
+      written = result ? std::u16string(*result) : key;
     }
     if (*written != key && std::find(found.begin(), found.end(), *written) == found.end()) {
       found.push_back(*written);

@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include "platform/text_length.h"
+
 namespace quornel::engine {
 
 namespace {
@@ -66,6 +68,12 @@ const char16_t* PluginHost::Execute(int index, const char16_t* text) {
   info.Index = index;
   info.Text = text;
   return descriptor_.ExecuteProc(&info);
+}
+
+std::optional<std::u16string_view> PluginHost::Filter(int index, const char16_t* text) {
+  const char16_t* result = Execute(index, text);
+  if (TakeFilterFailures() != 0 || result == nullptr) return std::nullopt;
+  return std::u16string_view(result, platform::TextLength(result));
 }
 
 void PluginHost::Finish() {

@@ -1,7 +1,9 @@
 // Loads a filter plug-in and drives it through the host protocol.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "plugin/host_extensions.h"
@@ -28,6 +30,9 @@ class PluginHost {
   [[nodiscard]] std::vector<FilterInfo> Filters() const;
   // The filtered text; valid until the next Execute.
   const char16_t* Execute(int index, const char16_t* text);
+  // The same, or nullopt when the filter failed inside the plug-in (which
+  // then hands the text back unfiltered: no result to use).
+  [[nodiscard]] std::optional<std::u16string_view> Filter(int index, const char16_t* text);
   void Finish();
 
   [[nodiscard]] const std::u16string& Name() const { return name_; }

@@ -52,14 +52,57 @@ inline bool ReadsAsciiAsItself(const CodePageTable& table) {
   return true;
 }
 
+// One character of the table from s[i] on: its unit in `u` and `i` past it;
+// false for bytes MB_ERR_INVALID_CHARS refuses (under `strict`), else the
+// table's default for what it does not map.
+[[gnu::always_inline]] inline bool DecodeCharacter(const CodePageTable& table, const BYTE* s, std::size_t& i,
+                                                   std::size_t n, bool strict, WCHAR& u) {
+  const BYTE b = s[i];
+  std::uint16_t bytes = b;
+  const bool single = table.leadRow[b] == 0;
+  if (single) {
+    u = table.DecodeSingle(b);
+    ++i;
+  } else if (TakesTrail(table, s, i, n)) {
+    bytes = static_cast<std::uint16_t>(b << 8 | s[i + 1]);
+    u = table.DecodePair(b, s[i + 1]);
+    i += 2;
+  } else {
+    u = kUnmapped;
+    ++i;
+  }
+  if (u == kUnmapped) {
+    if (strict) return false;
+    u = table.unicodeDefault;
+  } else if (strict && StrictlyInvalid(table, bytes, single, u)) {
+    return false;
+  }
+  return true;
+}
+
+// A step may take 16 ASCII bytes at once where the table reads them as
+// themselves: when s[0..16) are all ASCII, writes them at `d` and is true.
+constexpr std::size_t kAsciiBlock = 16;
+[[gnu::always_inline]] inline bool WidenAsciiBlock(const BYTE* s, WCHAR* d) {
+#if defined(__SSE2__)
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+  if (_mm_movemask_epi8(bytes) != 0) return false;
+  const __m128i zero = _mm_setzero_si128();
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_unpacklo_epi8(bytes, zero));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 8), _mm_unpackhi_epi8(bytes, zero));
+  return true;
+#else
+  (void)s;
+  (void)d;
+  return false;
+#endif
+}
+
 template <typename Sink>
 inline ConversionStatus DecodeTable(const CodePageTable& table, const BYTE* s, std::size_t n,
                              bool terminated, DWORD flags, Sink& sink) {
   const bool strict = (flags & MB_ERR_INVALID_CHARS) != 0;
   const bool composite = (flags & MB_COMPOSITE) != 0;
-  // A step may take 16 ASCII bytes at once where the table reads them as
-  // themselves, and the buffer has room for them unchecked.
-  constexpr std::size_t kAsciiBlock = 16;
   const bool asciiBlocks = !composite && n >= 64 && ReadsAsciiAsItself(table);
   std::size_t i = 0;
   // Without MB_COMPOSITE no byte gives more than one unit: where the buffer
@@ -69,50 +112,19 @@ inline ConversionStatus DecodeTable(const CodePageTable& table, const BYTE* s, s
     if (!composite && sink.Room() >= n) {
       WCHAR* const begin = sink.Cursor();
       WCHAR* d = begin;
-      ConversionStatus failed = ConversionStatus::kOk;
+      bool ok = true;
       while (i < n) {
-#if defined(__SSE2__)
-        if (asciiBlocks && i + kAsciiBlock <= n) {
-          const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-          if (_mm_movemask_epi8(bytes) == 0) {
-            const __m128i zero = _mm_setzero_si128();
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_unpacklo_epi8(bytes, zero));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 8), _mm_unpackhi_epi8(bytes, zero));
-            d += kAsciiBlock;
-            i += kAsciiBlock;
-            continue;
-          }
+        if (asciiBlocks && i + kAsciiBlock <= n && WidenAsciiBlock(s + i, d)) {
+          d += kAsciiBlock;
+          i += kAsciiBlock;
+          continue;
         }
-#endif
-        const BYTE b = s[i];
         WCHAR u;
-        std::uint16_t bytes = b;
-        const bool single = table.leadRow[b] == 0;
-        if (single) {
-          u = table.DecodeSingle(b);
-          ++i;
-        } else if (TakesTrail(table, s, i, n)) {
-          bytes = static_cast<std::uint16_t>(b << 8 | s[i + 1]);
-          u = table.DecodePair(b, s[i + 1]);
-          i += 2;
-        } else {
-          u = kUnmapped;
-          ++i;
-        }
-        if (u == kUnmapped) {
-          if (strict) {
-            failed = ConversionStatus::kInvalidChar;
-            break;
-          }
-          u = table.unicodeDefault;
-        } else if (strict && StrictlyInvalid(table, bytes, single, u)) {
-          failed = ConversionStatus::kInvalidChar;
-          break;
-        }
+        if (!(ok = DecodeCharacter(table, s, i, n, strict, u))) break;
         *d++ = u;
       }
       sink.Advance(static_cast<std::size_t>(d - begin));
-      if (failed != ConversionStatus::kOk) return failed;
+      if (!ok) return ConversionStatus::kInvalidChar;
       if (terminated && !sink.Put(0)) return ConversionStatus::kNoRoom;
       return ConversionStatus::kOk;
     }
@@ -120,42 +132,15 @@ inline ConversionStatus DecodeTable(const CodePageTable& table, const BYTE* s, s
   const ConversionStatus status = RunSteps(
       sink, composite ? kMaxDecomposition : asciiBlocks ? kAsciiBlock : 1, [&] { return i < n; },
       [&](auto& out) {
-#if defined(__SSE2__)
         if constexpr (std::is_same_v<std::remove_cvref_t<decltype(out)>, UncheckedSink<WCHAR>>) {
-          if (asciiBlocks && i + kAsciiBlock <= n) {
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-            if (_mm_movemask_epi8(bytes) == 0) {
-              const __m128i zero = _mm_setzero_si128();
-              _mm_storeu_si128(reinterpret_cast<__m128i*>(out.at), _mm_unpacklo_epi8(bytes, zero));
-              _mm_storeu_si128(reinterpret_cast<__m128i*>(out.at + 8), _mm_unpackhi_epi8(bytes, zero));
-              out.at += kAsciiBlock;
-              i += kAsciiBlock;
-              return ConversionStatus::kOk;
-            }
+          if (asciiBlocks && i + kAsciiBlock <= n && WidenAsciiBlock(s + i, out.at)) {
+            out.at += kAsciiBlock;
+            i += kAsciiBlock;
+            return ConversionStatus::kOk;
           }
         }
-#endif
-        const BYTE b = s[i];
         WCHAR u;
-        std::uint16_t bytes = b;
-        const bool single = table.leadRow[b] == 0;
-        if (single) {
-          u = table.DecodeSingle(b);
-          ++i;
-        } else if (TakesTrail(table, s, i, n)) {
-          bytes = static_cast<std::uint16_t>(b << 8 | s[i + 1]);
-          u = table.DecodePair(b, s[i + 1]);
-          i += 2;
-        } else {
-          u = kUnmapped;
-          ++i;
-        }
-        if (u == kUnmapped) {
-          if (strict) return ConversionStatus::kInvalidChar;
-          u = table.unicodeDefault;
-        } else if (strict && StrictlyInvalid(table, bytes, single, u)) {
-          return ConversionStatus::kInvalidChar;
-        }
+        if (!DecodeCharacter(table, s, i, n, strict, u)) return ConversionStatus::kInvalidChar;
         if (composite) {
           WCHAR parts[kMaxDecomposition];
           if (const int count = CanonicalDecomposition(u, parts); count > 0) {

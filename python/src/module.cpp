@@ -289,12 +289,9 @@ nb::list Filters() {
   return out;
 }
 
-std::optional<int> FindFilter(const std::string& name) { return en::FindFilter(name); }
-
+// What filter `filter` makes of `text`; ApplyCall below has checked both.
 nb::object Apply(int filter, nb::handle text) {
   Engine& e = Loaded();
-  // ASCII text under NFC and NFD, as Python's unicodedata does.
-  if (en::TextFilter::LeavesAllBelow(filter, PyUnicode_MAX_CHAR_VALUE(text.ptr()) + 1)) return nb::borrow(text);
   Utf16Text source(text);
   std::string error;
   bool ok = false;
@@ -809,14 +806,11 @@ NB_MODULE(_quornel, m) {
   m.doc() = "The compiled engine of quornel; use the quornel package.";
   m.def("_load", &Load, "directory"_a);
   m.def("_filters", &Filters);
-  m.def("_find_filter", &FindFilter, "name"_a);
-  m.def("_apply", &Apply, "filter"_a, "text"_a);
   m.def("_encode", &Encode, "text"_a, "encoding"_a, "errors"_a);
   m.def("_decode", &Decode, "data"_a, "encoding"_a, "errors"_a);
   m.def("_guess", &Guess, "data"_a);
   m.def("_check", &Check, "text"_a, "rules"_a, "codepage"_a);
   m.def("_check_rules", &en::CheckRuleNames);
-  m.def("_known_encodings", &en::KnownEncodingNames);
   m.def("_width", &Width, "text"_a);
   m.def("_truncate", &Truncate, "text"_a, "columns"_a);
   m.def("_lookalikes", &Lookalikes, "character"_a, "toward_jis"_a);
