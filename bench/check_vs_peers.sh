@@ -2,7 +2,7 @@
 # Times `quornel check` against the tools people use for the same job, on a
 # tree of Japanese text, with hyperfine in one run, and prints the ratios and
 # how many findings each side made:
-#   (a) quornel check --rule nfc --rule jis-charset --rule hankaku-kana
+#   (a) quornel check --rule nfc --rule spacing-marks --rule jis-charset --rule hankaku-kana
 #       vs  textlint with no-nfd, jis-charset and no-hankaku-kana
 #   (b) quornel check --rule cp932 --rule jisx0213-to-0208
 #       vs  rg --count-matches with a class of the characters those two filters change
@@ -164,7 +164,7 @@ bench/textlint_findings.sh "$subset"/*.txt >"$tl_found"
 textlint="$peer/node_modules/.bin/textlint --config $peer/quornel-bench.textlintrc.json"
 textlint+=" --rules-base-directory $peer/node_modules --format json --output-file /dev/null"
 
-jis_rules="--rule nfc --rule jis-charset --rule hankaku-kana"
+jis_rules="--rule nfc --rule spacing-marks --rule jis-charset --rule hankaku-kana"
 cp_rules="--rule cp932 --rule jisx0213-to-0208"
 : >"$work/empty.txt"
 commands=(-n "textlint" "$textlint $subset/*.txt > /dev/null"

@@ -9,8 +9,9 @@ json` (one object a line: file, line, column, end_column, rule, code_points,
 name, replacement). Paths are compared as absolute paths from the current
 folder, so run both tools from the same one.
 
-textlint's rules stand for these of quornel: no-nfd for nfc, jis-charset for
-jis-charset, no-hankaku-kana for hankaku-kana. A textlint finding counts as
+textlint's rules stand for these of quornel: no-nfd for nfc and
+spacing-marks (a spacing sound mark typed after a kana: カ゛ for ガ),
+jis-charset for jis-charset, no-hankaku-kana for hankaku-kana. A textlint finding counts as
 found when quornel reports the same rule at the same file, line and column,
 or another rule there (all rules on). Every other one is a miss, listed with
 what is known about it:
@@ -21,9 +22,9 @@ what is known about it:
 - a textlint error, shown from the text itself and independent references:
   a line break flagged (textlint misplaces each line of a file with a byte
   order mark by one unit), a character Python's shift_jis_2004 codec encodes
-  (so inside JIS X 0213:2004) flagged by jis-charset, a sound mark that NFC
-  leaves as it is (a spacing one, or one after a character with no composed
-  form) flagged by no-nfd.
+  (so inside JIS X 0213:2004) flagged by jis-charset, a sound mark after a
+  character it does not compose with (neither NFC nor a voiced kana would
+  change anything) flagged by no-nfd.
 
 The target is no miss that is not a textlint error; the exit status is 1
 when there is one. quornel's findings that textlint lacks are counted, and
@@ -37,7 +38,9 @@ import re
 import sys
 import unicodedata
 
-RULES = {'no-nfd': 'nfc', 'jis-charset': 'jis-charset', 'no-hankaku-kana': 'hankaku-kana'}
+RULES = {'no-nfd': {'nfc', 'spacing-marks'}, 'jis-charset': {'jis-charset'},
+         'no-hankaku-kana': {'hankaku-kana'}}
+SPACING_TO_COMBINING = {'\u309b': '\u3099', '\u309c': '\u309a'}
 FINDING = re.compile(r'^(.*):(\d+):(\d+): ([\w-]+): U\+([0-9A-F]{4,6})$')
 
 
@@ -107,8 +110,11 @@ def textlint_error(rule, cp, line, column):
         return f'inside JIS X 0213:2004, encoded by shift_jis_2004{extra}'
     if rule == 'no-nfd' and column >= 2:
         pair = line[column - 2:column]
-        if unicodedata.normalize('NFC', pair) == pair:
-            return 'NFC leaves it as it is'
+        # A spacing mark is as good as the combining one when the kana
+        # before it has the composed form (spacing-marks' finding).
+        combined = pair[0] + SPACING_TO_COMBINING.get(pair[1], pair[1])
+        if len(unicodedata.normalize('NFC', combined)) == len(combined):
+            return 'a sound mark after a character it does not compose with'
     return None
 
 
@@ -137,14 +143,14 @@ def main():
     for file, row, column, rule, cp in theirs:
         place = (key_path(file), row, column)
         rules = at.get(place, set())
-        if RULES[rule] in rules:
+        if RULES[rule] & rules:
             exact += 1
         elif rules:
             other += 1
         if rules:
             matched_places.add(place)
             continue
-        if any(r == RULES[rule] and start <= column < end for start, end, r in spans.get(place[:2], [])):
+        if any(r in RULES[rule] and start <= column < end for start, end, r in spans.get(place[:2], [])):
             covered += 1
             matched_places.add(place)
             continue

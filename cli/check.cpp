@@ -1,9 +1,14 @@
 #include "cli/check.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
 #include <cerrno>
 #include <condition_variable>
 #include <cstddef>
@@ -12,6 +17,11 @@
 #include <thread>
 
 #include "cli/check_files.h"
+#include "cli/check_fix.h"
+#include "cli/display.h"
+#include "cli/output.h"
+#include "engine/check/check_config.h"
+#include "engine/codec/encoding_names.h"
 #include "engine/check/check_rules.h"
 #include "engine/guess/encoding_guess.h"
 #include "platform/files.h"
@@ -22,9 +32,20 @@ using namespace engine;
 
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 constexpr std::size_t kGuessBytes = 64 * 1024;
 constexpr std::size_t kGuessEnough = 4 * 1024;
+
+// The rules a file is checked with: one set per distinct list of rule names
+// and code page, made before the files are read (making them asks the
+// plug-in, which takes one thread at a time).
+struct RuleSet {
+  std::vector<std::string> names;
+  std::uint32_t codePage = 932;
+  std::unique_ptr<CheckRules> rules;
+};
 
 struct FileResult {
   std::string name;
@@ -32,6 +53,14 @@ struct FileResult {
   std::string error;     // empty: checked
   std::string note;      // a guess too close to call, said on standard error
   bool binary = false;   // skipped
+  std::uint32_t codePage = 932;  // of the rules it was checked with
+  std::uint32_t readCodePage = 0;  // of the encoding it was read in
+  // --fix and --diff: the file as read and as fixed.
+  std::string bytes;
+  FixResult fix;
+  std::vector<LocatedFinding> unfixed;  // every finding, should the file not be written
+  bool standardInput = false;
+  Encoding encoding = Encoding::Utf8;
 };
 
 bool ReadStandardInput(std::string& bytes, std::string& error) {
@@ -48,9 +77,12 @@ bool ReadStandardInput(std::string& bytes, std::string& error) {
   }
 }
 
-FileResult CheckOne(const std::string& path, const CheckRules& rules, const CheckOptions& options) {
+FileResult CheckOne(const std::string& path, const RuleSet& ruleSet, const CheckOptions& options) {
+  const CheckRules& rules = *ruleSet.rules;
   FileResult result;
+  result.codePage = ruleSet.codePage;
   result.name = path == "-" ? options.stdinName.value_or("-") : path;
+  result.standardInput = path == "-";
   std::string bytes;
   std::string error;
   if (!(path == "-" ? ReadStandardInput(bytes, error) : platform::ReadWholeFile(path, bytes, error))) {
@@ -91,7 +123,13 @@ FileResult CheckOne(const std::string& path, const CheckRules& rules, const Chec
     codePage = reading.encoding == Encoding::CodePage ? reading.codePage : options.codePage;
   }
   std::string_view input = bytes;
-  if (encoding == Encoding::Utf8 && input.substr(0, 3) == kUtf8Mark) input.remove_prefix(3);
+  std::size_t prefix = 0;
+  if (encoding == Encoding::Utf8 && input.substr(0, 3) == kUtf8Mark) prefix = 3;
+  if (encoding == Encoding::Utf16 && input.size() >= 2 &&
+      ((input[0] == '\xFF' && input[1] == '\xFE') || (input[0] == '\xFE' && input[1] == '\xFF'))) {
+    prefix = 2;  // the decoder follows the mark and drops it
+  }
+  if (encoding == Encoding::Utf8) input.remove_prefix(prefix);
   Decoder decoder(encoding, codePage);
   std::u16string text;
   if (!decoder.Feed(input, text, error) || !decoder.Finish(text, error)) {
@@ -101,25 +139,224 @@ FileResult CheckOne(const std::string& path, const CheckRules& rules, const Chec
   std::vector<CheckFinding> findings;
   rules.Scan(text, findings);
   result.findings = Locate(text, findings, rules.Names());
+  if ((options.fix || options.diff) && !findings.empty()) {
+    result.encoding = encoding;
+    result.readCodePage = codePage;
+    result.fix = FixFile(bytes, prefix, encoding, codePage, text, findings, rules.Names());
+    // What stays once the file is written: the findings no fix took, placed
+    // again among themselves.
+    if (options.fix && result.fix.fixed != 0) {
+      std::vector<CheckFinding> left;
+      for (const std::size_t i : result.fix.left) left.push_back(findings[i]);
+      result.unfixed = std::move(result.findings);
+      result.findings = Locate(text, left, rules.Names());
+    }
+    result.bytes = std::move(bytes);
+  }
   return result;
+}
+
+}  // namespace
+
+namespace {
+
+// The configuration of each file: the one given, none, or the nearest
+// .quornel.toml above it, read once per folder.
+class Configurations {
+ public:
+  explicit Configurations(const CheckOptions& options) : options_(options) {}
+
+  // False with a message when --config does not load.
+  bool Start(std::string& error) {
+    if (!options_.config) return true;
+    given_ = std::make_shared<CheckConfig>();
+    return LoadCheckConfig(*options_.config, *given_, error);
+  }
+
+  // The configuration that applies to `path`; null with `error` set when
+  // the one found does not parse (each such file said once).
+  std::shared_ptr<const CheckConfig> For(const std::string& path, std::string& error) {
+    if (options_.noConfig) return none_;
+    if (given_) return given_;
+    std::error_code ec;
+    fs::path folder = fs::absolute(path == "-" ? options_.stdinName.value_or("-") : path, ec).parent_path();
+    if (path != "-" && fs::is_directory(path, ec)) folder = fs::absolute(path, ec);
+    const auto known = byFolder_.find(folder);
+    if (known != byFolder_.end()) {
+      if (!known->second) error = failures_[folder];
+      return known->second;
+    }
+    auto config = std::make_shared<CheckConfig>();
+    std::shared_ptr<const CheckConfig> found = config;
+    if (!FindCheckConfig(folder / ".", *config, error)) {
+      found = nullptr;
+      failures_[folder] = error;
+    }
+    byFolder_.emplace(folder, found);
+    return found;
+  }
+
+ private:
+  const CheckOptions& options_;
+  std::shared_ptr<CheckConfig> given_;
+  std::shared_ptr<const CheckConfig> none_ = std::make_shared<CheckConfig>();
+  std::map<fs::path, std::shared_ptr<const CheckConfig>> byFolder_;
+  std::map<fs::path, std::string> failures_;
+};
+
+std::string EncodingName(Encoding encoding, std::uint32_t codePage) {
+  switch (encoding) {
+    case Encoding::Utf8:
+      return "UTF-8";
+    case Encoding::Utf16:
+    case Encoding::Utf16LE:
+    case Encoding::Utf16BE:
+      return "UTF-16";
+    default:
+      return "code page " + std::to_string(codePage);
+  }
+}
+
+// Replaces `path` with `fixed` as run --in-place replaces a file: a new file
+// renamed over it (a symbolic link keeps pointing at it), and only if it is
+// still the regular file that was read, with no other hard link that would
+// keep the old text.
+bool WriteFixed(const std::string& path, std::string_view read, std::string_view fixed, std::string& error,
+                bool& refused) {
+  refused = true;
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    error = "not a regular file, so it cannot be replaced; left unchanged";
+    return false;
+  }
+  if (info.st_nlink > 1) {
+    error = "has " + std::to_string(info.st_nlink - 1) +
+            " other hard link(s), which replacing it would leave with the old text; left unchanged";
+    return false;
+  }
+  std::string now;
+  if (!platform::ReadWholeFile(path, now, error) || now != read) {
+    error = "changed while it was checked; left unchanged";
+    return false;
+  }
+  refused = false;
+  std::unique_ptr<Output> output = FileOutput(path, error);
+  if (!output || !output->Write(fixed, error) || !output->Commit(error)) {
+    error += "; left unchanged";
+    return false;
+  }
+  return true;
+}
+
+void ReportFix(FileResult& r, const std::string& shown, const CheckOptions& options, std::ostream& out,
+               std::ostream& err, std::size_t& failed) {
+  const FixResult& fix = r.fix;
+  if (!fix.error.empty()) {
+    err << "quornel: " << shown << ": not fixed: " << fix.error << "\n";
+    return;
+  }
+  if (fix.fixed == 0 && fix.noProposal == 0 && fix.notCarried == 0) return;
+  if (options.diff) {
+    out << UnifiedDiff(shown, r.bytes, fix.bytes, r.encoding);
+  } else if (fix.fixed != 0) {
+    std::string error;
+    bool refused = r.standardInput;
+    if (r.standardInput) error = "standard input cannot be fixed in place (--diff shows the fixes)";
+    if (r.standardInput || !WriteFixed(r.name, r.bytes, fix.bytes, error, refused)) {
+      // The file keeps its text and every finding in it.
+      err << "quornel: " << shown << ": " << error << "\n";
+      r.findings = std::move(r.unfixed);
+      if (!refused) ++failed;
+      return;
+    }
+  }
+  err << shown << ": " << (options.diff ? "would fix " : "fixed ") << fix.fixed
+      << (fix.fixed == 1 ? " place" : " places");
+  if (fix.noProposal != 0) err << "; " << fix.noProposal << " without a proposal";
+  if (fix.notCarried != 0) {
+    err << "; " << fix.notCarried << " whose proposal " << EncodingName(r.encoding, r.readCodePage) << " cannot carry";
+  }
+  err << "\n";
 }
 
 }  // namespace
 
 int Check(PluginHost& plugin, const CheckOptions& options, std::ostream& out, std::ostream& err) {
   std::string error;
-  const std::unique_ptr<CheckRules> rules =
-      CheckRules::Make(options.rules.empty() ? DefaultCheckRules() : options.rules, plugin, options.codePage, error);
-  if (!rules) {
+  // An unknown rule is said before anything is read.
+  const std::vector<std::string> known = CheckRuleNames();
+  for (const std::string& rule : options.rules) {
+    if (std::find(known.begin(), known.end(), rule) == known.end()) {
+      const std::unique_ptr<CheckRules> none = CheckRules::Make({rule}, plugin, options.codePage, error);
+      err << "quornel: check: " << error << "\n";
+      return 2;
+    }
+  }
+  Configurations configurations(options);
+  if (!configurations.Start(error)) {
     err << "quornel: check: " << error << "\n";
     return 2;
   }
-  const CheckInputs inputs = CollectCheckInputs(options.paths.empty() ? std::vector<std::string>{"."} : options.paths);
+  // Folders walked leave out what their configuration excludes; a file
+  // named on its own is checked, as a linter does with a path it was given.
+  std::size_t excluded = 0;
+  const auto excludes = [&](const fs::path& path, bool folder) {
+    std::string ignored;
+    const std::shared_ptr<const CheckConfig> config = configurations.For(path.string(), ignored);
+    const bool out = config && config->Excludes(path, folder);
+    excluded += out ? 1 : 0;
+    return out;
+  };
+  const CheckInputs inputs =
+      CollectCheckInputs(options.paths.empty() ? std::vector<std::string>{"."} : options.paths, excludes);
   for (const std::string& e : inputs.errors) err << "quornel: " << e << "\n";
+
+  // Each file's rules: --rule, else its configuration's, else the default;
+  // the code page: --codepage, else its configuration's, else the ANSI one.
+  const std::size_t count = inputs.files.size();
+  std::vector<RuleSet> ruleSets;
+  std::vector<std::size_t> ruleSetOf(count, 0);
+  std::vector<std::string> configErrors(count);
+  std::set<std::string> saidConfigErrors;
+  for (std::size_t i = 0; i < count; ++i) {
+    std::string configError;
+    const std::shared_ptr<const CheckConfig> config = configurations.For(inputs.files[i], configError);
+    if (!config) {
+      configErrors[i] = configError;
+      continue;
+    }
+    const std::string& file = inputs.files[i];
+    std::vector<std::string> names = options.rules;
+    if (names.empty()) {
+      names = config->RulesFor(file == "-" ? options.stdinName.value_or("-") : file).value_or(DefaultCheckRules());
+    }
+    const std::uint32_t codePage =
+        options.codePageChosen ? options.codePage : config->codePage.value_or(options.codePage);
+    auto same = std::find_if(ruleSets.begin(), ruleSets.end(),
+                             [&](const RuleSet& set) { return set.names == names && set.codePage == codePage; });
+    if (same == ruleSets.end()) {
+      RuleSet set{names, codePage, CheckRules::Make(names, plugin, codePage, error)};
+      if (!set.rules) {
+        err << "quornel: check: " << error << "\n";
+        return 2;
+      }
+      ruleSets.push_back(std::move(set));
+      same = ruleSets.end() - 1;
+    }
+    ruleSetOf[i] = static_cast<std::size_t>(same - ruleSets.begin());
+  }
+  const auto checkOne = [&](std::size_t i) {
+    if (!configErrors[i].empty()) {
+      FileResult failed;
+      failed.name = inputs.files[i];
+      failed.error = configErrors[i];
+      return failed;
+    }
+    return CheckOne(inputs.files[i], ruleSets[ruleSetOf[i]], options);
+  };
 
   // Files are checked in parallel and reported in their order: a file's
   // report goes out once every file before it has gone.
-  const std::size_t count = inputs.files.size();
   std::vector<FileResult> results(count);
   std::vector<char> done(count, 0);
   std::mutex mutex;
@@ -130,7 +367,7 @@ int Check(PluginHost& plugin, const CheckOptions& options, std::ostream& out, st
                                                            static_cast<unsigned>(std::max<std::size_t>(count, 1))));
   const auto work = [&] {
     for (std::size_t i; (i = next.fetch_add(1)) < count;) {
-      FileResult result = CheckOne(inputs.files[i], *rules, options);
+      FileResult result = checkOne(i);
       const std::lock_guard<std::mutex> lock(mutex);
       results[i] = std::move(result);
       done[i] = 1;
@@ -144,9 +381,11 @@ int Check(PluginHost& plugin, const CheckOptions& options, std::ostream& out, st
   std::vector<FileReport> sarif;
   std::ostringstream summary;
   const auto report = [&](FileResult& r) {
-    if (!r.note.empty()) err << "quornel: " << r.note << "\n";
+    if (!r.note.empty()) err << "quornel: " << ShownName(r.note) << "\n";
     if (!r.error.empty()) {
-      err << "quornel: " << r.error << "\n";
+      if (saidConfigErrors.insert(r.error).second || r.error.find(".quornel.toml") == std::string::npos) {
+        err << "quornel: " << ShownName(r.error) << "\n";
+      }
       ++failed;
       return;
     }
@@ -154,14 +393,19 @@ int Check(PluginHost& plugin, const CheckOptions& options, std::ostream& out, st
       ++binary;
       return;
     }
+    // Names go to a terminal (text, github) made safe: an escape sequence
+    // in a file's name would colour it, a line feed split a finding.
+    const std::string shown = ShownName(r.name);
+    if (options.fix || options.diff) ReportFix(r, shown, options, out, err, failed);
     if (r.findings.empty()) return;
     findings += r.findings.size();
     ++withFindings;
-    summary << r.name << ": " << r.findings.size() << (r.findings.size() == 1 ? " finding\n" : " findings\n");
+    summary << shown << ": " << r.findings.size() << (r.findings.size() == 1 ? " finding\n" : " findings\n");
     if (options.format == CheckFormat::Sarif) {
       sarif.push_back({r.name, std::move(r.findings)});
-    } else {
-      WriteFindings(options.format, r.name, r.findings, options.codePage, out);
+    } else if (!options.diff) {
+      WriteFindings(options.format, options.format == CheckFormat::Json ? r.name : shown, r.findings, r.codePage,
+                    out);
     }
     r.findings.clear();
   };
@@ -171,7 +415,7 @@ int Check(PluginHost& plugin, const CheckOptions& options, std::ostream& out, st
     while (!done[i]) {
       lock.unlock();
       if (const std::size_t mine = next.fetch_add(1); mine < count) {
-        FileResult result = CheckOne(inputs.files[mine], *rules, options);
+        FileResult result = checkOne(mine);
         lock.lock();
         results[mine] = std::move(result);
         done[mine] = 1;
@@ -185,15 +429,28 @@ int Check(PluginHost& plugin, const CheckOptions& options, std::ostream& out, st
     report(result);
   }
   for (std::thread& t : pool) t.join();
-  if (options.format == CheckFormat::Sarif) WriteSarif(sarif, rules->Names(), options.codePage, out);
+  if (options.format == CheckFormat::Sarif && !options.diff) {
+    // Every rule any file was checked with, in the order check lists them.
+    std::vector<std::string> used;
+    for (const std::string& name : CheckRuleNames()) {
+      for (const RuleSet& set : ruleSets) {
+        if (std::find(set.names.begin(), set.names.end(), name) != set.names.end()) {
+          used.push_back(name);
+          break;
+        }
+      }
+    }
+    WriteSarif(sarif, used, ruleSets.empty() ? options.codePage : ruleSets.front().codePage, out);
+  }
   out.flush();
 
   err << summary.str();
-  err << findings << (findings == 1 ? " finding" : " findings") << " in " << withFindings
-      << (withFindings == 1 ? " file" : " files") << "; " << count - binary - failed + inputs.errors.size()
-      << " checked";
+  err << findings << (findings == 1 ? " finding" : " findings") << (options.fix && !options.diff ? " left" : "")
+      << " in " << withFindings << (withFindings == 1 ? " file" : " files") << "; "
+      << count - binary - failed + inputs.errors.size() << " checked";
   if (binary != 0) err << ", " << binary << " binary skipped";
   if (inputs.ignored != 0) err << ", " << inputs.ignored << " ignored by git";
+  if (excluded != 0) err << ", " << excluded << " excluded by configuration";
   if (failed != 0) err << ", " << failed << " failed";
   err << "\n";
   if (failed != 0) return 2;

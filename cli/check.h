@@ -29,7 +29,12 @@ struct CheckOptions {
   Encoding input = Encoding::Utf8;     // otherwise this one
   std::uint32_t inputCodePage = 0;     // for Encoding::CodePage
   std::uint32_t codePage = 932;        // the ANSI code page, for ansi and for Encoding::Ansi
+  bool codePageChosen = false;         // codePage came from the command line, over any configuration's
   unsigned workers = 0;                // 0: one per processor
+  bool fix = false;                    // --fix: write each proposal into its file
+  bool diff = false;                   // --diff: print what --fix would change, as a unified diff
+  std::optional<std::string> config;   // --config FILE: this configuration, none searched for
+  bool noConfig = false;               // --no-config: no configuration file at all
 };
 
 // Exit status: 0 when nothing was found, 1 when something was, 2 on an

@@ -54,7 +54,7 @@ class Repository {
   fs::path root_;
 };
 
-void Walk(const fs::path& folder, const Repository& repo, CheckInputs& inputs) {
+void Walk(const fs::path& folder, const Repository& repo, const ExcludedFn& excluded, CheckInputs& inputs) {
   std::error_code ec;
   std::vector<fs::directory_entry> entries;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) entries.push_back(*it);
@@ -73,8 +73,9 @@ void Walk(const fs::path& folder, const Repository& repo, CheckInputs& inputs) {
       ++inputs.ignored;
       continue;
     }
+    if (excluded && excluded(entry.path(), directory)) continue;
     if (directory) {
-      Walk(entry.path(), repo, inputs);
+      Walk(entry.path(), repo, excluded, inputs);
     } else {
       std::string name = entry.path().string();
       if (name.rfind("./", 0) == 0) name.erase(0, 2);  // "." walked: names as git prints them
@@ -85,7 +86,7 @@ void Walk(const fs::path& folder, const Repository& repo, CheckInputs& inputs) {
 
 }  // namespace
 
-CheckInputs CollectCheckInputs(const std::vector<std::string>& paths) {
+CheckInputs CollectCheckInputs(const std::vector<std::string>& paths, const ExcludedFn& excluded) {
   CheckInputs inputs;
   for (const std::string& path : paths) {
     if (path == "-") {
@@ -101,9 +102,9 @@ CheckInputs CollectCheckInputs(const std::vector<std::string>& paths) {
       // it was asked for.
       const Repository repo(path);
       if (repo.Ignores(path, true)) {
-        Walk(path, Repository(), inputs);
+        Walk(path, Repository(), excluded, inputs);
       } else {
-        Walk(path, repo, inputs);
+        Walk(path, repo, excluded, inputs);
       }
     } else {
       inputs.files.push_back(path);

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,10 +18,14 @@ struct CheckInputs {
   std::size_t ignored = 0;          // files and folders git ignores, left out
 };
 
-// A file or folder named on its own is checked even where git ignores it, as
-// a linter does with a path it was given (a folder git ignores is checked
-// whole). "-" stays "-" (standard input).
-CheckInputs CollectCheckInputs(const std::vector<std::string>& paths);
+// Whether a file (or a folder, all that is in it) found in a walk is to be
+// left out.
+using ExcludedFn = std::function<bool(const std::filesystem::path& path, bool folder)>;
+
+// A file or folder named on its own is checked even where git ignores it or
+// `excluded` says so, as a linter does with a path it was given (a folder
+// git ignores is checked whole). "-" stays "-" (standard input).
+CheckInputs CollectCheckInputs(const std::vector<std::string>& paths, const ExcludedFn& excluded = {});
 
 // Whether the first bytes look like a binary file's: a zero byte, as git
 // judges (UTF-16 with a byte order mark is text).

@@ -1,16 +1,22 @@
 #include "cli/commands.h"
 
+#include <CLI/CLI.hpp>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
+#include <exception>
 #include <filesystem>
+#include <memory>
 #include <optional>
+#include <sstream>
 #include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "cli/check.h"
 #include "cli/demo.h"
@@ -19,12 +25,14 @@
 #include "cli/install_layout.h"
 #include "cli/rename.h"
 #include "cli/run.h"
+#include "engine/check/check_report.h"
 #include "engine/codec/encoding_aliases.h"
 #include "engine/codec/encoding_names.h"
 #include "engine/filters/filter_text.h"
 #include "engine/filters/plugin_host.h"
 #include "engine/filters/plugin_settings.h"
 #include "engine/guess/encoding_guess.h"
+#include "lsp/language_server.h"
 #include "platform/files.h"
 #include "platform/unicode_text.h"
 #include "platform/winapi.h"
@@ -38,79 +46,436 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kUsage = R"(usage: quornel [--plugin PATH] [--codepage N] COMMAND ...
+// --- The help texts ----------------------------------------------------------------
 
-commands:
-  list                       the filters, with index, name and description
-  run FILTER [FILE...]       filter files (or standard input) to standard output
-      -o, --output FILE      write to FILE instead (replaced only on success;
-                             through a symbolic link, its target)
-      -i, --in-place         replace each FILE with its filtered text; a
-                             symbolic link has the file it points to
-                             replaced (the link stays); a file with other
-                             hard links is left unchanged (exit status 1)
-      --input-encoding E     utf-8 (default), utf-16, utf-16le, utf-16be, ansi,
-                             a MIME charset name (euc-jp, iso-2022-jp,
-                             shift_jis, windows-1252, ...), also WHATWG,
-                             IANA and Python codec names (gb18030,
-                             windows-31j, sjis, uhc, euc_jp), or a code
-                             page number (cp51932 or 51932); auto reads
-                             each input in the encoding guess names for
-                             it (a file guessed on whole, a pipe or a
-                             terminal on its first 64 KiB)
-      --output-encoding E    the same but auto; utf-16 writes a byte order
-                             mark. Characters a code page lacks are
-                             written as Windows writes them (a look-alike
-                             or "?") and counted on standard error
-      --table-dir DIR        where filter 9 keeps Quornel_SJIS.tbl
-                             (default: $XDG_CONFIG_HOME/quornel)
-      --no-progress          no progress on standard error
-  check [PATH|-]...          report, without changing anything, every place a
-                             rule finds text that will break (file:line:column,
-                             counted in characters); folders are walked, what
-                             git ignores and binary files are left out.
-                             Exit status 0: nothing found, 1: found, 2: error
-      --rule R               a rule (repeatable; default: cp932,
-                             jisx0213-to-0208, ansi): a filter's short name
-                             (0-8: where it would change the text), ansi
-                             (what the ANSI code page cannot show as itself),
-                             jis-charset (outside JIS X 0213:2004 and JIS X
-                             0201), hankaku-kana (half-width katakana)
-      --format F             text (default), json (an object a line),
-                             github (Actions annotations), sarif (2.1.0)
-      --input-encoding E     as for run; auto (the default) guesses each
-                             file's encoding from its first 64 KiB
-      --stdin-filename NAME  the name standard input goes by in findings
-  rename FILTER PATH...      rename each PATH, and the files and folders under
-                             it, whose names FILTER changes (nfc repairs the
-                             decomposed names macOS leaves); a dry run that
-                             prints old -> new unless --apply. Deepest first,
-                             never over an existing name (a clash is left
-                             alone), symbolic links renamed but not followed,
-                             no other file system entered. FILTER: 0-8.
-                             Exit status 0: done, 1: a name left alone, 2: error
-      --apply                rename
-      --name-encoding E      read names that are not UTF-8 in E (shift_jis,
-                             euc-jp, any name run --input-encoding takes);
-                             they are written back in UTF-8
-  table [--table-dir DIR]    the answers filter 9 remembers
-  guess [FILE...]            the encoding of each file (or standard input):
-                             utf-8, utf-16le or utf-16be with a byte order
-                             mark, shift_jis, euc-jp, iso-2022-jp or ascii;
-                             two names, marked ambiguous, when the text is
-                             too short to tell them apart
-  demo [FILE]                each filter's effect on the bundled sample (or FILE)
-  --version                  version of quornel and of the plug-in
-  --help                     this text
+constexpr std::size_t kHelpColumns = 79;  // a line of help, at most
+constexpr std::size_t kNameColumns = 29;  // where the descriptions of options begin
 
-FILTER is an index 0-9 or a short name:
-  0 cp932  1 cp932-reverse  2 jisx0208  3 jisx0208-reverse  4 jisx0213-to-0208
-  5 jisx0208-to-0213  6 nfc  7 nfd  8 sjis-auto  9 sjis-replace
+// The columns `text` (UTF-8) takes on a terminal: the East Asian wide
+// blocks (kana, kanji, full-width forms) count two.
+std::size_t Columns(std::string_view text) {
+  std::size_t columns = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    char32_t c = lead;
+    if (length == 3 && i + 2 < text.size()) {
+      c = (char32_t{lead} & 0x0F) << 12 | (char32_t(static_cast<unsigned char>(text[i + 1])) & 0x3F) << 6 |
+          (char32_t(static_cast<unsigned char>(text[i + 2])) & 0x3F);
+    }
+    const bool wide = (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3) ||
+                      (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFF60) || length == 4;
+    columns += wide ? 2 : 1;
+    i += length;
+  }
+  return columns;
+}
 
-The ANSI code page is 932 (Shift_JIS) unless --codepage or QUORNEL_ACP says
-otherwise. The plug-in is Quornel.so beside quornel, else in the installed tree
-(../lib/quornel from quornel's folder), or QUORNEL_PLUGIN.
-)";
+// `text` broken at spaces into lines of at most `width` columns (a longer
+// word stands alone), keeping the line breaks it has.
+std::string Wrap(std::string_view text, std::size_t width) {
+  std::string wrapped;
+  for (std::size_t at = 0;;) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    const std::string_view line = text.substr(at, end - at);
+    std::size_t column = 0;
+    for (std::size_t w = line.find_first_not_of(' '); w != std::string_view::npos;
+         w = line.find_first_not_of(' ', w)) {
+      const std::size_t wordEnd = std::min(line.find(' ', w), line.size());
+      const std::string_view word = line.substr(w, wordEnd - w);
+      if (column > 0 && column + 1 + Columns(word) > width) {
+        wrapped += '\n';
+        column = 0;
+      } else if (column > 0) {
+        wrapped += ' ';
+        ++column;
+      }
+      wrapped += word;
+      column += Columns(word);
+      w = wordEnd;
+    }
+    if (end == text.size()) return wrapped;
+    wrapped += '\n';
+    at = end + 1;
+  }
+}
+
+// "  0 cp932  1 cp932-reverse ...", `first` to `last`, wrapped.
+std::string FilterTable(int first, int last) {
+  std::string table = "  ";
+  std::size_t column = 2;
+  for (int i = first; i <= last; ++i) {
+    const std::string item = std::to_string(i) + " " + kShortNames[i];
+    if (column > 2 && column + 2 + item.size() > kHelpColumns) {
+      table += "\n  ";
+      column = 2;
+    } else if (column > 2) {
+      table += "  ";
+      column += 2;
+    }
+    table += item;
+    column += item.size();
+  }
+  return table;
+}
+
+// quornel's help: the usage line, what the command does, its arguments, its
+// options and its commands in two columns, then its notes.
+class HelpFormatter final : public CLI::Formatter {
+ public:
+  HelpFormatter() { column_width(kNameColumns); }
+
+  std::string make_help(const CLI::App* app, std::string, CLI::AppFormatMode) const override {
+    std::string help = make_usage(app, "") + "\n" +
+                       Wrap(app->get_description(), kHelpColumns) + "\n";
+    const auto positionals = app->get_options([](const CLI::Option* o) { return o->get_positional(); });
+    if (!positionals.empty()) help += make_group("arguments", true, positionals);
+    const auto options = app->get_options([](const CLI::Option* o) { return o->nonpositional(); });
+    if (!options.empty()) help += make_group("options", false, options);
+    const auto commands = app->get_subcommands([](const CLI::App* c) { return !c->get_group().empty(); });
+    if (!commands.empty()) {
+      help += "\ncommands:\n";
+      for (const CLI::App* command : commands) help += make_subcommand(command);
+    }
+    if (!app->get_footer().empty()) help += "\n" + app->get_footer() + "\n";
+    return help;
+  }
+
+  std::string make_usage(const CLI::App* app, std::string) const override {
+    std::string usage = "usage: quornel [--plugin PATH] [--codepage N]";
+    if (app->get_parent() == nullptr) return usage + " COMMAND [ARGS...]\n";
+    usage += " " + app->get_name();
+    const auto options = app->get_options([app](const CLI::Option* o) {
+      return o->nonpositional() && o != app->get_help_ptr();
+    });
+    if (!options.empty()) usage += " [OPTIONS]";
+    for (const CLI::Option* positional :
+         app->get_options([](const CLI::Option* o) { return o->get_positional(); })) {
+      usage += " " + make_option_usage(positional);
+    }
+    return usage + "\n";
+  }
+
+  // "-o, --output", the names a user types.
+  std::string make_option_name(const CLI::Option* option, bool positional) const override {
+    if (positional) return option->get_name(true, false);
+    std::string name;
+    for (const std::string& s : option->get_snames()) name += (name.empty() ? "-" : ", -") + s;
+    for (const std::string& l : option->get_lnames()) name += (name.empty() ? "--" : ", --") + l;
+    return name;
+  }
+
+  std::string make_option_opts(const CLI::Option* option) const override {
+    if (option->get_positional() || option->get_type_size() == 0) return "";
+    return " " + option->get_type_name();
+  }
+
+  std::string make_option_desc(const CLI::Option* option) const override {
+    std::string description = option->get_description();
+    for (const CLI::Option* other : option->get_excludes()) {
+      description += " (not with " + make_option_name(other, false) + ")";
+    }
+    return Wrap(description, kHelpColumns - kNameColumns);
+  }
+
+  // A command in the list of commands: the first paragraph of its description.
+  std::string make_subcommand(const CLI::App* command) const override {
+    const std::string& description = command->get_description();
+    std::ostringstream out;
+    CLI::detail::format_help(out, command->get_name(),
+                             Wrap(description.substr(0, description.find("\n\n")),
+                                  kHelpColumns - kNameColumns),
+                             column_width_);
+    return out.str();
+  }
+};
+
+// --- What the command line says ---------------------------------------------------
+
+struct RunLine {
+  std::string filter;
+  std::vector<std::string> files;
+  CLI::Option* output = nullptr;
+  std::string outputFile;
+  bool inPlace = false;
+  std::vector<std::string> inputEncodings;  // each one given, checked in turn; the last counts
+  std::vector<std::string> outputEncodings;
+  CLI::Option* tableDir = nullptr;
+  std::string tableDirectory;
+  bool noProgress = false;
+};
+
+struct CheckLine {
+  std::vector<std::string> paths;
+  std::vector<std::string> rules;
+  std::vector<std::string> formats;
+  std::vector<std::string> inputEncodings;
+  CLI::Option* stdinName = nullptr;
+  std::string stdinFilename;
+  bool fix = false;
+  bool diff = false;
+  CLI::Option* config = nullptr;
+  std::string configFile;
+  bool noConfig = false;
+};
+
+struct RenameLine {
+  std::string filter;
+  std::vector<std::string> paths;
+  bool apply = false;
+  std::vector<std::string> nameEncodings;
+};
+
+struct CommandLine {
+  CLI::Option* plugin = nullptr;
+  std::string pluginPath;
+  std::vector<std::string> codePages;
+  bool version = false;
+  CLI::App* list = nullptr;
+  CLI::App* run = nullptr;
+  CLI::App* check = nullptr;
+  CLI::App* rename = nullptr;
+  CLI::App* table = nullptr;
+  CLI::App* guess = nullptr;
+  CLI::App* demo = nullptr;
+  CLI::App* lsp = nullptr;
+  CLI::App* help = nullptr;  // `quornel help [COMMAND]`, unlisted
+  CLI::App* versionCommand = nullptr;  // `quornel version`, unlisted
+  RunLine runLine;
+  CheckLine checkLine;
+  RenameLine renameLine;
+  CLI::Option* tableDir = nullptr;
+  std::string tableDirectory;
+  std::vector<std::string> guessFiles;
+  CLI::Option* sample = nullptr;
+  std::string demoSample;
+  std::string helpTopic;
+};
+
+std::string DefaultTableDirectory() {
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && *xdg == '/') {
+    return std::string(xdg) + "/quornel";
+  }
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+    return std::string(home) + "/.config/quornel";
+  }
+  return ".";
+}
+
+// A single value: given more than once, the last one counts.
+CLI::Option* Value(CLI::App& app, const std::string& names, std::string& value, const char* type,
+                   const std::string& description) {
+  return app.add_option(names, value, description)
+      ->type_name(type)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+}
+
+// A value that may be given more than once, one at a time; all are kept, in
+// order (the command checks each, and for most the last one counts).
+CLI::Option* Values(CLI::App& app, const std::string& names, std::vector<std::string>& values,
+                    const char* type, const std::string& description) {
+  return app.add_option(names, values, description)->type_name(type)->allow_extra_args(false);
+}
+
+CLI::App* Command(CLI::App& app, const std::string& name, const std::string& description) {
+  CLI::App* command = app.add_subcommand(name, description);
+  command->group("commands");
+  return command;
+}
+
+// The help flag goes last in a command's list of options.
+void EndWithHelp(CLI::App& command, const std::string& description) {
+  command.set_help_flag("-h,--help", description);
+}
+
+const char* const kEncodingHelp =
+    "utf-8 (default), utf-16, utf-16le, utf-16be, ansi, a MIME charset name (euc-jp, "
+    "iso-2022-jp, shift_jis, windows-1252, ...), also WHATWG, IANA and Python codec names "
+    "(gb18030, windows-31j, sjis, uhc, euc_jp), or a code page number (cp51932 or 51932); auto "
+    "reads each input in the encoding guess names for it (a file guessed on whole, a pipe or a "
+    "terminal on its first 64 KiB)";
+
+const char* const kRuleHelp =
+    "a rule (repeatable; default: shift_jis): shift_jis (what the code page cannot carry as "
+    "itself, with the look-alike the filters write), a filter's short name (0-8: where it would "
+    "change the text), ansi (what the ANSI code page cannot show as itself), jis-charset "
+    "(outside JIS X 0213:2004 and JIS X 0201), hankaku-kana (half-width katakana), "
+    "spacing-marks (゛ ゜ typed after a kana that has a voiced form)";
+
+void DescribeRun(CLI::App& app, CommandLine& line) {
+  RunLine& run = line.runLine;
+  CLI::App& command = *(line.run = Command(
+      app, "run", "filter files (or standard input) to standard output"));
+  command.add_option("FILTER", run.filter, "an index 0-9 or a short name (below)")->required();
+  command.add_option("FILE", run.files, "the files to filter (none or -: standard input)");
+  run.output = Value(command, "-o,--output", run.outputFile, "FILE",
+                     "write to FILE instead (replaced only on success; through a symbolic link, "
+                     "its target)");
+  command.add_flag("-i,--in-place", run.inPlace,
+                   "replace each FILE with its filtered text; a symbolic link has the file it "
+                   "points to replaced (the link stays); a file with other hard links is left "
+                   "unchanged (exit status 1)")
+      ->excludes(run.output);
+  Values(command, "--input-encoding", run.inputEncodings, "E", kEncodingHelp);
+  Values(command, "--output-encoding", run.outputEncodings, "E",
+         "the same but auto; utf-16 writes a byte order mark. Characters a code page lacks are "
+         "written as Windows writes them (a look-alike or \"?\") and counted on standard error");
+  run.tableDir = Value(command, "--table-dir", run.tableDirectory, "DIR",
+                       "where filter 9 keeps Quornel_SJIS.tbl (default: $XDG_CONFIG_HOME/quornel)");
+  command.add_flag("--no-progress", run.noProgress, "no progress on standard error");
+  EndWithHelp(command, "this text");
+  command.footer("FILTER is an index 0-9 or a short name:\n" + FilterTable(0, kFilterCount - 1));
+}
+
+void DescribeCheck(CLI::App& app, CommandLine& line) {
+  CheckLine& check = line.checkLine;
+  CLI::App& command = *(line.check = Command(
+      app, "check",
+      "report every place a rule finds text that will break\n\n"
+      "Each finding is a line, file:line:column (counted in characters), and nothing is changed "
+      "unless --fix says so. Folders are walked; what git ignores and binary files are left out. "
+      "Rules, code page and excluded paths come from the nearest .quornel.toml above each file "
+      "unless --rule, --codepage, --config or --no-config say otherwise.\n\n"
+      "Exit status 0: nothing found, 1: found, 2: error"));
+  command.add_option("PATH", check.paths,
+                     "the files and folders to check (none: the current folder; -: standard "
+                     "input)");
+  Values(command, "--rule", check.rules, "R", kRuleHelp);
+  Values(command, "--format", check.formats, "F",
+         "text (default), json (an object a line), github (Actions annotations), sarif (2.1.0)");
+  Values(command, "--input-encoding", check.inputEncodings, "E",
+         "as for run; auto (the default) guesses each file's encoding from its first 64 KiB");
+  check.stdinName = Value(command, "--stdin-filename", check.stdinFilename, "NAME",
+                          "the name standard input goes by in findings");
+  CLI::Option* fix = command.add_flag("--fix", check.fix, "write every proposal into the files");
+  command.add_flag("--diff", check.diff,
+                   "print what --fix would change as a unified diff, writing nothing")
+      ->excludes(fix);
+  check.config = Value(command, "--config", check.configFile, "FILE",
+                       "use this configuration file; none is searched for");
+  command.add_flag("--no-config", check.noConfig, "no configuration file")->excludes(check.config);
+  EndWithHelp(command, "this text");
+}
+
+void DescribeRename(CLI::App& app, CommandLine& line) {
+  RenameLine& rename = line.renameLine;
+  CLI::App& command = *(line.rename = Command(
+      app, "rename",
+      "rename the files and folders whose names FILTER changes\n\n"
+      "Each PATH, and the files and folders under it, whose name FILTER changes is renamed (nfc "
+      "repairs the decomposed names macOS leaves); a dry run prints old -> new unless --apply. "
+      "Deepest first, never over an existing name (a clash is left alone), symbolic links "
+      "renamed but not followed, no other file system entered.\n\n"
+      "Exit status 0: done, 1: a name left alone, 2: error"));
+  command.add_option("FILTER", rename.filter, "an index 0-8 or a short name (below)")->required();
+  command.add_option("PATH", rename.paths, "what to rename, with what it holds")->required();
+  command.add_flag("--apply", rename.apply, "rename");
+  Values(command, "--name-encoding", rename.nameEncodings, "E",
+         "read names that are not UTF-8 in E (shift_jis, euc-jp, any name run --input-encoding "
+         "takes); they are written back in UTF-8");
+  EndWithHelp(command, "this text");
+  command.footer("FILTER is an index 0-8 or a short name:\n" + FilterTable(0, kFilterCount - 2));
+}
+
+void DescribeList(CLI::App& app, CommandLine& line) {
+  line.list = Command(app, "list", "the filters, with index, name and description");
+  EndWithHelp(*line.list, "this text");
+}
+
+void DescribeOthers(CLI::App& app, CommandLine& line) {
+  line.table = Command(app, "table", "the answers filter 9 remembers");
+  line.tableDir = Value(*line.table, "--table-dir", line.tableDirectory, "DIR",
+                        "where filter 9 keeps Quornel_SJIS.tbl (default: $XDG_CONFIG_HOME/quornel)");
+  EndWithHelp(*line.table, "this text");
+
+  line.guess = Command(app, "guess",
+                       "the encoding of each file (or standard input)\n\n"
+                       "One of utf-8, utf-16le or utf-16be with a byte order mark, shift_jis, "
+                       "euc-jp, iso-2022-jp or ascii; two names, marked ambiguous, when the text "
+                       "is too short to tell them apart.");
+  line.guess->add_option("FILE", line.guessFiles, "the files to read (none or -: standard input)");
+  EndWithHelp(*line.guess, "this text");
+
+  line.demo = Command(app, "demo", "each filter's effect on the bundled sample (or FILE)");
+  line.sample = line.demo->add_option("FILE", line.demoSample, "the text to show instead of the sample");
+  EndWithHelp(*line.demo, "this text");
+
+  line.lsp = Command(app, "lsp",
+                     "a language server (LSP) on standard input and output\n\n"
+                     "It publishes check's findings as diagnostics while a document is edited and "
+                     "offers each proposal as a quick fix; rules and code page come from the "
+                     "nearest .quornel.toml above each document unless --codepage says otherwise. "
+                     "Exit status 0 when the client asks to exit after shutdown, 1 otherwise.");
+  // Clients start servers with --stdio; standard input and output are the
+  // only transport there is.
+  line.lsp->add_flag("--stdio")->description(
+      "standard input and output (the only transport, so the default)");
+  EndWithHelp(*line.lsp, "this text");
+
+  // Unlisted: the words older scripts use for --help and --version.
+  line.help = app.add_subcommand("help", "the help of quornel or of COMMAND");
+  line.help->group("");
+  line.help->add_option("COMMAND", line.helpTopic, "a command");
+  line.versionCommand = app.add_subcommand("version", "as --version");
+  line.versionCommand->group("");
+}
+
+void Describe(CLI::App& app, CommandLine& line) {
+  app.formatter(std::make_shared<HelpFormatter>());
+  // The options of quornel itself may also follow the command's (they pass
+  // through to it), and one command is read at most, so that the words after
+  // it that name a command (a file called list) are its arguments.
+  app.fallthrough();
+  app.require_subcommand(0, 1);
+  line.plugin = Value(app, "--plugin", line.pluginPath, "PATH",
+                      "the plug-in to load (default: Quornel.so beside quornel, else in the "
+                      "installed tree, ../lib/quornel from quornel's folder, or QUORNEL_PLUGIN)");
+  Values(app, "--codepage", line.codePages, "N",
+         "the ANSI code page (default: 932, Shift_JIS, or QUORNEL_ACP)");
+  app.add_flag("--version", line.version, "version of quornel and of the plug-in");
+  EndWithHelp(app, "this text; after a command, the command's");
+  DescribeList(app, line);
+  DescribeRun(app, line);
+  DescribeCheck(app, line);
+  DescribeRename(app, line);
+  DescribeOthers(app, line);
+  // After the commands, which would take it over as their own.
+  app.footer(Wrap("--plugin and --codepage may also follow the command. quornel COMMAND --help "
+                  "shows a command's arguments and options.",
+                  kHelpColumns) +
+             "\n\nFILTER is an index 0-9 or a short name:\n" + FilterTable(0, kFilterCount - 1) +
+             "\n\n" +
+             Wrap("The ANSI code page is 932 (Shift_JIS) unless --codepage or QUORNEL_ACP says "
+                  "otherwise.",
+                  kHelpColumns));
+}
+
+// A usage error from the parser: what is wrong, then where the usage is.
+std::string UsageError(const CLI::App& app, const CLI::ParseError& error,
+                       const std::vector<std::string>& given) {
+  const std::vector<CLI::App*> chosen = app.get_subcommands();
+  const CLI::App* command = chosen.empty() ? nullptr : chosen.front();
+  std::string what = error.what();
+  if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
+    const std::vector<std::string> extras = app.remaining(true);
+    if (!extras.empty()) {
+      const std::string& first = extras.front();
+      what = first.size() > 1 && first[0] == '-' ? "unknown option " + first
+             : command == nullptr                ? "unknown command " + first
+                                                 : "unexpected argument " + first;
+    }
+  } else if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr && !given.empty() &&
+             given.back().size() > 1 && given.back()[0] == '-') {
+    // The parser takes a value whatever it looks like: one is missing only
+    // when the line ends.
+    what = given.back() + " needs a value";
+  }
+  if (command == nullptr) return "quornel: " + what + " (quornel --help shows the usage)\n";
+  const std::string& name = command->get_name();
+  return "quornel: " + name + ": " + what + " (quornel " + name + " --help shows the usage)\n";
+}
+
+// --- The commands -----------------------------------------------------------------
 
 struct Global {
   std::string plugin;
@@ -131,16 +496,6 @@ std::string ExecutableDirectory() {
 void UseMimeDatabaseBesidePlugin(const std::string& plugin) {
   std::error_code ec;
   UseMimeDatabaseIn({fs::absolute(plugin, ec).parent_path().string(), ExecutableDirectory()});
-}
-
-std::string DefaultTableDirectory() {
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && *xdg == '/') {
-    return std::string(xdg) + "/quornel";
-  }
-  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-    return std::string(home) + "/.config/quornel";
-  }
-  return ".";
 }
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
@@ -218,17 +573,7 @@ int Version(const Global& global, std::ostream& out, std::ostream& err) {
   return 0;
 }
 
-int Table(const std::vector<std::string>& args, std::size_t at, std::ostream& out,
-          std::ostream& err) {
-  std::string directory = DefaultTableDirectory();
-  for (; at < args.size(); ++at) {
-    if (args[at] == "--table-dir" && at + 1 < args.size()) {
-      directory = args[++at];
-    } else {
-      err << "quornel: table: unexpected argument " << args[at] << "\n";
-      return 2;
-    }
-  }
+int Table(const std::string& directory, std::ostream& out, std::ostream& err) {
   const std::string path = directory + "/" + platform::NativePath(plugin::kTableFileName);
   std::string bytes;
   std::string error;
@@ -290,16 +635,7 @@ bool GuessFile(const std::string& file, EncodingGuess& guess, std::string& error
   return ok;
 }
 
-int Guess(const std::vector<std::string>& args, std::size_t at, std::ostream& out,
-          std::ostream& err) {
-  std::vector<std::string> files;
-  for (; at < args.size(); ++at) {
-    if (args[at].size() > 1 && args[at][0] == '-') {
-      err << "quornel: guess: unknown option " << args[at] << "\n";
-      return 2;
-    }
-    files.push_back(args[at]);
-  }
+int Guess(std::vector<std::string> files, std::ostream& out, std::ostream& err) {
   if (files.empty()) files.push_back("-");
   int status = 0;
   for (const std::string& file : files) {
@@ -316,75 +652,40 @@ int Guess(const std::vector<std::string>& args, std::size_t at, std::ostream& ou
   return status;
 }
 
-int RunCommand(const Global& global, const std::vector<std::string>& args, std::size_t at,
-               std::ostream& err) {
+int RunCommand(const Global& global, const RunLine& line, std::ostream& err) {
   RunOptions options;
-  std::optional<int> filter;
-  std::string tableDirectory = DefaultTableDirectory();
-  bool progress = true;
-  for (; at < args.size(); ++at) {
-    const std::string& a = args[at];
-    auto value = [&](const char* option) -> const std::string* {
-      if (at + 1 >= args.size()) {
-        err << "quornel: " << option << " needs a value\n";
-        return nullptr;
-      }
-      return &args[++at];
-    };
-    if (a == "-o" || a == "--output") {
-      const std::string* v = value(a.c_str());
-      if (v == nullptr) return 2;
-      options.output = *v;
-    } else if (a == "-i" || a == "--in-place") {
-      options.inPlace = true;
-    } else if (a == "--input-encoding" || a == "--output-encoding") {
-      const std::string* v = value(a.c_str());
-      if (v == nullptr) return 2;
-      const bool input = a == "--input-encoding";
-      if (EqualsNoCase(*v, "auto")) {
-        if (!input) {
-          err << "quornel: --output-encoding auto: auto is for reading (--input-encoding); "
-                 "name the encoding to write\n";
-          return 2;
-        }
-        options.guessInput = true;
-        continue;
-      }
-      if (input) options.guessInput = false;
-      const auto named = EncodingOrSay(*v, input ? Direction::kInput : Direction::kOutput, err);
-      if (!named) return 2;
-      (input ? options.input : options.output_encoding) = named->encoding;
-      (input ? options.inputCodePage : options.outputCodePage) = named->codePage;
-    } else if (a == "--table-dir") {
-      const std::string* v = value(a.c_str());
-      if (v == nullptr) return 2;
-      tableDirectory = *v;
-    } else if (a == "--no-progress") {
-      progress = false;
-    } else if (a.size() > 1 && a[0] == '-' && a != "-") {
-      err << "quornel: run: unknown option " << a << "\n";
+  const std::optional<int> filter = FilterOrSay(line.filter, "0-9", err);
+  if (!filter) return 2;
+  for (const std::string& name : line.inputEncodings) {
+    options.guessInput = EqualsNoCase(name, "auto");
+    if (options.guessInput) continue;
+    const auto named = EncodingOrSay(name, Direction::kInput, err);
+    if (!named) return 2;
+    options.input = named->encoding;
+    options.inputCodePage = named->codePage;
+  }
+  for (const std::string& name : line.outputEncodings) {
+    if (EqualsNoCase(name, "auto")) {
+      err << "quornel: --output-encoding auto: auto is for reading (--input-encoding); "
+             "name the encoding to write\n";
       return 2;
-    } else if (!filter) {
-      filter = FilterOrSay(a, "0-9", err);
-      if (!filter) return 2;
-    } else {
-      options.files.push_back(a);
     }
+    const auto named = EncodingOrSay(name, Direction::kOutput, err);
+    if (!named) return 2;
+    options.output_encoding = named->encoding;
+    options.outputCodePage = named->codePage;
   }
-  if (!filter) {
-    err << "quornel: run: which filter? (quornel list shows them)\n";
-    return 2;
-  }
-  if (options.inPlace && options.output) {
-    err << "quornel: --in-place and --output exclude each other\n";
-    return 2;
-  }
+  if (line.output->count() > 0) options.output = line.outputFile;
+  options.inPlace = line.inPlace;
+  options.files = line.files;
   options.filter = *filter;
   // The dialog of filter 9 owns the terminal while it asks.
-  options.progress = progress && *filter != 9 && isatty(STDERR_FILENO);
+  options.progress = !line.noProgress && *filter != 9 && isatty(STDERR_FILENO);
   if (const char* piece = std::getenv("QUORNEL_PIECE_UNITS")) {  // for tests of the cutting
     if (const auto n = ParseNumber(piece); n && *n > 0) options.pieceUnits = *n;
   }
+  const std::string tableDirectory =
+      line.tableDir->count() > 0 ? line.tableDirectory : DefaultTableDirectory();
 
   PluginHost plugin;
   if (!LoadPlugin(global, plugin, err)) return 1;
@@ -399,77 +700,46 @@ int RunCommand(const Global& global, const std::vector<std::string>& args, std::
   return status;
 }
 
-int CheckCommand(const Global& global, const std::vector<std::string>& args, std::size_t at,
-                 std::ostream& out, std::ostream& err) {
+int CheckCommand(const Global& global, const CheckLine& line, std::ostream& out, std::ostream& err) {
   CheckOptions options;
-  for (; at < args.size(); ++at) {
-    const std::string& a = args[at];
-    const bool takesValue =
-        a == "--rule" || a == "--format" || a == "--input-encoding" || a == "--stdin-filename";
-    if (takesValue && at + 1 >= args.size()) {
-      err << "quornel: " << a << " needs a value\n";
+  options.rules = line.rules;
+  options.paths = line.paths;
+  for (const std::string& name : line.formats) {
+    const auto format = ParseCheckFormat(name);
+    if (!format) {
+      err << "quornel: check: unknown format " << name << " (text, json, github, sarif)\n";
       return 2;
     }
-    if (a == "--rule") {
-      options.rules.push_back(args[++at]);
-    } else if (a == "--format") {
-      const auto format = ParseCheckFormat(args[++at]);
-      if (!format) {
-        err << "quornel: check: unknown format " << args[at] << " (text, json, github, sarif)\n";
-        return 2;
-      }
-      options.format = *format;
-    } else if (a == "--input-encoding") {
-      options.guessInput = EqualsNoCase(args[++at], "auto");
-      if (options.guessInput) continue;
-      const auto named = EncodingOrSay(args[at], Direction::kInput, err);
-      if (!named) return 2;
-      options.input = named->encoding;
-      options.inputCodePage = named->codePage;
-    } else if (a == "--stdin-filename") {
-      options.stdinName = args[++at];
-    } else if (a.size() > 1 && a[0] == '-' && a != "-") {
-      err << "quornel: check: unknown option " << a << "\n";
-      return 2;
-    } else {
-      options.paths.push_back(a);
-    }
+    options.format = *format;
   }
+  for (const std::string& name : line.inputEncodings) {
+    options.guessInput = EqualsNoCase(name, "auto");
+    if (options.guessInput) continue;
+    const auto named = EncodingOrSay(name, Direction::kInput, err);
+    if (!named) return 2;
+    options.input = named->encoding;
+    options.inputCodePage = named->codePage;
+  }
+  if (line.stdinName->count() > 0) options.stdinName = line.stdinFilename;
+  options.fix = line.fix;
+  options.diff = line.diff;
+  if (line.config->count() > 0) options.config = line.configFile;
+  options.noConfig = line.noConfig;
   PluginHost plugin;
   if (!LoadPlugin(global, plugin, err)) return 2;
   options.codePage = platform::GetACP();
+  options.codePageChosen = global.codePage.has_value();
   return Check(plugin, options, out, err);
 }
 
-int RenameCommand(const Global& global, const std::vector<std::string>& args, std::size_t at,
-                  std::ostream& out, std::ostream& err) {
+int RenameCommand(const Global& global, const RenameLine& line, std::ostream& out, std::ostream& err) {
   RenameOptions options;
-  std::optional<int> filter;
+  const std::optional<int> filter = FilterOrSay(line.filter, "0-8", err);
+  if (!filter) return 2;
   std::optional<NamedEncoding> nameEncoding;
-  for (; at < args.size(); ++at) {
-    const std::string& a = args[at];
-    if (a == "--apply") {
-      options.apply = true;
-    } else if (a == "--name-encoding") {
-      if (at + 1 >= args.size()) {
-        err << "quornel: " << a << " needs a value\n";
-        return 2;
-      }
-      nameEncoding = EncodingOrSay(args[++at], Direction::kInput, err);
-      if (!nameEncoding) return 2;
-    } else if (a.size() > 1 && a[0] == '-') {
-      err << "quornel: rename: unknown option " << a << "\n";
-      return 2;
-    } else if (!filter) {
-      filter = FilterOrSay(a, "0-8", err);
-      if (!filter) return 2;
-    } else {
-      options.paths.push_back(a);
-    }
-  }
-  if (!filter || options.paths.empty()) {
-    err << "quornel: rename: which filter and which paths? (quornel rename nfc PATH...)\n";
-    return 2;
+  for (const std::string& name : line.nameEncodings) {
+    nameEncoding = EncodingOrSay(name, Direction::kInput, err);
+    if (!nameEncoding) return 2;
   }
   if (*filter == 9) {
     // It asks about each character in a dialog: no way to rename a tree.
@@ -477,6 +747,8 @@ int RenameCommand(const Global& global, const std::vector<std::string>& args, st
     return 2;
   }
   options.filter = *filter;
+  options.paths = line.paths;
+  options.apply = line.apply;
   PluginHost plugin;
   if (!LoadPlugin(global, plugin, err)) return 2;
   if (nameEncoding) {
@@ -487,58 +759,110 @@ int RenameCommand(const Global& global, const std::vector<std::string>& args, st
   return Rename(plugin, options, out, err);
 }
 
-}  // namespace
+int DemoCommand(const Global& global, const std::string& sample, std::ostream& out, std::ostream& err) {
+  PluginHost plugin;
+  if (!LoadPlugin(global, plugin, err)) return 1;
+  return Demo(plugin, sample, out, err);
+}
 
-int Main(const std::vector<std::string>& given, std::ostream& out, std::ostream& err) {
+int LspCommand(const Global& global, std::ostream& err) {
+  PluginHost plugin;
+  if (!LoadPlugin(global, plugin, err)) return 1;
+  lsp::ServerOptions options;
+  options.codePage = platform::GetACP();
+  options.codePageChosen = global.codePage.has_value();
+  return lsp::Serve(plugin, options, STDIN_FILENO, STDOUT_FILENO, err);
+}
+
+int Dispatch(const std::vector<std::string>& given, std::ostream& out, std::ostream& err) {
+  CLI::App app("quornel runs the filters of the Quornel plug-in over text files: CP932 and JIS X "
+               "0208/0213 mapping fixes, Unicode normalization and Shift_JIS fixes.",
+               "quornel");
+  CommandLine line;
+  Describe(app, line);
+  // The parser takes the words last first.
+  std::vector<std::string> words(given.rbegin(), given.rend());
+  try {
+    app.parse(words);
+  } catch (const CLI::CallForHelp&) {
+    out << app.help();
+    return 0;
+  } catch (const CLI::ParseError& error) {
+    err << UsageError(app, error, given);
+    return 2;
+  }
+
   Global global;
-  if (const char* path = std::getenv("QUORNEL_PLUGIN"); path != nullptr && *path != '\0') {
+  if (line.plugin->count() > 0) {
+    global.plugin = line.pluginPath;
+  } else if (const char* path = std::getenv("QUORNEL_PLUGIN"); path != nullptr && *path != '\0') {
     global.plugin = path;
   } else {
     global.plugin = DefaultPluginPath(ExecutableDirectory());
   }
-  // --plugin and --codepage may stand anywhere on the line.
-  std::vector<std::string> args;
-  for (std::size_t i = 0; i < given.size(); ++i) {
-    const bool takesValue = given[i] == "--plugin" || given[i] == "--codepage";
-    if (!takesValue) {
-      args.push_back(given[i]);
-      continue;
-    }
-    if (i + 1 >= given.size()) {
-      err << "quornel: " << given[i] << " needs a value\n";
-      return 2;
-    }
-    const std::string& value = given[++i];
-    if (given[i - 1] == "--plugin") {
-      global.plugin = value;
-    } else if (!(global.codePage = ParseNumber(value))) {
-      err << "quornel: --codepage needs a code page number such as 932\n";
+  for (const std::string& codePage : line.codePages) {
+    if (!(global.codePage = ParseNumber(codePage))) {
+      err << "quornel: --codepage needs a code page number such as 932, not " << codePage << "\n";
       return 2;
     }
   }
   UseMimeDatabaseBesidePlugin(global.plugin);
-  std::size_t at = 0;
-  if (at >= args.size() || args[at] == "--help" || args[at] == "-h" || args[at] == "help") {
-    (at >= args.size() ? err : out) << kUsage;
-    return at >= args.size() ? 2 : 0;
+
+  const std::vector<CLI::App*> chosen = app.get_subcommands();
+  const CLI::App* command = chosen.empty() ? nullptr : chosen.front();
+  if (line.version || command == line.versionCommand) return Version(global, out, err);
+  if (command == nullptr) {
+    err << app.help();
+    return 2;
   }
-  const std::string& command = args[at++];
-  if (command == "--version" || command == "version") return Version(global, out, err);
-  if (command == "list") return List(global, out, err);
-  if (command == "run") return RunCommand(global, args, at, err);
-  if (command == "table") return Table(args, at, out, err);
-  if (command == "check") return CheckCommand(global, args, at, out, err);
-  if (command == "guess") return Guess(args, at, out, err);
-  if (command == "rename") return RenameCommand(global, args, at, out, err);
-  if (command == "demo") {
-    PluginHost plugin;
-    if (!LoadPlugin(global, plugin, err)) return 1;
+  if (command == line.help) {
+    if (line.helpTopic.empty()) {
+      // app.help() would show the help of the command chosen, help.
+      out << app.get_formatter()->make_help(&app, "quornel", CLI::AppFormatMode::Normal);
+      return 0;
+    }
+    const auto topics = app.get_subcommands([&line](const CLI::App* c) {
+      return !c->get_group().empty() && c->get_name() == line.helpTopic;
+    });
+    if (topics.empty()) {
+      err << "quornel: unknown command " << line.helpTopic << " (quornel --help shows the usage)\n";
+      return 2;
+    }
+    out << topics.front()->help("quornel");
+    return 0;
+  }
+  if (command == line.list) return List(global, out, err);
+  if (command == line.run) return RunCommand(global, line.runLine, err);
+  if (command == line.check) return CheckCommand(global, line.checkLine, out, err);
+  if (command == line.rename) return RenameCommand(global, line.renameLine, out, err);
+  if (command == line.table) {
+    return Table(line.tableDir->count() > 0 ? line.tableDirectory : DefaultTableDirectory(), out, err);
+  }
+  if (command == line.guess) return Guess(line.guessFiles, out, err);
+  if (command == line.demo) {
     const std::string sample =
-        at < args.size() ? args[at] : DefaultSamplePath(ExecutableDirectory());
-    return Demo(plugin, sample, out, err);
+        line.sample->count() > 0 ? line.demoSample : DefaultSamplePath(ExecutableDirectory());
+    return DemoCommand(global, sample, out, err);
   }
-  err << "quornel: unknown command " << command << "\n" << kUsage;
+  if (command == line.lsp) return LspCommand(global, err);
+  err << "quornel: " << command->get_name() << ": not a command\n";
   return 2;
+}
+
+}  // namespace
+
+int Main(const std::vector<std::string>& given, std::ostream& out, std::ostream& err) {
+  // The commands report their own failures; the parser and the library
+  // throw, and nothing may leave Main unsaid.
+  try {
+    return Dispatch(given, out, err);
+  } catch (const std::exception& e) {
+    out.flush();
+    err << "quornel: " << e.what() << "\n";
+  } catch (...) {
+    err << "quornel: unexpected failure\n";
+  }
+  return 1;
 }
 
 }  // namespace quornel::cli

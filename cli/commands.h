@@ -1,4 +1,6 @@
-// The command line of quornel: list, run, table, demo, --version, --help.
+// The command line of quornel: list, run, check, rename, table, guess, demo,
+// lsp, --version and --help (quornel's and each command's). Usage errors
+// exit 2; no exception leaves Main, whatever the words.
 #pragma once
 
 #include <ostream>

@@ -1,12 +1,57 @@
 #include "cli/display.h"
 
-#include "platform/unicode_text.h"
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
 
+#include <cstdint>
 #include <cstdio>
+
+#include "platform/unicode_text.h"
 
 namespace quornel::cli {
 using platform::AppendUtf8;
 using platform::ForEachCodePoint;
+
+namespace {
+
+// The controls that reorder what a terminal shows (U+202A-U+202E,
+// U+2066-U+2069): a name holding one can show as another.
+bool IsBidiControl(std::int32_t c) { return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069); }
+
+}  // namespace
+
+// A name as people can tell it from its look-alikes: combining marks as
+// \u3099 (a decomposed か\u3099 and a composed が look the same on a
+// terminal), control characters (C0, DEL, C1: ESC would colour the terminal,
+// a line feed split a line) and the bidirectional controls (they reorder
+// what follows), and bytes that are not UTF-8 as \xNN.
+std::string ShownName(std::string_view bytes) {
+  std::string out;
+  const auto* s = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  const auto length = static_cast<std::int32_t>(bytes.size());
+  for (std::int32_t i = 0; i < length;) {
+    const std::int32_t start = i;
+    UChar32 c = 0;
+    U8_NEXT(s, i, length, c);
+    char buffer[16];
+    if (c < 0) {
+      for (std::int32_t j = start; j < i; ++j) {
+        std::snprintf(buffer, sizeof buffer, "\\x%02X", static_cast<unsigned>(s[j]));
+        out += buffer;
+      }
+    } else if (c < 0x20 || c == 0x7F) {
+      std::snprintf(buffer, sizeof buffer, "\\x%02X", static_cast<unsigned>(c));
+      out += buffer;
+    } else if (u_getCombiningClass(c) != 0 || (c >= 0x80 && c < 0xA0) || IsBidiControl(c)) {
+      std::snprintf(buffer, sizeof buffer, c > 0xFFFF ? "\\U%08X" : "\\u%04X",
+                    static_cast<unsigned>(c));
+      out += buffer;
+    } else {
+      out.append(bytes.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+    }
+  }
+  return out;
+}
 
 std::string Utf8ForDisplay(std::u16string_view text) { return platform::Utf8Lenient(text); }
 

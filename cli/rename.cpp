@@ -13,6 +13,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include "cli/display.h"
 #include "platform/unicode_text.h"
 
 namespace quornel::cli {
@@ -28,36 +29,6 @@ std::string Join(const std::string& directory, const std::string& name) {
   return directory.back() == '/' ? directory + name : directory + "/" + name;
 }
 
-// A name as people can tell it from its look-alikes: combining marks as
-// \u3099 (a decomposed か\u3099 and a composed が look the same on a
-// terminal), control characters and bytes that are not UTF-8 as \xNN.
-std::string Shown(std::string_view bytes) {
-  std::string out;
-  const auto* s = reinterpret_cast<const std::uint8_t*>(bytes.data());
-  const auto length = static_cast<std::int32_t>(bytes.size());
-  for (std::int32_t i = 0; i < length;) {
-    const std::int32_t start = i;
-    UChar32 c = 0;
-    U8_NEXT(s, i, length, c);
-    char buffer[16];
-    if (c < 0) {
-      for (std::int32_t j = start; j < i; ++j) {
-        std::snprintf(buffer, sizeof buffer, "\\x%02X", static_cast<unsigned>(s[j]));
-        out += buffer;
-      }
-    } else if (c < 0x20 || c == 0x7F) {
-      std::snprintf(buffer, sizeof buffer, "\\x%02X", static_cast<unsigned>(c));
-      out += buffer;
-    } else if (u_getCombiningClass(c) != 0) {
-      std::snprintf(buffer, sizeof buffer, c > 0xFFFF ? "\\U%08X" : "\\u%04X",
-                    static_cast<unsigned>(c));
-      out += buffer;
-    } else {
-      out.append(bytes.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
-    }
-  }
-  return out;
-}
 
 // Renames `from` to `to` in the directory `fd` without ever replacing a
 // name there: RENAME_NOREPLACE makes the check and the rename one step.
@@ -111,7 +82,7 @@ class Renamer {
 
   void Report(const std::string& path, const std::string& message, int status) {
     out_.flush();
-    err_ << "quornel: rename: " << Shown(path) << ": " << message << "\n";
+    err_ << "quornel: rename: " << ShownName(path) << ": " << message << "\n";
     status_ = std::max(status_, status);
   }
   bool NewName(const std::string& name, const std::string& path, std::string& target);
@@ -153,7 +124,7 @@ bool Renamer::NewName(const std::string& name, const std::string& path, std::str
   const std::u16string result = plugin_.Execute(options_.filter, text.c_str());
   if (result.empty() || result == u"." || result == u".." ||
       result.find(u'/') != std::u16string::npos) {
-    Report(path, "the filter makes the name \"" + Shown(platform::Utf8Lenient(result)) +
+    Report(path, "the filter makes the name \"" + ShownName(platform::Utf8Lenient(result)) +
                      "\", which cannot name a file; left alone",
            1);
     return false;
@@ -219,7 +190,7 @@ void Renamer::Apply(int fd, const std::string& directory, const std::vector<Chan
     const std::string from = Join(directory, change.name);
     const std::string to = Join(directory, change.target);
     if (claims[change.target] > 1) {
-      Report(from, "another name here becomes " + Shown(to) + " too; left alone", 1);
+      Report(from, "another name here becomes " + ShownName(to) + " too; left alone", 1);
       continue;
     }
     int error = 0;
@@ -232,12 +203,12 @@ void Renamer::Apply(int fd, const std::string& directory, const std::vector<Chan
       error = MoveNoReplace(fd, change.name.c_str(), change.target.c_str());
     }
     if (error == EEXIST) {
-      Report(from, Shown(to) + " exists; left alone", 1);
+      Report(from, ShownName(to) + " exists; left alone", 1);
     } else if (error != 0) {
-      Report(from, std::string("cannot rename to ") + Shown(to) + ": " + std::strerror(error), 2);
+      Report(from, std::string("cannot rename to ") + ShownName(to) + ": " + std::strerror(error), 2);
     } else {
       ++changes_;
-      out_ << (options_.apply ? "renamed: " : "rename: ") << Shown(from) << " -> " << Shown(to)
+      out_ << (options_.apply ? "renamed: " : "rename: ") << ShownName(from) << " -> " << ShownName(to)
            << "\n";
     }
   }

@@ -1,7 +1,7 @@
 // quornel's command line on arbitrary words. Reading the command line and
 // running it are one step (Main), so Main is run with a plug-in path that
 // cannot load: every command stops once its line is read, before it would
-// filter, read standard input or write a file. Main must not let an
+// filter, serve (lsp), read standard input or write a file (check --fix). Main must not let an
 // exception out, exits 0, 1 or 2, and says why on standard error whenever
 // it does not exit 0. The encoding names the line may give are resolved on
 // their own as well: a name stands for the same encoding whichever the
@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <optional>
 #include <sstream>
@@ -110,14 +111,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   // A plug-in named on the line would be loaded and run.
   for (const std::string& w : words) {
-    if (w == "--plugin") return 0;
+    if (w == "--plugin" || w.starts_with("--plugin=")) return 0;
   }
 
-  // The first name given, if no longer than a charset name can be: a look-up
-  // reads the whole database, and Main meets the others too.
-  for (std::size_t i = 0; i + 1 < words.size(); ++i) {
-    if (words[i] == "--input-encoding" || words[i] == "--output-encoding") {
-      if (words[i + 1].size() <= 64) CheckEncodingName(words[i + 1]);
+  // The first name given ("--input-encoding NAME" or "--input-encoding=NAME"),
+  // if no longer than a charset name can be: a look-up reads the whole
+  // database, and Main meets the others too.
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    std::optional<std::string> name;
+    for (const char* option : {"--input-encoding", "--output-encoding", "--name-encoding"}) {
+      if (words[i] == option && i + 1 < words.size()) name = words[i + 1];
+      if (words[i].starts_with(std::string(option) + "=")) name = words[i].substr(std::strlen(option) + 1);
+    }
+    if (name) {
+      if (name->size() <= 64) CheckEncodingName(*name);
       break;
     }
   }

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <map>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/unicode_text.h"
 
 namespace quornel::engine {
@@ -58,28 +60,16 @@ std::string Names(std::u32string_view text) {
   return out;
 }
 
-void JsonString(std::string_view text, std::string& out) {
-  out += '"';
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += ch;
-    } else if (c < 0x20) {
-      char buffer[8];
-      std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
-      out += buffer;
-    } else {
-      out += ch;
-    }
-  }
-  out += '"';
+nlohmann::ordered_json HexList(std::u32string_view text) {
+  nlohmann::ordered_json list = nlohmann::ordered_json::array();
+  for (const char32_t c : text) list.push_back(Hex(c));
+  return list;
 }
 
-std::string JsonHexList(std::u32string_view text) {
-  std::string out = "[";
-  for (std::size_t i = 0; i < text.size(); ++i) out += (i ? ",\"" : "\"") + Hex(text[i]) + "\"";
-  return out + "]";
+// File names need not be UTF-8; JSON strings must be, so bytes that are not
+// are written as U+FFFD there.
+std::string JsonLine(const nlohmann::ordered_json& value) {
+  return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 // GitHub's workflow commands: the message escapes %, CR and LF; a property
@@ -126,9 +116,11 @@ const std::map<std::string, std::string>& RuleDescriptions() {
       {"nfc", "text that is not in Normalization Form C"},
       {"nfd", "text that is not in Normalization Form D"},
       {"sjis-auto", "characters filter 8 replaces with an ANSI code page look-alike"},
+      {"shift_jis", "characters the code page cannot carry as themselves, with the look-alike to write"},
       {"ansi", "characters the ANSI code page cannot show as themselves"},
       {"jis-charset", "characters outside JIS X 0213:2004 and JIS X 0201"},
       {"hankaku-kana", "half-width katakana"},
+      {"spacing-marks", "spacing sound marks typed after a kana that has the voiced or semi-voiced form"},
   };
   return descriptions;
 }
@@ -172,6 +164,12 @@ std::vector<LocatedFinding> Locate(std::u16string_view text, const std::vector<C
     if (f.replacement) out.replacement = CodePointsOf(*f.replacement);
     located.push_back(std::move(out));
   }
+  for (const FindingPlace& place : GroupByPlace(findings, ruleNames)) {
+    for (const std::size_t other : place.others) {
+      located[other].speaks = false;
+      located[place.speaker].also.push_back(located[other].rule);
+    }
+  }
   return located;
 }
 
@@ -179,45 +177,55 @@ std::string Describe(const LocatedFinding& f, std::uint32_t codePage) {
   std::string message = Characters(f.found);
   if (f.replacement) return message + " \u2192 " + Characters(*f.replacement);
   if (f.rule == "jis-charset") return message + " (not in JIS X 0213:2004)";
-  if (f.rule == "ansi") return message + " (code page " + std::to_string(codePage) + " has no look-alike)";
+  if (f.rule == "ansi" || f.rule == "shift_jis") {
+    return message + " (code page " + std::to_string(codePage) + " has no look-alike)";
+  }
   return message;
+}
+
+std::string AlsoNote(const LocatedFinding& f) {
+  if (f.also.empty()) return "";
+  std::string note = " [also: ";
+  for (std::size_t i = 0; i < f.also.size(); ++i) note += (i ? ", " : "") + f.also[i];
+  return note + "]";
+}
+
+nlohmann::ordered_json FindingJson(const std::string& file, const LocatedFinding& f, std::uint32_t codePage) {
+  nlohmann::ordered_json object = {{"file", file},
+                           {"line", f.line},
+                           {"column", f.column},
+                           {"end_column", f.endColumn},
+                           {"rule", f.rule},
+                           {"code_points", HexList(f.found)},
+                           {"text", Utf8(f.found)},
+                           {"name", Names(f.found)},
+                           {"replacement", nullptr}};
+  if (f.replacement) {
+    object["replacement"] = Utf8(*f.replacement);
+    object["replacement_code_points"] = HexList(*f.replacement);
+  }
+  object["message"] = Describe(f, codePage);
+  return object;
 }
 
 void WriteFindings(CheckFormat format, const std::string& file, const std::vector<LocatedFinding>& findings,
                    std::uint32_t codePage, std::ostream& out) {
   std::string text;
   for (const LocatedFinding& f : findings) {
+    if (!f.speaks && format != CheckFormat::Json) continue;
     switch (format) {
       case CheckFormat::Text:
         text += file + ":" + std::to_string(f.line) + ":" + std::to_string(f.column) + ": " + f.rule + ": " +
-                Describe(f, codePage) + "\n";
+                Describe(f, codePage) + AlsoNote(f) + "\n";
         break;
       case CheckFormat::Json:
-        text += "{\"file\":";
-        JsonString(file, text);
-        text += ",\"line\":" + std::to_string(f.line) + ",\"column\":" + std::to_string(f.column) +
-                ",\"end_column\":" + std::to_string(f.endColumn) + ",\"rule\":";
-        JsonString(f.rule, text);
-        text += ",\"code_points\":" + JsonHexList(f.found) + ",\"text\":";
-        JsonString(Utf8(f.found), text);
-        text += ",\"name\":";
-        JsonString(Names(f.found), text);
-        text += ",\"replacement\":";
-        if (f.replacement) {
-          JsonString(Utf8(*f.replacement), text);
-          text += ",\"replacement_code_points\":" + JsonHexList(*f.replacement);
-        } else {
-          text += "null";
-        }
-        text += ",\"message\":";
-        JsonString(Describe(f, codePage), text);
-        text += "}\n";
+        text += JsonLine(FindingJson(file, f, codePage)) + "\n";
         break;
       case CheckFormat::Github:
         text += "::warning file=" + GithubEscape(file, true) + ",line=" + std::to_string(f.line) +
                 ",col=" + std::to_string(f.column) + ",endColumn=" + std::to_string(f.endColumn) +
                 ",title=" + GithubEscape("quornel " + f.rule, true) + "::" +
-                GithubEscape(Describe(f, codePage), false) + "\n";
+                GithubEscape(Describe(f, codePage) + AlsoNote(f), false) + "\n";
         break;
       case CheckFormat::Sarif:
         break;
@@ -228,37 +236,46 @@ void WriteFindings(CheckFormat format, const std::string& file, const std::vecto
 
 void WriteSarif(const std::vector<FileReport>& files, const std::vector<std::string>& ruleNames,
                 std::uint32_t codePage, std::ostream& out) {
-  std::string s =
-      "{\"$schema\":\"https://json.schemastore.org/sarif-2.1.0.json\",\"version\":\"2.1.0\",\"runs\":[{"
-      "\"tool\":{\"driver\":{\"name\":\"quornel\",\"version\":\"" QUORNEL_VERSION
-      "\",\"rules\":[";
-  for (std::size_t i = 0; i < ruleNames.size(); ++i) {
-    const auto description = RuleDescriptions().find(ruleNames[i]);
-    s += i ? ",{\"id\":" : "{\"id\":";
-    JsonString(ruleNames[i], s);
-    s += ",\"shortDescription\":{\"text\":";
-    JsonString(description != RuleDescriptions().end() ? description->second : ruleNames[i], s);
-    s += "}}";
+  nlohmann::ordered_json rules = nlohmann::ordered_json::array();
+  for (const std::string& name : ruleNames) {
+    const auto description = RuleDescriptions().find(name);
+    rules.push_back({{"id", name},
+                     {"shortDescription",
+                      {{"text", description != RuleDescriptions().end() ? description->second : name}}}});
   }
-  // Columns count characters, as the text output does.
-  s += "]}},\"columnKind\":\"unicodeCodePoints\",\"results\":[";
-  bool first = true;
+  nlohmann::ordered_json results = nlohmann::ordered_json::array();
   for (const FileReport& file : files) {
     for (const LocatedFinding& f : file.findings) {
-      s += first ? "{\"ruleId\":" : ",{\"ruleId\":";
-      first = false;
-      JsonString(f.rule, s);
       const auto index = std::find(ruleNames.begin(), ruleNames.end(), f.rule) - ruleNames.begin();
-      s += ",\"ruleIndex\":" + std::to_string(index) + ",\"level\":\"warning\",\"message\":{\"text\":";
-      JsonString(Describe(f, codePage), s);
-      s += "},\"locations\":[{\"physicalLocation\":{\"artifactLocation\":{\"uri\":";
-      JsonString(UriPath(file.file), s);
-      s += "},\"region\":{\"startLine\":" + std::to_string(f.line) + ",\"startColumn\":" +
-           std::to_string(f.column) + ",\"endColumn\":" + std::to_string(f.endColumn) + "}}}]}";
+      const nlohmann::ordered_json location = {{"uri", UriPath(file.file)}};
+      const nlohmann::ordered_json region = {{"startLine", f.line}, {"startColumn", f.column}, {"endColumn", f.endColumn}};
+      nlohmann::ordered_json result = {
+          {"ruleId", f.rule},
+          {"ruleIndex", index},
+          {"level", "warning"},
+          {"message", {{"text", Describe(f, codePage)}}},
+          {"locations", {{{"physicalLocation", {{"artifactLocation", location}, {"region", region}}}}}}};
+      if (f.replacement) {
+        // The proposal as a fix a viewer can apply: the region's characters
+        // replaced by the proposal's.
+        result["fixes"] = {
+            {{"description", {{"text", "write " + Characters(*f.replacement)}}},
+             {"artifactChanges",
+              {{{"artifactLocation", location},
+                {"replacements", {{{"deletedRegion", region}, {"insertedContent", {{"text", Utf8(*f.replacement)}}}}}}}}}}};
+      }
+      results.push_back(std::move(result));
     }
   }
-  s += "]}]}\n";
-  out << s;
+  const nlohmann::ordered_json log = {
+      {"$schema", "https://json.schemastore.org/sarif-2.1.0.json"},
+      {"version", "2.1.0"},
+      {"runs",
+       {{{"tool", {{"driver", {{"name", "quornel"}, {"version", QUORNEL_VERSION}, {"rules", rules}}}}},
+         // Columns count characters, as the text output does.
+         {"columnKind", "unicodeCodePoints"},
+         {"results", results}}}}};
+  out << JsonLine(log) << "\n";
 }
 
 }  // namespace quornel::engine

@@ -29,17 +29,25 @@ struct LocatedFinding {
   std::string rule;
   std::u32string found;
   std::optional<std::u32string> replacement;
+  // Where several rules flag the same characters, one finding speaks for the
+  // place and names the others' rules; they stay silent in the text output.
+  bool speaks = true;
+  std::vector<std::string> also;
 };
 
-// Places each finding of `text` (in text order) by its line and column.
+// Places each finding of `text` (in text order) by its line and column, and
+// marks who speaks for each place (GroupByPlace).
 std::vector<LocatedFinding> Locate(std::u16string_view text, const std::vector<CheckFinding>& findings,
                                    const std::vector<std::string>& ruleNames);
 
 // "U+301C WAVE DASH → U+FF5E FULLWIDTH TILDE", the finding's message.
 std::string Describe(const LocatedFinding& finding, std::uint32_t codePage);
 
-// Writes one file's findings in a line-per-finding format (text, json,
-// github). SARIF is one document for the whole run: see SarifDocument.
+// Writes one file's findings in a line-per-finding format: text and github
+// a line per place, the speaker's, with the other rules in brackets; json
+// an object per finding. `file` is written as given: text and github want
+// it made safe for a terminal first. SARIF is one document for the whole
+// run: see WriteSarif.
 void WriteFindings(CheckFormat format, const std::string& file, const std::vector<LocatedFinding>& findings,
                    std::uint32_t codePage, std::ostream& out);
 

@@ -10,7 +10,9 @@
 #include <unordered_set>
 #include <utility>
 
+#include "engine/filters/lookalikes.h"
 #include "platform/convert.h"
+#include "platform/unicode_text.h"
 
 namespace quornel::engine {
 namespace {
@@ -25,6 +27,16 @@ constexpr std::pair<char32_t, char32_t> kJisPairs[] = {QUORNEL_JIS_CHARSET_PAIRS
 
 constexpr char16_t kHalfwidthVoiced = 0xFF9E;
 constexpr char16_t kHalfwidthSemiVoiced = 0xFF9F;
+constexpr char32_t kSpacingVoiced = 0x309B;
+constexpr char32_t kSpacingSemiVoiced = 0x309C;
+
+// The filter a rule is named after (0-8), or -1.
+int FindShortName(std::string_view name) {
+  for (int i = 0; i < 9; ++i) {
+    if (name == kShortNames[i]) return i;
+  }
+  return -1;
+}
 
 bool IsHigh(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool IsLow(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
@@ -135,12 +147,74 @@ struct CheckRules::PointRule {
 CheckRules::~CheckRules() = default;
 
 std::vector<std::string> CheckRuleNames() {
-  std::vector<std::string> names(kShortNames, kShortNames + 9);  // filter 9 asks the user
-  names.insert(names.end(), {"ansi", "jis-charset", "hankaku-kana"});
+  std::vector<std::string> names{"shift_jis"};
+  names.insert(names.end(), kShortNames, kShortNames + 9);  // filter 9 asks the user
+  names.insert(names.end(), {"ansi", "jis-charset", "hankaku-kana", "spacing-marks"});
   return names;
 }
 
-std::vector<std::string> DefaultCheckRules() { return {"cp932", "jisx0213-to-0208", "ansi"}; }
+std::vector<std::string> DefaultCheckRules() { return {"shift_jis"}; }
+
+namespace {
+
+// What `filter` makes of each code point of `points` on its own, given
+// `separated` (the points with a line feed after each): `each(c, result)`
+// for every point. These filters map one code point at a time, so that is
+// what they do in any text.
+template <class Each>
+bool EachFiltered(PluginHost& plugin, int filter, const std::vector<char32_t>& points,
+                  const std::u16string& separated, std::string& error, Each each) {
+  const char16_t* result = plugin.Execute(filter, separated.c_str());
+  const std::u16string_view output = result != nullptr ? std::u16string_view(result) : std::u16string_view();
+  PieceWalk<char16_t> walk(output);
+  std::u16string_view piece;
+  for (const char32_t c : points) {
+    if (!walk.Next(piece)) break;
+    each(c, piece);
+  }
+  if (!walk.AtEnd()) {
+    error = std::string("the plug-in's filter ") + kShortNames[filter] +
+            " does not keep line feeds; it cannot be a check rule";
+    return false;
+  }
+  return true;
+}
+
+// Each code point's trip through `codePage` and back: `each(c, back,
+// defaultOnly)` for every point the trip changes, `defaultOnly` when the
+// code page wrote only its default character for it.
+template <class Each>
+bool EachChangedByCodePage(std::uint32_t codePage, const std::vector<char32_t>& points,
+                           const std::u16string& separated, const std::string& rule, std::string& error, Each each) {
+  std::string bytes;
+  std::string question;
+  std::u16string back;
+  if (!platform::AppendWideAsMultiByte(codePage, separated, bytes) ||
+      !platform::AppendWideAsMultiByte(codePage, u"?", question) ||
+      !platform::AppendMultiByteAsWide(codePage, bytes, back)) {
+    error = "code page " + std::to_string(codePage) + " cannot be used for the " + rule + " rule";
+    return false;
+  }
+  PieceWalk<char> there(bytes);
+  PieceWalk<char16_t> returned(back);
+  std::string_view ansi;
+  std::u16string_view piece;
+  bool whole = true;
+  for (const char32_t c : points) {
+    if (!there.Next(ansi) || !returned.Next(piece)) {
+      whole = false;
+      break;
+    }
+    if (!IsItself(piece, c)) each(c, piece, OnlyCopiesOf(ansi, question));
+  }
+  if (!whole || !there.AtEnd() || !returned.AtEnd()) {
+    error = "code page " + std::to_string(codePage) + " does not keep line feeds; the " + rule + " rule needs it to";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 std::unique_ptr<CheckRules> CheckRules::Make(const std::vector<std::string>& names, PluginHost& plugin,
                                              std::uint32_t codePage, std::string& error) {
@@ -158,8 +232,7 @@ std::unique_ptr<CheckRules> CheckRules::Make(const std::vector<std::string>& nam
 
   for (const std::string& name : names) {
     if (std::find(rules->names_.begin(), rules->names_.end(), name) != rules->names_.end()) continue;
-    const auto found = std::find(known.begin(), known.end(), name);
-    if (found == known.end()) {
+    if (std::find(known.begin(), known.end(), name) == known.end()) {
       error = "unknown rule '" + name + "' (rules: ";
       for (std::size_t i = 0; i < known.size(); ++i) error += (i ? ", " : "") + known[i];
       error += ")";
@@ -167,64 +240,64 @@ std::unique_ptr<CheckRules> CheckRules::Make(const std::vector<std::string>& nam
     }
     const std::size_t index = rules->names_.size();
     rules->names_.push_back(name);
-    const int filter = static_cast<int>(found - known.begin());
+    const int filter = FindShortName(name);
     if (name == "nfc" || name == "nfd") {
       (name == "nfc" ? rules->nfcRule_ : rules->nfdRule_) = index;
       continue;
     }
+    if (name == "spacing-marks") {
+      rules->spacingMarksRule_ = index;
+      continue;
+    }
     PointRule rule;
     rule.rule = index;
-    if (filter < 9) {
-      // What the filter makes of each code point on its own; these filters
-      // map one code point at a time, so that is what it does in any text.
+    if (filter >= 0) {
       const std::u16string& text = everyPoint();
-      const char16_t* result = plugin.Execute(filter, text.c_str());
-      const std::u16string_view output = result != nullptr ? std::u16string_view(result) : std::u16string_view();
-      PieceWalk<char16_t> walk(output);
-      std::u16string_view piece;
-      for (const char32_t c : points) {
-        if (!walk.Next(piece)) break;
+      const bool kept = EachFiltered(plugin, filter, points, text, error, [&](char32_t c, std::u16string_view piece) {
         if (!IsItself(piece, c)) rule.Propose(c, std::u16string(piece));
-      }
-      if (!walk.AtEnd()) {
-        error = "the plug-in's filter " + name + " does not keep line feeds; it cannot be a check rule";
-        return nullptr;
-      }
+      });
+      if (!kept) return nullptr;
     } else if (name == "ansi") {
       // A character the code page cannot show as itself: its trip there and
       // back changes it. The proposal is what came back, unless that was
       // only the code page's default character.
-      std::string bytes;
-      std::string question;
-      std::u16string back;
-      const std::u16string& text = everyPoint();
-      if (!platform::AppendWideAsMultiByte(codePage, text, bytes) ||
-          !platform::AppendWideAsMultiByte(codePage, u"?", question) ||
-          !platform::AppendMultiByteAsWide(codePage, bytes, back)) {
-        error = "code page " + std::to_string(codePage) + " cannot be used for the ansi rule";
-        return nullptr;
+      const bool kept = EachChangedByCodePage(codePage, points, everyPoint(), name, error,
+                                              [&](char32_t c, std::u16string_view back, bool defaultOnly) {
+                                                if (defaultOnly) {
+                                                  rule.Flag(c);
+                                                } else {
+                                                  rule.Propose(c, std::u16string(back));
+                                                }
+                                              });
+      if (!kept) return nullptr;
+    } else if (name == "shift_jis") {
+      // The characters the code page cannot carry as themselves, as for
+      // ansi, each with what the look-alike encoder writes for it: the first
+      // of the look-alike filters' results that the code page carries whole,
+      // else the code page's best fit, else nothing.
+      std::unordered_map<char32_t, std::u16string> bestFit;
+      const bool kept = EachChangedByCodePage(codePage, points, everyPoint(), name, error,
+                                              [&](char32_t c, std::u16string_view back, bool defaultOnly) {
+                                                rule.Flag(c);
+                                                if (!defaultOnly) bestFit.emplace(c, back);
+                                              });
+      if (!kept) return nullptr;
+      const auto carried = [&rule](std::u16string_view text) {
+        bool all = !text.empty();
+        platform::ForEachCodePoint(text, [&](char32_t c, bool) { all = all && !rule.Has(c) && c != 0; });
+        return all;
+      };
+      for (const int lookalike : Lookalikes::kTowardCp932) {
+        const bool ok = EachFiltered(plugin, lookalike, points, separated, error,
+                                     [&](char32_t c, std::u16string_view piece) {
+                                       if (rule.Has(c) && !rule.proposals.count(c) && !IsItself(piece, c) &&
+                                           carried(piece)) {
+                                         rule.proposals.emplace(c, piece);
+                                       }
+                                     });
+        if (!ok) return nullptr;
       }
-      PieceWalk<char> there(bytes);
-      PieceWalk<char16_t> returned(back);
-      std::string_view ansi;
-      std::u16string_view piece;
-      bool whole = true;
-      for (const char32_t c : points) {
-        if (!there.Next(ansi) || !returned.Next(piece)) {
-          whole = false;
-          break;
-        }
-        if (IsItself(piece, c)) continue;
-        if (OnlyCopiesOf(ansi, question)) {
-          rule.Flag(c);
-        } else {
-          rule.Propose(c, std::u16string(piece));
-        }
-      }
-      if (!whole || !there.AtEnd() || !returned.AtEnd()) {
-        error = "code page " + std::to_string(codePage) + " does not keep line feeds; the ansi rule needs it to";
-        return nullptr;
-      }
+      for (auto& [c, back] : bestFit) rule.proposals.try_emplace(c, std::move(back));
     } else if (name == "jis-charset") {
       for (char32_t c = 0; c < kCodePoints; ++c) rule.Flag(c);
       for (const auto& [first, last] : kJisRanges) {
@@ -288,6 +361,7 @@ void CheckRules::Scan(std::u16string_view text, std::vector<CheckFinding>& out) 
   const std::size_t first = out.size();
   const std::size_t n = text.size();
   char32_t previous = 0;
+  std::size_t previousAt = 0;
   std::size_t joinedUntil = 0;  // a voiced mark joined to the kana before it is no finding of its own
   for (std::size_t i = 0; i < n;) {
     char32_t c = text[i];
@@ -315,7 +389,19 @@ void CheckRules::Scan(std::u16string_view text, std::vector<CheckFinding>& out) 
         out.push_back(std::move(finding));
       }
     }
+    if (spacingMarksRule_ && (c == kSpacingVoiced || c == kSpacingSemiVoiced) && i > 0) {
+      // カ゛ typed for ガ: the kana and the spacing mark as the composed kana,
+      // where there is one (NFC keeps a spacing mark as it is).
+      const UChar32 composed =
+          Normalizer(true)->composePair(static_cast<UChar32>(previous), c == kSpacingVoiced ? 0x3099 : 0x309A);
+      if (composed >= 0) {
+        std::u16string proposal;
+        AppendCodePoint(static_cast<char32_t>(composed), proposal);
+        out.push_back({previousAt, next, *spacingMarksRule_, std::move(proposal)});
+      }
+    }
     previous = c;
+    previousAt = i;
     i = next;
   }
   if (nfcRule_) ScanNormalization(text, *Normalizer(true), *nfcRule_, out);
@@ -324,6 +410,51 @@ void CheckRules::Scan(std::u16string_view text, std::vector<CheckFinding>& out) 
                    [](const CheckFinding& a, const CheckFinding& b) {
                      return a.begin != b.begin ? a.begin < b.begin : a.rule < b.rule;
                    });
+}
+
+}  // namespace quornel::engine
+
+namespace quornel::engine {
+
+int FixRank(std::string_view rule) {
+  // From the rule that writes the one look-alike the filters would choose,
+  // through the filters' own mappings, the marks and widths, normalization,
+  // to the code page's best fit and the bare charset test.
+  static constexpr std::string_view kOrder[] = {
+      "shift_jis", "jisx0213-to-0208", "jisx0208", "cp932", "jisx0208-reverse", "cp932-reverse",
+      "jisx0208-to-0213", "spacing-marks", "hankaku-kana", "nfc", "nfd", "sjis-auto", "ansi", "jis-charset"};
+  for (std::size_t i = 0; i < std::size(kOrder); ++i) {
+    if (kOrder[i] == rule) return static_cast<int>(i);
+  }
+  return static_cast<int>(std::size(kOrder));
+}
+
+std::vector<FindingPlace> GroupByPlace(const std::vector<CheckFinding>& findings,
+                                       const std::vector<std::string>& ruleNames) {
+  constexpr int kNoProposal = 1000;
+  const auto rank = [&](const CheckFinding& f) {
+    return FixRank(ruleNames[f.rule]) + (f.replacement ? 0 : kNoProposal);
+  };
+  std::vector<FindingPlace> places;
+  for (std::size_t i = 0; i < findings.size();) {
+    // A place runs on while the next finding starts before the place ends.
+    std::size_t end = findings[i].end;
+    std::size_t last = i + 1;
+    while (last < findings.size() && findings[last].begin < end) end = std::max(end, findings[last++].end);
+    FindingPlace place;
+    place.speaker = i;
+    for (std::size_t j = i + 1; j < last; ++j) {
+      if (rank(findings[j]) < rank(findings[place.speaker])) place.speaker = j;
+    }
+    for (std::size_t j = i; j < last; ++j) {
+      if (j != place.speaker) place.others.push_back(j);
+    }
+    std::stable_sort(place.others.begin(), place.others.end(),
+                     [&](std::size_t a, std::size_t b) { return findings[a].rule < findings[b].rule; });
+    places.push_back(std::move(place));
+    i = last;
+  }
+  return places;
 }
 
 }  // namespace quornel::engine

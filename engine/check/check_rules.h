@@ -24,18 +24,33 @@ struct CheckFinding {
   std::optional<std::u16string> replacement;
 };
 
-// Every rule name check takes, in the order the help lists them: the short
-// names of filters 0-8 (the places the filter would change), then ansi,
-// jis-charset and hankaku-kana.
+// Every rule name check takes, in the order the help lists them: shift_jis,
+// the short names of filters 0-8 (the places the filter would change), then
+// ansi, jis-charset, hankaku-kana and spacing-marks.
 std::vector<std::string> CheckRuleNames();
-// cp932, jisx0213-to-0208 and ansi.
+// shift_jis: each character the code page cannot carry as itself, with the
+// one look-alike the filters would write for it.
 std::vector<std::string> DefaultCheckRules();
+
+// Findings that flag the same characters make one place: the finding that
+// proposes the most specific fix speaks for it, the others are named beside
+// it. Places come in text order; `findings` must be in Scan's order.
+struct FindingPlace {
+  std::size_t speaker = 0;           // index into the findings
+  std::vector<std::size_t> others;   // the rest of the place, in rule order
+};
+std::vector<FindingPlace> GroupByPlace(const std::vector<CheckFinding>& findings,
+                                       const std::vector<std::string>& ruleNames);
+// How specific a rule's fix is: a lower rank speaks for a place (a rule that
+// proposes nothing there ranks after every one that does).
+int FixRank(std::string_view rule);
 
 class CheckRules {
  public:
   // Builds the named rules (each once, in the order given). The mapping
   // filters' rules ask the plug-in once for what each code point becomes;
-  // ansi asks the platform for each unit's trip through `codePage` and back.
+  // ansi asks the platform for each unit's trip through `codePage` and back;
+  // shift_jis asks both.
   // Null with a message on an unknown name or a plug-in that misbehaves.
   static std::unique_ptr<CheckRules> Make(const std::vector<std::string>& names, PluginHost& plugin,
                                           std::uint32_t codePage, std::string& error);
@@ -55,6 +70,7 @@ class CheckRules {
   std::vector<PointRule> pointRules_;
   std::vector<std::uint64_t> anyPoint_;  // a bit per code point that some point rule flags
   std::optional<std::size_t> nfcRule_, nfdRule_;
+  std::optional<std::size_t> spacingMarksRule_;
 };
 
 }  // namespace quornel::engine

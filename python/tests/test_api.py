@@ -225,7 +225,16 @@ def test_guess_says_when_two_readings_are_too_close():
 
 
 def test_check_finds_what_the_rules_flag():
-    findings = quornel.check("x\u301Cy \u525D\n")
+    # The default: what code page 932 cannot carry, with the look-alike the
+    # filters write for it.
+    findings = quornel.check("x\u301Cy \u525D\u2122\n")
+    assert [(f.line, f.column, f.end_column, f.rule, f.replacement) for f in findings] == [
+        (1, 2, 3, "shift_jis", "\uFF5E"),
+        (1, 5, 6, "shift_jis", "\u5265"),
+        (1, 6, 7, "shift_jis", None),
+    ]
+    assert findings[2].message == "U+2122 TRADE MARK SIGN (code page 932 has no look-alike)"
+    findings = quornel.check("x\u301Cy \u525D\n", rules=["cp932", "jisx0213-to-0208", "ansi"])
     assert [(f.line, f.column, f.end_column, f.rule) for f in findings] == [
         (1, 2, 3, "ansi"),
         (1, 5, 6, "cp932"),
@@ -238,7 +247,8 @@ def test_check_finds_what_the_rules_flag():
 
 
 def test_check_rules_and_their_errors():
-    assert {"cp932", "nfc", "ansi", "jis-charset", "hankaku-kana"} <= set(quornel.check_rules())
+    assert {"shift_jis", "cp932", "nfc", "ansi", "jis-charset", "hankaku-kana", "spacing-marks"} <= set(
+        quornel.check_rules())
     assert "sjis-replace" not in quornel.check_rules()
     assert [f.replacement for f in quornel.check("ｶﾞ", rules=["hankaku-kana"])] == ["ガ"]
     assert [(f.column, f.end_column) for f in quornel.check("𠮟か\u3099", rules=["nfc"])] == [(2, 4)]

@@ -2,6 +2,9 @@
 // standard input, exit statuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "cli/cli_fixture.h"
@@ -117,6 +120,157 @@ TEST_F(CheckCli, FoldersLeaveOutWhatGitIgnoresAndBinaryFiles) {
   // A file or folder named on its own is checked even where git ignores it.
   EXPECT_EQ(Quornel("check --rule jisx0213-to-0208 tree/run.log").status, 1);
   EXPECT_EQ(Quornel("check --rule jisx0213-to-0208 tree/build").out, "tree/build/out.txt" + finding);
+}
+
+}  // namespace
+}  // namespace quornel::cli
+
+namespace quornel::cli {
+namespace {
+
+using quornel::testing::ReadFile;
+using quornel::testing::WriteFile;
+
+class CheckFixCli : public quornel::testing::CliTest {};
+
+TEST_F(CheckFixCli, OneLinePerPlaceInTextEveryFindingInJson) {
+  WriteFile(dir_ / "a.txt", "\u525D\n");
+  const auto text = Quornel("check --rule cp932 --rule jisx0213-to-0208 --rule ansi a.txt");
+  EXPECT_EQ(text.out,
+            "a.txt:1:1: jisx0213-to-0208: U+525D CJK UNIFIED IDEOGRAPH-525D \u2192 U+5265 CJK UNIFIED "
+            "IDEOGRAPH-5265 [also: cp932, ansi]\n");
+  const auto json = Quornel("check --rule cp932 --rule jisx0213-to-0208 --rule ansi --format json a.txt");
+  EXPECT_EQ(std::count(json.out.begin(), json.out.end(), '\n'), 3) << json.out;
+}
+
+TEST_F(CheckFixCli, TheDefaultProposesWhatTheLookalikeFiltersWrite) {
+  WriteFile(dir_ / "a.txt", "\u301C\u2212\u525D\uFF76\uFF9E\u2122\n");
+  const auto r = Quornel("check a.txt");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out,
+            "a.txt:1:1: shift_jis: U+301C WAVE DASH \u2192 U+FF5E FULLWIDTH TILDE\n"
+            "a.txt:1:2: shift_jis: U+2212 MINUS SIGN \u2192 U+FF0D FULLWIDTH HYPHEN-MINUS\n"
+            "a.txt:1:3: shift_jis: U+525D CJK UNIFIED IDEOGRAPH-525D \u2192 U+5265 CJK UNIFIED IDEOGRAPH-5265\n"
+            "a.txt:1:6: shift_jis: U+2122 TRADE MARK SIGN (code page 932 has no look-alike)\n");
+}
+
+// A name with an escape sequence would colour the terminal of whoever
+// checks the tree; one with a line feed would split a finding in two.
+TEST_F(CheckFixCli, FileNamesAreShownSafely) {
+  WriteFile(dir_ / "evil\x1B[31mred.txt", "\u525D\n");
+  WriteFile(dir_ / "two\nlines.txt", "\u525D\n");
+  const auto r = Quornel("check --rule jisx0213-to-0208 .");
+  EXPECT_EQ(r.out.find('\x1B'), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("evil\\x1B[31mred.txt:1:1: "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("two\\x0Alines.txt:1:1: "), std::string::npos) << r.out;
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2) << r.out;
+  EXPECT_EQ(r.err.find('\x1B'), std::string::npos) << r.err;
+  // JSON carries the name as it is.
+  const auto json = Quornel("check --rule jisx0213-to-0208 --format json 'two\nlines.txt'");
+  EXPECT_NE(json.out.find("\"file\":\"two\\nlines.txt\""), std::string::npos) << json.out;
+}
+
+TEST_F(CheckFixCli, TheConfigurationChoosesRulesCodePageAndExclusions) {
+  std::filesystem::create_directories(dir_ / "docs");
+  std::filesystem::create_directories(dir_ / "vendor");
+  WriteFile(dir_ / ".quornel.toml",
+            "rules = [\"nfc\"]\nexclude = [\"vendor/**\"]\n[paths.\"docs/**\"]\nrules = [\"hankaku-kana\"]\n");
+  WriteFile(dir_ / "a.txt", "\u304B\u3099\uFF76\n");
+  WriteFile(dir_ / "docs" / "b.txt", "\u304B\u3099\uFF76\n");
+  WriteFile(dir_ / "vendor" / "c.txt", "\u304B\u3099\uFF76\n");
+  const auto r = Quornel("check .");
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out,
+            "a.txt:1:1: nfc: U+304B HIRAGANA LETTER KA + U+3099 COMBINING KATAKANA-HIRAGANA VOICED SOUND MARK "
+            "\u2192 U+304C HIRAGANA LETTER GA\n"
+            "docs/b.txt:1:3: hankaku-kana: U+FF76 HALFWIDTH KATAKANA LETTER KA \u2192 U+30AB KATAKANA LETTER KA\n");
+  EXPECT_NE(r.err.find("1 excluded by configuration"), std::string::npos) << r.err;
+  // --rule, a file named on its own, --no-config.
+  EXPECT_NE(Quornel("check --rule hankaku-kana a.txt").out.find("hankaku-kana"), std::string::npos);
+  EXPECT_EQ(Quornel("check vendor/c.txt").status, 1);
+  EXPECT_NE(Quornel("check --no-config a.txt").out.find("shift_jis"), std::string::npos);
+  // A configuration that does not parse is an error naming file, line and key.
+  WriteFile(dir_ / "docs" / ".quornel.toml", "rules = [\"nfc\"]\ncolour = true\n");
+  const auto bad = Quornel("check docs/b.txt");
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.err.find("docs/.quornel.toml:2: unknown key 'colour'"), std::string::npos) << bad.err;
+  WriteFile(dir_ / "other.toml", "codepage = 1252\nrules = [\"ansi\"]\n");
+  WriteFile(dir_ / "e.txt", "\u00E9\u0101\n");
+  EXPECT_EQ(Quornel("check --config other.toml e.txt").out,
+            "e.txt:1:2: ansi: U+0101 LATIN SMALL LETTER A WITH MACRON \u2192 U+0061 LATIN SMALL LETTER A\n");
+}
+
+// --fix writes each proposal over its place's bytes and no other byte:
+// each file here is compared, byte for byte, with the input with only
+// those bytes replaced, in the encoding the file was in.
+TEST_F(CheckFixCli, FixChangesOnlyTheBytesOfTheFindings) {
+  const std::filesystem::path tree = dir_ / "tree";
+  std::filesystem::create_directories(tree);
+  ASSERT_EQ(std::system(("git init -q '" + tree.string() + "'").c_str()), 0);
+  WriteFile(tree / ".quornel.toml", "rules = [\"shift_jis\", \"hankaku-kana\", \"nfc\"]\n");
+  // UTF-8 with a byte order mark and CRLF line ends, no line feed at the end.
+  const std::string bom = "\xEF\xBB\xBF" "a\u301Cb\r\n\u525D\r\nclean\r\n\u2122 end";
+  WriteFile(tree / "bom.txt", bom);
+  // Shift_JIS: ｶﾞ is two bytes and ガ two; EUC-JP: ｶﾞ four and ガ two.
+  std::string sjis, eucjp;
+  ASSERT_TRUE(platform::AppendWideAsMultiByte(932, u"\u65E5\u672C\u8A9E\u306E\u6587\u7AE0\u3067\u3059\u3002\uFF76\uFF9E\u3067\u3059\u3002\n", sjis));
+  ASSERT_TRUE(platform::AppendWideAsMultiByte(51932, u"\u65E5\u672C\u8A9E\u306E\u6587\u7AE0\u3067\u3059\u3002\uFF76\uFF9E\u3067\u3059\u3002\n", eucjp));
+  WriteFile(tree / "sjis.txt", sjis);
+  WriteFile(tree / "eucjp.txt", eucjp);
+  // UTF-16LE with its mark.
+  const std::string utf16("\xFF\xFE" "a\0\x1C\x30" "b\0\n\0", 10);
+  WriteFile(tree / "utf16.txt", utf16);
+
+  const auto diff = Quornel("check --diff tree");
+  EXPECT_EQ(diff.status, 1) << diff.err;
+  EXPECT_EQ(ReadFile(tree / "bom.txt"), bom) << "--diff writes nothing";
+  EXPECT_NE(diff.out.find("--- a/tree/bom.txt\n+++ b/tree/bom.txt\n@@ -1,4 +1,4 @@\n"
+                          "-\xEF\xBB\xBF" "a\u301Cb\r\n-\u525D\r\n+\xEF\xBB\xBF" "a\uFF5Eb\r\n+\u5265\r\n clean\r\n"
+                          " \u2122 end\n\\ No newline at end of file\n"),
+            std::string::npos)
+      << diff.out;
+
+  const auto fix = Quornel("check --fix tree");
+  EXPECT_EQ(fix.status, 1) << "™ has no proposal and stays: " << fix.err;
+  EXPECT_EQ(fix.out, "tree/bom.txt:4:1: shift_jis: U+2122 TRADE MARK SIGN (code page 932 has no look-alike)\n");
+  EXPECT_EQ(ReadFile(tree / "bom.txt"), "\xEF\xBB\xBF" "a\uFF5Eb\r\n\u5265\r\nclean\r\n\u2122 end");
+  const std::size_t kana = sjis.find("\xB6\xDE");
+  ASSERT_NE(kana, std::string::npos);
+  EXPECT_EQ(ReadFile(tree / "sjis.txt"), sjis.substr(0, kana) + "\x83\x4B" + sjis.substr(kana + 2));
+  const std::size_t euc = eucjp.find("\x8E\xB6\x8E\xDE");
+  ASSERT_NE(euc, std::string::npos);
+  EXPECT_EQ(ReadFile(tree / "eucjp.txt"), eucjp.substr(0, euc) + "\xA5\xAC" + eucjp.substr(euc + 4));
+  EXPECT_EQ(ReadFile(tree / "utf16.txt"), std::string("\xFF\xFE" "a\0\x5E\xFF" "b\0\n\0", 10));
+  EXPECT_NE(fix.err.find("tree/bom.txt: fixed 2 places; 1 without a proposal"), std::string::npos) << fix.err;
+
+  // Nothing left to fix: the exit status says no finding remains.
+  WriteFile(tree / "bom.txt", "\u301C\n");
+  EXPECT_EQ(Quornel("check --fix tree/bom.txt").status, 0);
+  EXPECT_EQ(ReadFile(tree / "bom.txt"), "\uFF5E\n");
+}
+
+TEST_F(CheckFixCli, FixTreatsLinksAsRunInPlaceDoes) {
+  WriteFile(dir_ / "target.txt", "\u301C\n");
+  std::filesystem::create_symlink("target.txt", dir_ / "link.txt");
+  EXPECT_EQ(Quornel("check --fix link.txt").status, 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_ / "link.txt"));
+  EXPECT_EQ(ReadFile(dir_ / "target.txt"), "\uFF5E\n");
+
+  WriteFile(dir_ / "one.txt", "\u301C\n");
+  std::filesystem::create_hard_link(dir_ / "one.txt", dir_ / "two.txt");
+  const auto r = Quornel("check --fix one.txt");
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("other hard link"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadFile(dir_ / "one.txt"), "\u301C\n");
+  EXPECT_EQ(r.out, "one.txt:1:1: shift_jis: U+301C WAVE DASH \u2192 U+FF5E FULLWIDTH TILDE\n");
+}
+
+TEST_F(CheckFixCli, AProposalTheFileCannotCarryIsLeft) {
+  WriteFile(dir_ / "latin.txt", "caf\xE9\n");
+  const auto r = Quornel("check --fix --rule nfd --input-encoding windows-1252 latin.txt");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(ReadFile(dir_ / "latin.txt"), "caf\xE9\n");
+  EXPECT_NE(r.err.find("1 whose proposal code page 1252 cannot carry"), std::string::npos) << r.err;
 }
 
 }  // namespace

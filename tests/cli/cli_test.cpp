@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "cli/cli_fixture.h"
 #include "common/files.h"
@@ -161,6 +162,165 @@ TEST_F(Cli, DemoShowsEachFilterOnTheSample) {
   for (const char* expected : {"[0] cp932", "[7] nfd", "[8] sjis-auto", "U+301C", "U+5265"}) {
     EXPECT_NE(r.out.find(expected), std::string::npos) << expected;
   }
+}
+
+// Each command's --help (and -h, and `quornel help COMMAND`) prints its
+// usage and every argument and option it takes on standard output, status 0.
+TEST_F(Cli, EachCommandsHelpNamesWhatItTakes) {
+  struct Row {
+    std::string command;  // empty: quornel itself
+    std::vector<std::string> named;
+  };
+  const Row rows[] = {
+      {"", {"--plugin PATH", "--codepage N", "--version", "-h, --help", "\n  list ", "\n  run ",
+            "\n  check ", "\n  rename ", "\n  table ", "\n  guess ", "\n  demo ", "\n  lsp ",
+            "9 sjis-replace"}},
+      {"list", {"-h, --help"}},
+      {"run", {"run [OPTIONS] FILTER [FILE...]", "-o, --output FILE", "-i, --in-place",
+               "--input-encoding E", "--output-encoding E", "--table-dir DIR", "--no-progress",
+               "9 sjis-replace"}},
+      {"check", {"check [OPTIONS] [PATH...]", "--rule R", "--format F", "--input-encoding E",
+                 "--stdin-filename NAME", "--fix", "--diff", "--config FILE", "--no-config",
+                 "spacing-marks", ".quornel.toml"}},
+      {"rename", {"rename [OPTIONS] FILTER PATH...", "--apply", "--name-encoding E"}},
+      {"table", {"--table-dir DIR"}},
+      {"guess", {"guess [FILE...]"}},
+      {"demo", {"demo [FILE]"}},
+      {"lsp", {"--stdio"}},
+  };
+  for (const Row& row : rows) {
+    const Result r = Quornel(row.command + " --help");
+    EXPECT_EQ(r.status, 0) << row.command;
+    EXPECT_EQ(r.err, "") << row.command;
+    EXPECT_EQ(r.out.rfind("usage: quornel [--plugin PATH] [--codepage N] " + row.command, 0), 0u)
+        << r.out;
+    for (const std::string& name : row.named) {
+      EXPECT_NE(r.out.find(name), std::string::npos) << row.command << ": " << name << "\n" << r.out;
+    }
+    EXPECT_EQ(Quornel(row.command + " -h").out, r.out) << row.command;
+    EXPECT_EQ(Quornel("help " + row.command).out, r.out) << row.command;
+  }
+}
+
+// A usage error ends quornel with status 2 and a message naming what is
+// wrong before anything is read or written.
+TEST_F(Cli, UsageErrorsExitTwoBeforeTouchingAFile) {
+  struct Row {
+    std::string args;
+    std::vector<std::string> said;  // each on standard error
+  };
+  const Row rows[] = {
+      {"", {"usage: quornel", "commands:"}},  // no command: the usage
+      {"frobnicate a.txt", {"quornel: unknown command frobnicate", "quornel --help"}},
+      {"run 0 a.txt --frob", {"quornel: run: unknown option --frob", "quornel run --help"}},
+      {"--frob check a.txt", {"unknown option --frob"}},
+      {"list a.txt", {"quornel: list: unexpected argument a.txt"}},
+      {"demo a.txt a.txt", {"quornel: demo: unexpected argument a.txt"}},
+      {"run 0 a.txt -o", {"quornel: run: -o needs a value"}},
+      {"check a.txt --rule", {"quornel: check: --rule needs a value"}},
+      {"run 0 a.txt --plugin", {"--plugin needs a value"}},
+      {"run", {"quornel: run: FILTER is required"}},
+      {"rename nfc", {"quornel: rename: PATH is required"}},
+      {"run 0 -i -o out.txt a.txt", {"quornel: run: ", "--in-place", "--output"}},
+      {"check --fix --diff a.txt", {"quornel: check: ", "--fix", "--diff"}},
+      {"check --config a.toml --no-config a.txt", {"quornel: check: ", "--config", "--no-config"}},
+      {"--codepage x run 0 -i a.txt", {"--codepage needs a code page number such as 932"}},
+      {"check --format xml --fix a.txt", {"unknown format xml"}},
+      // Every value given is checked, not only the last one, which counts.
+      {"run 0 --input-encoding latin0 --input-encoding utf-8 -i a.txt", {"unknown encoding latin0"}},
+  };
+  WriteFile(dir_ / "a.txt", "剝\n");
+  for (const Row& row : rows) {
+    const Result r = Quornel(row.args);
+    EXPECT_EQ(r.status, 2) << row.args;
+    EXPECT_EQ(r.out, "") << row.args;
+    for (const std::string& said : row.said) {
+      EXPECT_NE(r.err.find(said), std::string::npos) << row.args << ": " << said << "\n" << r.err;
+    }
+    EXPECT_EQ(ReadFile(dir_ / "a.txt"), "剝\n") << row.args;
+    EXPECT_FALSE(fs::exists(dir_ / "out.txt")) << row.args;
+  }
+}
+
+// Where words may stand: --plugin and --codepage after the command, a file
+// named like a command, one beginning with - after --, a value given twice
+// (the last counts).
+TEST_F(Cli, WordsAreReadWhereverTheyStand) {
+  for (const char* name : {"list", "check", "-x.txt"}) WriteFile(dir_ / name, "か\xE3\x82\x99\n");
+  struct Row {
+    std::string args;
+    std::string input;
+    std::string expected;
+  };
+  const Row rows[] = {
+      {"run nfc list", "", "が\n"},
+      {"run nfc list check", "", "が\nが\n"},
+      {"run nfc -- -x.txt", "", "が\n"},
+      {"run 8 --output-encoding ansi --codepage 1252", "é€\n", "\xE9\x80\n"},
+      {"run nfc --output-encoding utf-16be --output-encoding utf-8 list", "", "が\n"},
+      {"run nfc --input-encoding utf-16le --input-encoding auto list", "", "が\n"},
+  };
+  for (const Row& row : rows) {
+    const Result r = Quornel(row.args, row.input);
+    EXPECT_EQ(r.status, 0) << row.args << ": " << r.err;
+    EXPECT_EQ(r.out, row.expected) << row.args;
+  }
+  const Result plugin = Quornel("run nfc list --plugin ./nowhere.so");
+  EXPECT_EQ(plugin.status, 1);
+  EXPECT_NE(plugin.err.find("cannot load the plug-in ./nowhere.so"), std::string::npos) << plugin.err;
+}
+
+// check's options reach it: the configuration found, given or refused,
+// --codepage over the configuration's, --diff writing nothing, --fix writing.
+TEST_F(Cli, CheckOptionsChooseTheConfigurationAndWhatIsWritten) {
+  WriteFile(dir_ / ".quornel.toml", "rules = [\"ansi\"]\ncodepage = 1252\n");
+  WriteFile(dir_ / "other.toml", "rules = [\"jisx0213-to-0208\"]\n");
+  WriteFile(dir_ / "a.txt", "剝\n");
+  struct Row {
+    std::string args;
+    std::string said;  // on standard output
+    std::string after;  // a.txt afterwards
+  };
+  const Row rows[] = {
+      {"check a.txt", "a.txt:1:1: ansi: U+525D", "剝\n"},
+      {"check a.txt --codepage 932", "(code page 932 has", "剝\n"},
+      {"check --no-config a.txt", "a.txt:1:1: shift_jis: U+525D", "剝\n"},
+      {"check --config other.toml a.txt", "a.txt:1:1: jisx0213-to-0208: U+525D", "剝\n"},
+      {"check --config other.toml --diff a.txt", "-剝\n+剥\n", "剝\n"},
+      {"check --config other.toml --fix a.txt", "", "剥\n"},
+  };
+  for (const Row& row : rows) {
+    const Result r = Quornel(row.args);
+    EXPECT_NE(r.status, 2) << row.args << ": " << r.err;
+    EXPECT_NE(r.out.find(row.said), std::string::npos) << row.args << ": " << r.out;
+    EXPECT_EQ(ReadFile(dir_ / "a.txt"), row.after) << row.args;
+  }
+  const Result missing = Quornel("check --config nowhere.toml a.txt");
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_NE(missing.err.find("nowhere.toml"), std::string::npos) << missing.err;
+}
+
+// lsp serves on standard input and output: initialize is answered with the
+// server's capabilities, shutdown then exit ends it with status 0; input
+// that ends before exit, with status 1.
+TEST_F(Cli, LspAnswersOnStandardInputAndOutput) {
+  std::string input;
+  for (const std::string message : {
+           R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"capabilities":{}}})",
+           R"({"jsonrpc":"2.0","id":2,"method":"shutdown"})",
+           R"({"jsonrpc":"2.0","method":"exit"})",
+       }) {
+    input += "Content-Length: " + std::to_string(message.size()) + "\r\n\r\n" + message;
+  }
+  const Result r = Quornel("lsp --stdio", input);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find(R"("id":1)"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(R"("capabilities")"), std::string::npos) << r.out;
+  EXPECT_EQ(Quornel("lsp", input.substr(0, input.find("Content-Length", 1))).status, 1);
+  const Result plugin = Quornel("--plugin ./nowhere.so lsp", input);
+  EXPECT_EQ(plugin.status, 1);
+  EXPECT_EQ(plugin.out, "");
+  EXPECT_NE(plugin.err.find("cannot load the plug-in ./nowhere.so"), std::string::npos) << plugin.err;
 }
 
 }  // namespace

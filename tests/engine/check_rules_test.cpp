@@ -5,11 +5,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "engine/check/check_report.h"
 #include "engine/check/check_rules.h"
+#include "engine/codec/encoding_names.h"
+#include "engine/codec/text_codec.h"
+#include "engine/codec/text_convert.h"
+#include "engine/filters/lookalikes.h"
 #include "engine/filters/plugin_host.h"
 #include "engine/loaded_plugin.h"
 
@@ -122,6 +128,145 @@ TEST_F(CheckRulesTest, UnknownRulesAreRefusedByName) {
   std::string error;
   EXPECT_EQ(CheckRules::Make({"cp932", "sjis-replace"}, *plugin_, 932, error), nullptr);
   EXPECT_NE(error.find("unknown rule 'sjis-replace'"), std::string::npos) << error;
+}
+
+// Every code point as one text (U+0000 included: Scan reads it as any
+// other), each a finding of its own under a point rule.
+std::u16string EveryCodePoint() {
+  std::u16string text;
+  for (char32_t c = 0; c < 0x110000; ++c) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    if (c >= 0x10000) {
+      text += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+      text += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      text += static_cast<char16_t>(c);
+    }
+  }
+  return text;
+}
+
+// JIS X 0213:2004 (both planes) with JIS X 0201, and no more: not the JIS X
+// 0212 characters an EUC-JIS-2004 encoder would also take.
+TEST_F(CheckRulesTest, JisCharsetIsJisX0213AndJisX0201Only) {
+  const auto rules = Rules({"jis-charset"});
+  const std::u16string every = EveryCodePoint();
+  std::vector<CheckFinding> findings;
+  rules->Scan(every, findings);
+  std::set<char32_t> flagged;
+  for (const CheckFinding& f : findings) {
+    char32_t c = every[f.begin];
+    if (f.end - f.begin == 2) c = 0x10000 + ((c - 0xD800) << 10) + (every[f.begin + 1] - 0xDC00);
+    flagged.insert(c);
+  }
+  EXPECT_EQ(0x110000 - 0x800 - flagged.size(), 11400u) << "members";
+  const struct {
+    char32_t c;
+    bool member;
+    const char* why;
+  } cases[] = {
+      {U'A', true, "ASCII"},
+      {0x00A5, true, "JIS X 0201 Roman: yen sign"},
+      {0x203E, true, "JIS X 0201 Roman: overline"},
+      {0xFF76, true, "JIS X 0201 katakana"},
+      {0x2014, true, "1-1-29 as the standard maps it"},
+      {0x2015, true, "1-1-29 as Python's codecs map it"},
+      {0x525D, true, "plane 1 kanji"},
+      {0x20B9F, true, "plane 1, beyond the BMP"},
+      {0x4E02, true, "plane 2 kanji"},
+      {0x20089, true, "plane 2, beyond the BMP"},
+      {0x2122, false, "JIS X 0212 only: trade mark sign"},
+      {0x010A, false, "JIS X 0212 only: C with dot above"},
+      {0xAC00, false, "Hangul"},
+      {0x1F600, false, "emoji"},
+      {0x3099, false, "a combining mark alone"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(flagged.count(c.c) == 0, c.member) << c.why;
+}
+
+TEST_F(CheckRulesTest, SpacingMarksAfterAKanaWithAVoicedForm) {
+  const auto rules = Rules({"spacing-marks"});
+  const struct {
+    std::u16string text;
+    std::optional<std::u16string> proposal;  // for the whole text
+  } cases[] = {
+      {u"\u30AB\u309B", u"\u30AC"},  // カ゛ → ガ
+      {u"\u304B\u309B", u"\u304C"},  // か゛ → が
+      {u"\u306F\u309C", u"\u3071"},  // は゜ → ぱ
+      {u"\u30A6\u309B", u"\u30F4"},  // ウ゛ → ヴ
+      {u"\u3042\u309B", std::nullopt},  // あ has no voiced form
+      {u"\u304B\u309C", std::nullopt},  // nor か a semi-voiced one
+      {u"\uFF76\u309B", std::nullopt},  // half-width ｶ: hankaku-kana's
+      {u"\u309B", std::nullopt},        // a mark alone
+      {u"\u304B\u3099", std::nullopt},  // the combining mark: nfc's
+  };
+  for (const auto& c : cases) {
+    std::vector<CheckFinding> findings;
+    rules->Scan(c.text, findings);
+    if (!c.proposal) {
+      EXPECT_TRUE(findings.empty()) << findings.size();
+      continue;
+    }
+    ASSERT_EQ(findings.size(), 1u);
+    EXPECT_EQ(findings[0].begin, 0u);
+    EXPECT_EQ(findings[0].end, c.text.size());
+    EXPECT_EQ(findings[0].replacement, c.proposal);
+  }
+}
+
+// shift_jis proposes, for each character the code page cannot carry, what
+// the look-alike encoder writes for it: one definition, tried here on every
+// character of the BMP that the rule flags.
+TEST_F(CheckRulesTest, ShiftJisProposesWhatTheLookalikeEncoderWrites) {
+  const auto rules = Rules({"shift_jis"});
+  std::u16string bmp;
+  for (char32_t c = 1; c < 0x10000; ++c) {
+    if (c < 0xD800 || c > 0xDFFF) bmp += static_cast<char16_t>(c);
+  }
+  std::vector<CheckFinding> findings;
+  rules->Scan(bmp, findings);
+  ASSERT_GT(findings.size(), 40000u);
+  Lookalikes lookalikes(*plugin_);
+  TextEncoder encoder({Encoding::CodePage, 932}, EncodeErrors::kLookalike,
+                      [&](std::u16string_view c) { return lookalikes.For(c, Lookalikes::kTowardCp932); });
+  std::size_t proposed = 0;
+  for (const CheckFinding& f : findings) {
+    const std::u16string_view character = std::u16string_view(bmp).substr(f.begin, f.end - f.begin);
+    std::string bytes;
+    CodecFault fault;
+    ASSERT_TRUE(encoder.Encode(character, true, bytes, fault));
+    std::u16string written;
+    Decoder decoder(Encoding::CodePage, 932, true);
+    std::string error;
+    ASSERT_TRUE(decoder.Feed(bytes, written, error) && decoder.Finish(written, error)) << error;
+    EXPECT_NE(written, character);
+    if (f.replacement) {
+      ++proposed;
+      EXPECT_EQ(*f.replacement, written) << "U+" << std::hex << static_cast<unsigned>(character[0]);
+    } else {
+      EXPECT_EQ(written, u"?") << "U+" << std::hex << static_cast<unsigned>(character[0]);
+    }
+  }
+  EXPECT_GT(proposed, 50u) << "look-alikes and best fits both tried";
+}
+
+TEST_F(CheckRulesTest, TheMostSpecificFixSpeaksForAPlace) {
+  const auto rules = Rules({"cp932", "jisx0213-to-0208", "ansi", "nfc", "jis-charset"});
+  // 剝; 〜 (only ansi, nothing to propose); a decomposed が (nfc proposes,
+  // ansi and jis-charset flag the mark inside it); plain text.
+  const std::u16string text = u"\u525D \u301C \u304B\u3099 a";
+  std::vector<CheckFinding> findings;
+  rules->Scan(text, findings);
+  const std::vector<LocatedFinding> located = Locate(text, findings, rules->Names());
+  std::vector<std::string> spoken;
+  for (const LocatedFinding& f : located) {
+    if (!f.speaks) continue;
+    std::string line = std::to_string(f.column) + " " + f.rule;
+    for (const std::string& other : f.also) line += " " + other;
+    spoken.push_back(line);
+  }
+  EXPECT_EQ(spoken, (std::vector<std::string>{"1 jisx0213-to-0208 cp932 ansi", "3 ansi", "5 nfc ansi jis-charset"}));
+  EXPECT_EQ(located.size(), 7u) << "every rule's finding is kept for the machine-readable formats";
 }
 
 TEST(JisCharsetGenerator, CommittedTableIsCurrent) {

@@ -1,0 +1,270 @@
+#include "engine/check/check_config.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <sstream>
+#include <system_error>
+
+#include <fnmatch.h>
+
+// toml++ as headers only (no program depends on its shared library), and
+// reporting errors by value: nothing here throws.
+#define TOML_HEADER_ONLY 1
+#define TOML_EXCEPTIONS 0
+#include <toml++/toml.h>
+
+#include "engine/check/check_rules.h"
+
+namespace quornel::engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kFileName = ".quornel.toml";
+
+std::string Where(const fs::path& file, const toml::source_region& source) {
+  return file.string() + ":" + std::to_string(source.begin.line) + ": ";
+}
+
+// A list of strings, or an error naming the key.
+bool Strings(const toml::node& node, const fs::path& file, std::string_view key, std::vector<std::string>& out,
+             std::string& error) {
+  const toml::array* array = node.as_array();
+  if (array == nullptr) {
+    error = Where(file, node.source()) + "'" + std::string(key) + "' must be a list of strings";
+    return false;
+  }
+  out.clear();
+  for (const toml::node& item : *array) {
+    const auto text = item.value<std::string>();
+    if (!text || !item.is_string()) {
+      error = Where(file, item.source()) + "'" + std::string(key) + "' must be a list of strings";
+      return false;
+    }
+    out.push_back(*text);
+  }
+  return true;
+}
+
+bool RuleList(const toml::node& node, const fs::path& file, std::string_view key, std::vector<std::string>& out,
+              std::string& error) {
+  if (!Strings(node, file, key, out, error)) return false;
+  const std::vector<std::string> known = CheckRuleNames();
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (std::find(known.begin(), known.end(), out[i]) == known.end()) {
+      error = Where(file, (*node.as_array())[i].source()) + "unknown rule '" + out[i] + "' in '" + std::string(key) +
+              "' (rules: ";
+      for (std::size_t k = 0; k < known.size(); ++k) error += (k ? ", " : "") + known[k];
+      error += ")";
+      return false;
+    }
+  }
+  return true;
+}
+
+// The path of `path` below `directory`, '/'-separated; none outside it.
+std::optional<std::string> RelativeTo(const fs::path& directory, const fs::path& path) {
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(path, ec).lexically_normal();
+  if (ec) return std::nullopt;
+  const fs::path relative = absolute.lexically_relative(directory);
+  if (relative.empty() || relative == "." || *relative.begin() == "..") return std::nullopt;
+  return relative.generic_string();
+}
+
+std::vector<std::string_view> Names(std::string_view path) {
+  std::vector<std::string_view> names;
+  for (std::size_t at = 0;;) {
+    const std::size_t slash = path.find('/', at);
+    names.push_back(path.substr(at, slash - at));
+    if (slash == std::string_view::npos) return names;
+    at = slash + 1;
+  }
+}
+
+// Whether the glob's names from `g` on match the path's from `p` on: `**`
+// takes any number of names, every other glob name one name (fnmatch: `*`,
+// `?` and `[...]`).
+bool MatchNames(const std::vector<std::string_view>& glob, std::size_t g, const std::vector<std::string_view>& path,
+                std::size_t p) {
+  if (g == glob.size()) return p == path.size();
+  if (glob[g] == "**") {
+    // A trailing `**` is what is in the folder, at least one name.
+    const std::size_t least = g + 1 == glob.size() ? 1 : 0;
+    for (std::size_t from = p + least; from <= path.size(); ++from) {
+      if (MatchNames(glob, g + 1, path, from)) return true;
+    }
+    return false;
+  }
+  if (p == path.size()) return false;
+  const std::string pattern(glob[g]);
+  const std::string name(path[p]);
+  return ::fnmatch(pattern.c_str(), name.c_str(), 0) == 0 && MatchNames(glob, g + 1, path, p + 1);
+}
+
+bool Match(std::string_view glob, std::string_view path) { return MatchNames(Names(glob), 0, Names(path), 0); }
+
+}  // namespace
+
+std::optional<CheckSeverity> ParseCheckSeverity(std::string_view name) {
+  if (name == "error") return CheckSeverity::Error;
+  if (name == "warning") return CheckSeverity::Warning;
+  if (name == "information" || name == "info") return CheckSeverity::Information;
+  if (name == "hint") return CheckSeverity::Hint;
+  return std::nullopt;
+}
+
+bool GlobMatches(std::string_view glob, std::string_view path) {
+  if (glob.empty()) return false;
+  if (glob.back() == '/') {
+    // "docs/" is the folder and all in it.
+    const std::string all = std::string(glob) + "**";
+    return GlobMatches(all, path);
+  }
+  if (glob.front() == '/') return Match(glob.substr(1), path);
+  if (glob.find('/') != std::string_view::npos) return Match(glob, path);
+  // A glob of one name matches that name at any depth.
+  for (std::size_t at = 0;; ++at) {
+    if (Match(glob, path.substr(at))) return true;
+    at = path.find('/', at);
+    if (at == std::string_view::npos) return false;
+  }
+}
+
+std::optional<std::vector<std::string>> CheckConfig::RulesFor(const fs::path& path) const {
+  if (const std::optional<std::string> relative = RelativeTo(directory, path)) {
+    for (const PathRules& p : paths) {
+      if (GlobMatches(p.glob, *relative)) return p.rules;
+    }
+  }
+  return rules;
+}
+
+bool CheckConfig::Excludes(const fs::path& path, bool folder) const {
+  const std::optional<std::string> relative = RelativeTo(directory, path);
+  if (!relative) return false;
+  for (const std::string& glob : exclude) {
+    if (GlobMatches(glob, *relative)) return true;
+    if (folder && glob.size() > 3 && glob.substr(glob.size() - 3) == "/**" &&
+        GlobMatches(glob.substr(0, glob.size() - 3), *relative)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool ParseCheckConfig(std::string_view text, const fs::path& file, CheckConfig& config, std::string& error) {
+  config = CheckConfig();
+  std::error_code ec;
+  config.file = file;
+  config.directory = fs::absolute(file, ec).lexically_normal().parent_path();
+  toml::parse_result parsed = toml::parse(text, file.string());
+  if (!parsed) {
+    const toml::parse_error& e = parsed.error();
+    error = Where(file, e.source()) + std::string(e.description());
+    return false;
+  }
+  const toml::table& table = parsed.table();
+  for (const auto& [key, node] : table) {
+    const std::string_view name = key.str();
+    if (name == "rules") {
+      std::vector<std::string> rules;
+      if (!RuleList(node, file, name, rules, error)) return false;
+      config.rules = std::move(rules);
+    } else if (name == "codepage") {
+      const std::optional<std::int64_t> number = node.value<std::int64_t>();
+      if (!node.is_integer() || !number || *number <= 0 || *number > 65535) {
+        error = Where(file, node.source()) + "'codepage' must be a code page number (932, 1252, ...)";
+        return false;
+      }
+      config.codePage = static_cast<std::uint32_t>(*number);
+    } else if (name == "severity") {
+      const std::optional<std::string> word = node.value<std::string>();
+      const std::optional<CheckSeverity> severity = word && node.is_string() ? ParseCheckSeverity(*word) : std::nullopt;
+      if (!severity) {
+        error = Where(file, node.source()) + "'severity' must be \"error\", \"warning\", \"information\" or \"hint\"";
+        return false;
+      }
+      config.severity = severity;
+    } else if (name == "exclude") {
+      if (!Strings(node, file, name, config.exclude, error)) return false;
+    } else if (name == "paths") {
+      const toml::table* globs = node.as_table();
+      if (globs == nullptr) {
+        error = Where(file, node.source()) + "'paths' must be a table of globs, as [paths.\"docs/**\"]";
+        return false;
+      }
+      for (const auto& [glob, rulesTable] : *globs) {
+        const toml::table* own = rulesTable.as_table();
+        if (own == nullptr) {
+          error = Where(file, rulesTable.source()) + "'paths.\"" + std::string(glob.str()) +
+                  "\"' must be a table with 'rules'";
+          return false;
+        }
+        CheckConfig::PathRules entry;
+        entry.glob = std::string(glob.str());
+        bool hasRules = false;
+        for (const auto& [ownKey, ownNode] : *own) {
+          if (ownKey.str() != "rules") {
+            error = Where(file, ownKey.source()) + "unknown key '" + std::string(ownKey.str()) + "' in [paths.\"" +
+                    entry.glob + "\"] (keys: rules)";
+            return false;
+          }
+          if (!RuleList(ownNode, file, "rules", entry.rules, error)) return false;
+          hasRules = true;
+        }
+        if (!hasRules) {
+          error = Where(file, rulesTable.source()) + "[paths.\"" + entry.glob + "\"] has no 'rules'";
+          return false;
+        }
+        config.paths.push_back(std::move(entry));
+      }
+    } else {
+      error = Where(file, key.source()) + "unknown key '" + std::string(name) +
+              "' (keys: rules, codepage, severity, exclude, paths)";
+      return false;
+    }
+  }
+  // toml++ iterates a table in key order; the first glob that matches is
+  // the one written first.
+  std::stable_sort(config.paths.begin(), config.paths.end(), [&](const auto& a, const auto& b) {
+    const toml::node* na = table["paths"][a.glob].node();
+    const toml::node* nb = table["paths"][b.glob].node();
+    const auto line = [](const toml::node* n) { return n ? n->source().begin.line : 0u; };
+    return line(na) < line(nb);
+  });
+  return true;
+}
+
+bool LoadCheckConfig(const fs::path& file, CheckConfig& config, std::string& error) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    error = file.string() + ": cannot be read";
+    return false;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) {
+    error = file.string() + ": cannot be read";
+    return false;
+  }
+  return ParseCheckConfig(text.str(), file, config, error);
+}
+
+bool FindCheckConfig(const fs::path& path, CheckConfig& config, std::string& error) {
+  config = CheckConfig();
+  std::error_code ec;
+  fs::path folder = fs::absolute(path, ec).lexically_normal();
+  if (ec) return true;
+  if (!fs::is_directory(folder, ec)) folder = folder.parent_path();
+  for (;;) {
+    const fs::path candidate = folder / kFileName;
+    if (fs::is_regular_file(candidate, ec)) return LoadCheckConfig(candidate, config, error);
+    if (!folder.has_relative_path()) return true;  // the root
+    folder = folder.parent_path();
+  }
+}
+
+}  // namespace quornel::engine

@@ -1,0 +1,184 @@
+#include "lsp/diagnostics.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/check/check_report.h"
+#include "platform/unicode_text.h"
+
+namespace quornel::lsp {
+namespace {
+
+using nlohmann::json;
+
+// Messages kept at most; a document of more distinct findings than this
+// starts the store over.
+constexpr std::size_t kMaxMessages = 1 << 14;
+
+std::u32string CodePoints(std::u16string_view text) {
+  std::u32string out;
+  platform::ForEachCodePoint(text, [&out](char32_t c, bool) { out += c; });
+  return out;
+}
+
+json PositionJson(Position p) { return json{{"line", p.line}, {"character", p.character}}; }
+
+void AppendNumber(std::string& out, std::size_t n) {
+  char buffer[24];
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, n);
+  out.append(buffer, end);
+}
+
+void AppendPosition(std::string& out, Position p) {
+  out += "{\"line\":";
+  AppendNumber(out, p.line);
+  out += ",\"character\":";
+  AppendNumber(out, p.character);
+  out += '}';
+}
+
+void AppendUnits(std::string& key, std::u16string_view units) {
+  key.append(reinterpret_cast<const char*>(units.data()), units.size() * sizeof(char16_t));
+}
+
+}  // namespace
+
+std::size_t CheckedText::Begin(const engine::FindingPlace& place) const {
+  std::size_t begin = findings[place.speaker].begin;
+  for (const std::size_t other : place.others) begin = std::min(begin, findings[other].begin);
+  return begin;
+}
+
+std::size_t CheckedText::End(const engine::FindingPlace& place) const {
+  std::size_t end = findings[place.speaker].end;
+  for (const std::size_t other : place.others) end = std::max(end, findings[other].end);
+  return end;
+}
+
+CheckedText CheckText(std::shared_ptr<const engine::CheckRules> rules, std::u16string_view text) {
+  CheckedText checked;
+  checked.rules = std::move(rules);
+  checked.rules->Scan(text, checked.findings);
+  checked.places = engine::GroupByPlace(checked.findings, checked.rules->Names());
+  return checked;
+}
+
+json RangeJson(Position start, Position end) { return json{{"start", PositionJson(start)}, {"end", PositionJson(end)}}; }
+
+int SeverityNumber(engine::CheckSeverity severity) {
+  switch (severity) {
+    case engine::CheckSeverity::Error:
+      return 1;
+    case engine::CheckSeverity::Information:
+      return 3;
+    case engine::CheckSeverity::Hint:
+      return 4;
+    case engine::CheckSeverity::Warning:
+      break;
+  }
+  return 2;
+}
+
+const std::string& DiagnosticWriter::Message(std::u16string_view text, const CheckedText& checked,
+                                             const engine::FindingPlace& place, std::uint32_t codePage) {
+  const engine::CheckFinding& speaker = checked.findings[place.speaker];
+  const std::vector<std::string>& names = checked.rules->Names();
+  const std::u16string_view found = text.substr(speaker.begin, speaker.end - speaker.begin);
+  // What the message depends on: the code page, the rules, the characters
+  // and the proposal.
+  key_.assign(reinterpret_cast<const char*>(&codePage), sizeof codePage);
+  key_ += names[speaker.rule];
+  key_ += '\0';
+  for (const std::size_t other : place.others) {
+    key_ += names[checked.findings[other].rule];
+    key_ += '\0';
+  }
+  key_ += '\0';
+  AppendUnits(key_, found);
+  if (speaker.replacement) {
+    key_ += '\0';
+    AppendUnits(key_, *speaker.replacement);
+  }
+  if (const auto known = messages_.find(key_); known != messages_.end()) return known->second;
+
+  engine::LocatedFinding located;
+  located.rule = names[speaker.rule];
+  located.found = CodePoints(found);
+  if (speaker.replacement) located.replacement = CodePoints(*speaker.replacement);
+  std::string message = engine::Describe(located, codePage);
+  std::vector<std::string> also;
+  for (const std::size_t other : place.others) {
+    const std::string& rule = names[checked.findings[other].rule];
+    if (rule != located.rule && std::find(also.begin(), also.end(), rule) == also.end()) also.push_back(rule);
+  }
+  if (!also.empty()) {
+    message += " [also: ";
+    for (std::size_t i = 0; i < also.size(); ++i) message += (i ? ", " : "") + also[i];
+    message += "]";
+  }
+  if (messages_.size() >= kMaxMessages) messages_.clear();
+  return messages_.emplace(key_, std::move(message)).first->second;
+}
+
+void DiagnosticWriter::Append(std::string& out, std::u16string_view text, const CheckedText& checked,
+                              const engine::FindingPlace& place, PositionFinder& finder,
+                              engine::CheckSeverity severity, std::uint32_t codePage) {
+  // The members in the order nlohmann writes them (by name), so the
+  // diagnostics a code action names read the same as those published.
+  out += "{\"code\":";
+  AppendJsonString(out, checked.rules->Names()[checked.findings[place.speaker].rule]);
+  out += ",\"message\":";
+  AppendJsonString(out, Message(text, checked, place, codePage));
+  out += ",\"range\":{\"end\":";
+  const Position start = finder.At(checked.Begin(place));
+  const Position end = finder.At(checked.End(place));
+  AppendPosition(out, end);
+  out += ",\"start\":";
+  AppendPosition(out, start);
+  out += "},\"severity\":";
+  AppendNumber(out, static_cast<std::size_t>(SeverityNumber(severity)));
+  out += ",\"source\":\"quornel\"}";
+}
+
+void DiagnosticWriter::AppendAll(std::string& out, const TextDocument& document, const CheckedText& checked,
+                                 PositionEncoding encoding, engine::CheckSeverity severity, std::uint32_t codePage) {
+  PositionFinder finder(document.Text(), document.Lines(), encoding);
+  out += '[';
+  for (std::size_t i = 0; i < checked.places.size(); ++i) {
+    if (i != 0) out += ',';
+    Append(out, document.Text(), checked, checked.places[i], finder, severity, codePage);
+  }
+  out += ']';
+}
+
+json ProblemDiagnostic(const std::string& message) {
+  return json{{"range", RangeJson({0, 0}, {0, 0})},
+              {"severity", SeverityNumber(engine::CheckSeverity::Error)},
+              {"source", "quornel"},
+              {"code", "configuration"},
+              {"message", message}};
+}
+
+void AppendJsonString(std::string& out, std::string_view text) {
+  out += '"';
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += ch;
+    } else if (c < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+      out += escaped;
+    } else {
+      out += ch;
+    }
+  }
+  out += '"';
+}
+
+}  // namespace quornel::lsp

@@ -1,0 +1,37 @@
+// Built check rules, kept per (rule list, code page): building them asks
+// the plug-in about every code point and takes a good part of a second,
+// where scanning a document with them takes milliseconds.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/check/check_rules.h"
+#include "engine/filters/plugin_host.h"
+
+namespace quornel::lsp {
+
+class RulesCache {
+ public:
+  explicit RulesCache(engine::PluginHost& plugin) : plugin_(plugin) {}
+
+  // The rules, built on first use; null with the reason (an unknown rule, a
+  // code page the platform lacks) when they cannot be built, which is
+  // remembered too. Call from one thread only: the plug-in serves one.
+  std::shared_ptr<const engine::CheckRules> Get(const std::vector<std::string>& names, std::uint32_t codePage,
+                                                std::string& error);
+
+ private:
+  struct Built {
+    std::shared_ptr<const engine::CheckRules> rules;
+    std::string error;
+  };
+  engine::PluginHost& plugin_;
+  std::map<std::pair<std::vector<std::string>, std::uint32_t>, Built> built_;
+};
+
+}  // namespace quornel::lsp
