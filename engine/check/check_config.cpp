@@ -1,6 +1,7 @@
 #include "engine/check/check_config.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -106,6 +107,120 @@ bool MatchNames(const std::vector<std::string_view>& glob, std::size_t g, const 
 
 bool Match(std::string_view glob, std::string_view path) { return MatchNames(Names(glob), 0, Names(path), 0); }
 
+// toml++ 3.3 asks whether a character is whitespace through a table that
+// ends in __builtin_unreachable() for most characters outside ASCII (é,
+// U+FB66-U+FEFE, ...), and it asks wherever whitespace may stand (between
+// tokens, after a line-ending backslash in a multi-line string): undefined
+// behaviour on a configuration file anyone may have put in a repository.
+// So it is only ever given ASCII: TOML allows other characters only in
+// strings and comments, and every string becomes a basic string with such
+// characters as \u escapes (a literal one with its backslashes and quotes
+// escaped too), which means the same; comments lose them. Lines stay where
+// they were. False with "LINE: message" on a character TOML allows nowhere
+// else, or bytes that are not UTF-8.
+bool AsciiToml(std::string_view text, std::string& out, std::string& error) {
+  enum class State { kCode, kComment, kBasic, kMultiBasic, kLiteral, kMultiLiteral } state = State::kCode;
+  out.clear();
+  out.reserve(text.size());
+  std::size_t line = 1;
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  const auto quotes = [&](std::size_t at, char q) {
+    std::size_t n = 0;
+    while (at + n < text.size() && text[at + n] == q) ++n;
+    return n;
+  };
+  for (std::size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte >= 0x80) {
+      // One UTF-8 character, whole and shortest.
+      const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 0;
+      char32_t c = length == 4 ? byte & 0x07 : length == 3 ? byte & 0x0F : byte & 0x1F;
+      bool valid = length != 0 && i + length <= text.size();
+      for (std::size_t k = 1; valid && k < length; ++k) {
+        const auto next = static_cast<unsigned char>(text[i + k]);
+        valid = (next & 0xC0) == 0x80;
+        c = c << 6 | (next & 0x3F);
+      }
+      valid = valid && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF) &&
+              c >= (length == 2 ? 0x80u : length == 3 ? 0x800u : 0x10000u);
+      if (!valid) {
+        error = std::to_string(line) + ": bytes that are not UTF-8";
+        return false;
+      }
+      if (state == State::kCode) {
+        error = std::to_string(line) + ": a character other than ASCII outside a string or comment";
+        return false;
+      }
+      if (state != State::kComment) {
+        char escape[16];
+        std::snprintf(escape, sizeof escape, c > 0xFFFF ? "\\U%08X" : "\\u%04X", static_cast<unsigned>(c));
+        out += escape;
+      }
+      i += length;
+      continue;
+    }
+    const char c = text[i];
+    if (c == '\n') ++line;
+    switch (state) {
+      case State::kCode:
+        if (c == '#') {
+          state = State::kComment;
+        } else if (c == '"' || c == '\'') {
+          const bool multi = quotes(i, c) >= 3;
+          state = c == '"' ? (multi ? State::kMultiBasic : State::kBasic)
+                           : (multi ? State::kMultiLiteral : State::kLiteral);
+          out += multi ? "\"\"\"" : "\"";
+          i += multi ? 3 : 1;
+          continue;
+        }
+        out += c;
+        break;
+      case State::kComment:
+        if (c == '\n') state = State::kCode;
+        out += c;
+        break;
+      case State::kBasic:
+      case State::kMultiBasic:
+        if (c == '\\' && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80) {
+          error = std::to_string(line) + ": an escape sequence TOML does not have";
+          return false;
+        }
+        if (c == '\\' && i + 1 < text.size()) {
+          if (text[i + 1] == '\n') ++line;
+          out.append(text.substr(i, 2));
+          i += 2;
+          continue;
+        }
+        if (c == '"' && state == State::kBasic) state = State::kCode;
+        if (c == '"' && state == State::kMultiBasic && quotes(i, '"') >= 3) {
+          // Up to two quotes of the string's own may stand before the end.
+          const std::size_t n = std::min<std::size_t>(quotes(i, '"'), 5);
+          out.append(n, '"');
+          i += n;
+          state = State::kCode;
+          continue;
+        }
+        out += c;
+        break;
+      case State::kLiteral:
+      case State::kMultiLiteral:
+        if (c == '\'' && (state == State::kLiteral || quotes(i, '\'') >= 3)) {
+          const std::size_t n = state == State::kLiteral ? 1 : std::min<std::size_t>(quotes(i, '\''), 5);
+          out.append(n - (state == State::kLiteral ? 1 : 3), '\'');
+          out += state == State::kLiteral ? "\"" : "\"\"\"";
+          i += n;
+          state = State::kCode;
+          continue;
+        }
+        if (c == '\\' || c == '"') out += '\\';
+        out += c;
+        break;
+    }
+    ++i;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::optional<CheckSeverity> ParseCheckSeverity(std::string_view name) {
@@ -160,7 +275,12 @@ bool ParseCheckConfig(std::string_view text, const fs::path& file, CheckConfig& 
   std::error_code ec;
   config.file = file;
   config.directory = fs::absolute(file, ec).lexically_normal().parent_path();
-  toml::parse_result parsed = toml::parse(text, file.string());
+  std::string ascii;
+  if (!AsciiToml(text, ascii, error)) {
+    error = file.string() + ":" + error;
+    return false;
+  }
+  toml::parse_result parsed = toml::parse(ascii, file.string());
   if (!parsed) {
     const toml::parse_error& e = parsed.error();
     error = Where(file, e.source()) + std::string(e.description());

@@ -71,6 +71,39 @@ TEST(CheckConfig, MistakesNameTheFileLineAndKey) {
   }
 }
 
+// Text other than ASCII in every kind of string and in comments reads as
+// written; elsewhere, where TOML allows none, it is refused without being
+// handed to the TOML reader (whose whitespace test is undefined for it).
+TEST(CheckConfig, TextOtherThanAsciiInStringsAndComments) {
+  const std::string text =
+      "\xEF\xBB\xBF# \u8A2D\u5B9A \uFEBF\n"
+      "exclude = [\"\u65E5\u672C/**\", '\u6587\u66F8\\*.txt', \"\"\"a\u00E9\\\n   \u00E9\"\"\", "
+      "'''\n\U00020B9F\"x'''']\n"
+      "[paths.\"\u8CC7\u6599/**\"]  # \u00E9\n"
+      "rules = [\"nfc\"]\n";
+  CheckConfig config;
+  std::string error;
+  ASSERT_TRUE(ParseCheckConfig(text, "/p/.quornel.toml", config, error)) << error;
+  EXPECT_EQ(config.exclude,
+            (std::vector<std::string>{"\u65E5\u672C/**", "\u6587\u66F8\\*.txt", "a\u00E9\u00E9", "\U00020B9F\"x'"}));
+  ASSERT_EQ(config.paths.size(), 1u);
+  EXPECT_EQ(config.paths[0].glob, "\u8CC7\u6599/**");
+  const struct {
+    const char* text;
+    const char* says;
+  } refused[] = {
+      {"\xEF\xBA\xBFuZ = 1\n", "/p/.quornel.toml:1: a character other than ASCII outside a string or comment"},
+      {"rules = [\"nfc\"]\n\u00E9 = 1\n", "/p/.quornel.toml:2: a character other than ASCII"},
+      {"exclude = [\"a\\\u00E9\"]\n", "/p/.quornel.toml:1: an escape sequence TOML does not have"},
+      {"exclude = [\"\xC3\"]\n", "/p/.quornel.toml:1: bytes that are not UTF-8"},
+      {"exclude = [\"\xED\xA0\x80\"]\n", "/p/.quornel.toml:1: bytes that are not UTF-8"},
+  };
+  for (const auto& c : refused) {
+    EXPECT_FALSE(ParseCheckConfig(c.text, "/p/.quornel.toml", config, error)) << c.text;
+    EXPECT_EQ(error.rfind(c.says, 0), 0u) << error;
+  }
+}
+
 TEST(CheckConfig, GlobsMatchAsLintersMatchThem) {
   const struct {
     const char* glob;
