@@ -398,9 +398,12 @@ int Check(PluginHost& plugin, const CheckOptions& options, std::ostream& out, st
     const std::string shown = ShownName(r.name);
     if (options.fix || options.diff) ReportFix(r, shown, options, out, err, failed);
     if (r.findings.empty()) return;
-    findings += r.findings.size();
+    // Counted as the text shows them: a finding per place.
+    const auto places = static_cast<std::size_t>(
+        std::count_if(r.findings.begin(), r.findings.end(), [](const LocatedFinding& f) { return f.speaks; }));
+    findings += places;
     ++withFindings;
-    summary << shown << ": " << r.findings.size() << (r.findings.size() == 1 ? " finding\n" : " findings\n");
+    summary << shown << ": " << places << (places == 1 ? " finding\n" : " findings\n");
     if (options.format == CheckFormat::Sarif) {
       sarif.push_back({r.name, std::move(r.findings)});
     } else if (!options.diff) {

@@ -524,6 +524,21 @@ std::optional<NamedEncoding> EncodingOrSay(const std::string& name, Direction di
   return named;
 }
 
+// --input-encoding given (each checked, the last one counts): auto guesses,
+// any other name is read in. False after saying why on `err`.
+bool InputEncodingsOrSay(const std::vector<std::string>& names, bool& guess, Encoding& encoding,
+                         std::uint32_t& codePage, std::ostream& err) {
+  for (const std::string& name : names) {
+    guess = EqualsNoCase(name, "auto");
+    if (guess) continue;
+    const auto named = EncodingOrSay(name, Direction::kInput, err);
+    if (!named) return false;
+    encoding = named->encoding;
+    codePage = named->codePage;
+  }
+  return true;
+}
+
 std::optional<std::uint32_t> ParseNumber(const std::string& text) {
   std::uint32_t value = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -656,13 +671,8 @@ int RunCommand(const Global& global, const RunLine& line, std::ostream& err) {
   RunOptions options;
   const std::optional<int> filter = FilterOrSay(line.filter, "0-9", err);
   if (!filter) return 2;
-  for (const std::string& name : line.inputEncodings) {
-    options.guessInput = EqualsNoCase(name, "auto");
-    if (options.guessInput) continue;
-    const auto named = EncodingOrSay(name, Direction::kInput, err);
-    if (!named) return 2;
-    options.input = named->encoding;
-    options.inputCodePage = named->codePage;
+  if (!InputEncodingsOrSay(line.inputEncodings, options.guessInput, options.input, options.inputCodePage, err)) {
+    return 2;
   }
   for (const std::string& name : line.outputEncodings) {
     if (EqualsNoCase(name, "auto")) {
@@ -712,13 +722,8 @@ int CheckCommand(const Global& global, const CheckLine& line, std::ostream& out,
     }
     options.format = *format;
   }
-  for (const std::string& name : line.inputEncodings) {
-    options.guessInput = EqualsNoCase(name, "auto");
-    if (options.guessInput) continue;
-    const auto named = EncodingOrSay(name, Direction::kInput, err);
-    if (!named) return 2;
-    options.input = named->encoding;
-    options.inputCodePage = named->codePage;
+  if (!InputEncodingsOrSay(line.inputEncodings, options.guessInput, options.input, options.inputCodePage, err)) {
+    return 2;
   }
   if (line.stdinName->count() > 0) options.stdinName = line.stdinFilename;
   options.fix = line.fix;
