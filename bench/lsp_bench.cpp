@@ -141,10 +141,11 @@ void ChangeToDiagnostics(benchmark::State& state, const std::string& text, std::
   if (plugin == nullptr) return;
   Session session(*plugin, debounce);
   std::size_t findings = 0;
-  if (!session.Send({{"jsonrpc", "2.0"}, {"id", 1}, {"method", "initialize"}, {"params", {{"capabilities", json::object()}}}}) ||
-      !session.Send({{"jsonrpc", "2.0"},
-                     {"method", "textDocument/didOpen"},
-                     {"params", {{"textDocument", {{"uri", kUri}, {"languageId", "plaintext"}, {"version", 1}, {"text", text}}}}}}) ||
+  const json document{{"uri", kUri}, {"languageId", "plaintext"}, {"version", 1}, {"text", text}};
+  const json initialize{{"capabilities", json::object()}};
+  if (!session.Send({{"jsonrpc", "2.0"}, {"id", 1}, {"method", "initialize"}, {"params", initialize}}) ||
+      !session.Send(
+          {{"jsonrpc", "2.0"}, {"method", "textDocument/didOpen"}, {"params", {{"textDocument", document}}}}) ||
       !session.WaitForDiagnostics(1, &findings)) {
     state.SkipWithError("the server did not publish the opened document's diagnostics");
     return;
@@ -155,7 +156,8 @@ void ChangeToDiagnostics(benchmark::State& state, const std::string& text, std::
   for (auto _ : state) {
     ++version;
     const bool insert = version % 2 == 0;
-    const json range{{"start", {{"line", line}, {"character", 0}}}, {"end", {{"line", line}, {"character", insert ? 0 : 1}}}};
+    const json range{{"start", {{"line", line}, {"character", 0}}},
+                     {"end", {{"line", line}, {"character", insert ? 0 : 1}}}};
     session.Send({{"jsonrpc", "2.0"},
                   {"method", "textDocument/didChange"},
                   {"params",

@@ -20,8 +20,8 @@ json TextEdit(PositionFinder& finder, std::size_t begin, std::size_t end, std::u
 
 json WorkspaceEdit(const CodeActionRequest& request, json edits) {
   if (request.documentChanges) {
-    return json{{"documentChanges", json::array({json{{"textDocument", {{"uri", request.uri}, {"version", request.version}}},
-                                                      {"edits", std::move(edits)}}})}};
+    json change{{"textDocument", {{"uri", request.uri}, {"version", request.version}}}, {"edits", std::move(edits)}};
+    return json{{"documentChanges", json::array({std::move(change)})}};
   }
   return json{{"changes", {{request.uri, std::move(edits)}}}};
 }

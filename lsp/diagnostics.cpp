@@ -67,7 +67,9 @@ CheckedText CheckText(std::shared_ptr<const engine::CheckRules> rules, std::u16s
   return checked;
 }
 
-json RangeJson(Position start, Position end) { return json{{"start", PositionJson(start)}, {"end", PositionJson(end)}}; }
+json RangeJson(Position start, Position end) {
+  return json{{"start", PositionJson(start)}, {"end", PositionJson(end)}};
+}
 
 int SeverityNumber(engine::CheckSeverity severity) {
   switch (severity) {
@@ -83,8 +85,8 @@ int SeverityNumber(engine::CheckSeverity severity) {
   return 2;
 }
 
-const std::string& DiagnosticWriter::Message(std::u16string_view text, const CheckedText& checked,
-                                             const engine::FindingPlace& place, std::uint32_t codePage) {
+const std::string& DiagnosticWriter::MessageJson(std::u16string_view text, const CheckedText& checked,
+                                                 const engine::FindingPlace& place, std::uint32_t codePage) {
   const engine::CheckFinding& speaker = checked.findings[place.speaker];
   const std::vector<std::string>& names = checked.rules->Names();
   const std::u16string_view found = text.substr(speaker.begin, speaker.end - speaker.begin);
@@ -120,8 +122,10 @@ const std::string& DiagnosticWriter::Message(std::u16string_view text, const Che
     for (std::size_t i = 0; i < also.size(); ++i) message += (i ? ", " : "") + also[i];
     message += "]";
   }
+  std::string escaped;
+  AppendJsonString(escaped, message);
   if (messages_.size() >= kMaxMessages) messages_.clear();
-  return messages_.emplace(key_, std::move(message)).first->second;
+  return messages_.emplace(key_, std::move(escaped)).first->second;
 }
 
 void DiagnosticWriter::Append(std::string& out, std::u16string_view text, const CheckedText& checked,
@@ -132,7 +136,7 @@ void DiagnosticWriter::Append(std::string& out, std::u16string_view text, const 
   out += "{\"code\":";
   AppendJsonString(out, checked.rules->Names()[checked.findings[place.speaker].rule]);
   out += ",\"message\":";
-  AppendJsonString(out, Message(text, checked, place, codePage));
+  out += MessageJson(text, checked, place, codePage);
   out += ",\"range\":{\"end\":";
   const Position start = finder.At(checked.Begin(place));
   const Position end = finder.At(checked.End(place));
@@ -147,6 +151,9 @@ void DiagnosticWriter::Append(std::string& out, std::u16string_view text, const 
 void DiagnosticWriter::AppendAll(std::string& out, const TextDocument& document, const CheckedText& checked,
                                  PositionEncoding encoding, engine::CheckSeverity severity, std::uint32_t codePage) {
   PositionFinder finder(document.Text(), document.Lines(), encoding);
+  // About what a diagnostic of a one-character finding takes, so the text
+  // grows once rather than doubling its way up.
+  out.reserve(out.size() + checked.places.size() * 180 + 2);
   out += '[';
   for (std::size_t i = 0; i < checked.places.size(); ++i) {
     if (i != 0) out += ',';
@@ -165,19 +172,22 @@ json ProblemDiagnostic(const std::string& message) {
 
 void AppendJsonString(std::string& out, std::string_view text) {
   out += '"';
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
+  std::size_t run = 0;  // the start of the characters that need no escape
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(text, run, i - run);
+    run = i + 1;
     if (c == '"' || c == '\\') {
       out += '\\';
-      out += ch;
-    } else if (c < 0x20) {
+      out += static_cast<char>(c);
+    } else {
       char escaped[8];
       std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
       out += escaped;
-    } else {
-      out += ch;
     }
   }
+  out.append(text, run, text.size() - run);
   out += '"';
 }
 

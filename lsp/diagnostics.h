@@ -42,13 +42,9 @@ int SeverityNumber(engine::CheckSeverity severity);
 
 // Writes diagnostics as JSON text. A document holds the same few
 // characters many times over, so each message ("U+301C WAVE DASH → ...",
-// two Unicode name look-ups and more) is made once and kept.
+// two Unicode name look-ups and more) is made once and kept, escaped.
 class DiagnosticWriter {
  public:
-  // "U+301C WAVE DASH → U+FF5E FULLWIDTH TILDE [also: ansi]"
-  const std::string& Message(std::u16string_view text, const CheckedText& checked, const engine::FindingPlace& place,
-                             std::uint32_t codePage);
-
   // Appends the diagnostic of one place; `finder` is over the checked text.
   void Append(std::string& out, std::u16string_view text, const CheckedText& checked,
               const engine::FindingPlace& place, PositionFinder& finder, engine::CheckSeverity severity,
@@ -59,6 +55,10 @@ class DiagnosticWriter {
                  PositionEncoding encoding, engine::CheckSeverity severity, std::uint32_t codePage);
 
  private:
+  // "U+301C WAVE DASH → U+FF5E FULLWIDTH TILDE [also: ansi]" as a JSON string.
+  const std::string& MessageJson(std::u16string_view text, const CheckedText& checked,
+                                 const engine::FindingPlace& place, std::uint32_t codePage);
+
   std::unordered_map<std::string, std::string> messages_;
   std::string key_;
 };

@@ -57,7 +57,7 @@ int MillisecondsUntil(Server::Clock::time_point when) {
 int ServeLoop(engine::PluginHost& plugin, const ServerOptions& options, int in, int out, std::ostream& log) {
   bool outputOpen = true;
   Server server(plugin, options, log, [&](const std::string& body) {
-    if (outputOpen && !WriteAll(out, Frame(body))) {
+    if (outputOpen && !WriteFramed(out, body)) {
       outputOpen = false;
       log << "quornel lsp: the client stopped reading: " << std::strerror(errno) << std::endl;
     }

@@ -38,4 +38,8 @@ std::string Frame(std::string_view body);
 // Writes all of `bytes` to `fd`; false once the reader is gone.
 [[nodiscard]] bool WriteAll(int fd, std::string_view bytes);
 
+// Writes a body with its header, without copying the body (diagnostics of
+// a large document run to megabytes).
+[[nodiscard]] bool WriteFramed(int fd, std::string_view body);
+
 }  // namespace quornel::lsp

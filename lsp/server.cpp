@@ -1,6 +1,7 @@
 #include "lsp/server.h"
 
 #include <exception>
+#include <memory>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -269,7 +270,9 @@ json Server::CodeAction(const json& params) {
     throw BadParams("the range " + Shown(range.start) + "-" + Shown(range.end) + " lies past the document's " +
                     std::to_string(document.text.Lines().LineCount()) + " lines");
   }
-  if (*end < *begin) throw BadParams("the range " + Shown(range.start) + "-" + Shown(range.end) + " ends before it starts");
+  if (*end < *begin) {
+    throw BadParams("the range " + Shown(range.start) + "-" + Shown(range.end) + " ends before it starts");
+  }
   // The actions must fit the text as it is now, not as it was last checked.
   if (document.due) Check(document);
   if (!document.checked) return json::array();
@@ -390,35 +393,36 @@ void Server::Check(Document& document) {
   document.checked.reset();
   const DocumentSettings& settings = document.settings;
   if (!settings.error.empty()) {
-    Publish(document, Dump(json::array({ProblemDiagnostic(settings.error)})));
+    Publish(document, [&](std::string& out) { out += Dump(json::array({ProblemDiagnostic(settings.error)})); });
     return;
   }
   if (settings.excluded) {
-    Publish(document, "[]");
+    Publish(document, [](std::string& out) { out += "[]"; });
     return;
   }
   std::string error;
   std::shared_ptr<const engine::CheckRules> rules = rules_.Get(settings.rules, settings.codePage, error);
   if (!rules) {
     const std::string where = settings.configFile.empty() ? "the settings" : settings.configFile.string();
-    Publish(document, Dump(json::array({ProblemDiagnostic(where + ": " + error)})));
+    Publish(document, [&](std::string& out) { out += Dump(json::array({ProblemDiagnostic(where + ": " + error)})); });
     return;
   }
   document.checked = CheckText(std::move(rules), document.text.Text());
   // A megabyte of text can hold thousands of findings: their diagnostics
   // are written straight into the message, not built as JSON values first.
-  std::string diagnostics;
-  writer_.AppendAll(diagnostics, document.text, *document.checked, encoding_, settings.severity, settings.codePage);
-  Publish(document, diagnostics);
+  Publish(document, [&](std::string& out) {
+    writer_.AppendAll(out, document.text, *document.checked, encoding_, settings.severity, settings.codePage);
+  });
 }
 
-void Server::Publish(const Document& document, const std::string& diagnostics) {
-  std::string params = "{\"diagnostics\":";
-  params += diagnostics;
-  params += ",\"uri\":";
-  AppendJsonString(params, document.uri);
-  params += ",\"version\":" + std::to_string(document.version) + "}";
-  SendNotification("textDocument/publishDiagnostics", params);
+void Server::Publish(const Document& document, const std::function<void(std::string&)>& write) {
+  // The members in the order nlohmann writes them, as every other message.
+  std::string body = R"({"jsonrpc":"2.0","method":"textDocument/publishDiagnostics","params":{"diagnostics":)";
+  write(body);
+  body += ",\"uri\":";
+  AppendJsonString(body, document.uri);
+  body += ",\"version\":" + std::to_string(document.version) + "}}";
+  SendBody(std::move(body));
 }
 
 void Server::SendResult(const json& id, json result) {
@@ -429,14 +433,11 @@ void Server::SendError(const json& id, int code, const std::string& message) {
   send_(Dump(json{{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", message}}}}));
 }
 
-void Server::SendNotification(const char* method, const json& params) { SendNotification(method, Dump(params)); }
+void Server::SendNotification(const char* method, const json& params) {
+  SendBody(Dump(json{{"jsonrpc", "2.0"}, {"method", method}, {"params", params}}));
+}
 
-void Server::SendNotification(const char* method, const std::string& params) {
-  std::string body = "{\"jsonrpc\":\"2.0\",\"method\":";
-  AppendJsonString(body, method);
-  body += ",\"params\":";
-  body += params;
-  body += '}';
+void Server::SendBody(std::string body) {
   if (inRequest_) {
     deferred_.push_back(std::move(body));
   } else {

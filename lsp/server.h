@@ -74,14 +74,16 @@ class Server {
   // checked again.
   void ResolveAll();
   void Check(Document& document);
-  // Publishes a JSON array of diagnostics for the document's version.
-  void Publish(const Document& document, const std::string& diagnostics);
+  // Publishes the diagnostics `write` appends (a JSON array) for the
+  // document's version.
+  void Publish(const Document& document, const std::function<void(std::string&)>& write);
 
   void SendResult(const nlohmann::json& id, nlohmann::json result);
   void SendError(const nlohmann::json& id, int code, const std::string& message);
   void SendNotification(const char* method, const nlohmann::json& params);
-  // The same with the params written already.
-  void SendNotification(const char* method, const std::string& params);
+  // Sends a message body now, or after the answer when a request is being
+  // answered.
+  void SendBody(std::string body);
   void ShowMessage(int type, const std::string& message);
   void Log(const std::string& text);
 

@@ -1,5 +1,7 @@
 #include "lsp/settings.h"
 
+#include <utility>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/check/check_rules.h"

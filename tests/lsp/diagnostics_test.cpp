@@ -11,6 +11,8 @@
 namespace quornel::testing {
 namespace {
 
+bool IsDiagnostics(const json& m) { return m.value("method", "") == "textDocument/publishDiagnostics"; }
+
 TEST_F(LspTest, InitializeChoosesTheFirstEncodingOfTheClientsThatTheServerKnows) {
   const struct {
     json offered;  // general.positionEncodings; null: the client says nothing
@@ -26,7 +28,8 @@ TEST_F(LspTest, InitializeChoosesTheFirstEncodingOfTheClientsThatTheServerKnows)
   for (const auto& c : cases) {
     SCOPED_TRACE(c.offered.dump());
     Restart({});
-    const json capabilities = c.offered.is_null() ? json::object() : json{{"general", {{"positionEncodings", c.offered}}}};
+    const json capabilities =
+        c.offered.is_null() ? json::object() : json{{"general", {{"positionEncodings", c.offered}}}};
     const json result = session_->Initialize(capabilities);
     EXPECT_EQ(result["capabilities"]["positionEncoding"], c.chosen);
     EXPECT_EQ(result["capabilities"]["textDocumentSync"]["change"], 2) << "incremental";
@@ -93,7 +96,7 @@ TEST_F(LspTest, ABurstOfChangesIsCheckedOnceItRests) {
   EXPECT_EQ(Ranges(session_->Diagnostics(kUri, 6)),
             (std::vector<json>{Range(0, 0, 0, 1), Range(0, 1, 0, 2), Range(0, 2, 0, 3), Range(0, 3, 0, 4),
                                Range(0, 4, 0, 5)}));
-  EXPECT_FALSE(session_->Queued([](const json& m) { return m.value("method", "") == "textDocument/publishDiagnostics"; }))
+  EXPECT_FALSE(session_->Queued(IsDiagnostics))
       << "the versions in between were never checked";
   EXPECT_EQ(session_->Finish(), 0);
 }
@@ -103,7 +106,8 @@ TEST_F(LspTest, AChangeThatDoesNotFitLeavesTheDocumentAsItWas) {
   session_->Open(kUri, kWaveDash + "\n");
   session_->Diagnostics(kUri, 1);
   // The second change of the batch lies past the end: neither is taken.
-  Change(2, json::array({{{"range", Range(0, 0, 0, 0)}, {"text", "abc"}}, {{"range", Range(9, 0, 9, 1)}, {"text", "x"}}}));
+  Change(2, json::array({{{"range", Range(0, 0, 0, 0)}, {"text", "abc"}},
+                         {{"range", Range(9, 0, 9, 1)}, {"text", "x"}}}));
   const json warning = session_->Take([](const json& m) { return m.value("method", "") == "window/showMessage"; });
   ASSERT_FALSE(warning.is_null());
   EXPECT_EQ(warning["params"]["type"], 2);
@@ -111,7 +115,7 @@ TEST_F(LspTest, AChangeThatDoesNotFitLeavesTheDocumentAsItWas) {
   // A later change that fits the kept text is taken.
   Change(3, json::array({{{"range", Range(0, 1, 0, 1)}, {"text", kHagu}}}));
   EXPECT_EQ(Ranges(session_->Diagnostics(kUri, 3)), (std::vector<json>{Range(0, 0, 0, 1), Range(0, 1, 0, 2)}));
-  EXPECT_FALSE(session_->Queued([](const json& m) { return m.contains("params") && m["params"].value("version", 0) == 2; }));
+  EXPECT_FALSE(session_->Queued([](const json& m) { return IsDiagnostics(m) && m["params"]["version"] == 2; }));
   EXPECT_EQ(session_->Finish(), 0);
   EXPECT_NE(session_->Log().find("kept as it was"), std::string::npos) << session_->Log();
 }
@@ -163,7 +167,7 @@ TEST_F(LspTest, SettingsComeFromTheClientAndChangeWithIt) {
   // (a code action would run one first and publish it).
   session_->Notify("workspace/didChangeConfiguration", {{"settings", {{"otherTool", {{"rules", 1}}}}}});
   CodeActions(Range(0, 0, 0, 0));
-  EXPECT_FALSE(session_->Queued([](const json& m) { return m.value("method", "") == "textDocument/publishDiagnostics"; }))
+  EXPECT_FALSE(session_->Queued(IsDiagnostics))
       << "the settings of another tool were taken for ours";
   // Settings without the section, keys of the wrong type: a warning, the rest taken.
   session_->Notify("workspace/didChangeConfiguration",

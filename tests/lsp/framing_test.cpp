@@ -74,7 +74,9 @@ TEST(MessageReader, WaitsForABodyThatHasNotAllCome) {
   EXPECT_EQ(body, "1234567890");
 }
 
-TEST(Frame, WritesTheLengthInBytes) { EXPECT_EQ(Frame("\"\xE3\x80\x9C\""), "Content-Length: 5\r\n\r\n\"\xE3\x80\x9C\""); }
+TEST(Frame, WritesTheLengthInBytes) {
+  EXPECT_EQ(Frame("\"\xE3\x80\x9C\""), "Content-Length: 5\r\n\r\n\"\xE3\x80\x9C\"");
+}
 
 }  // namespace
 }  // namespace quornel::lsp

@@ -53,8 +53,8 @@ class LspTest : public LoadedPluginTest {
   json CodeActions(const json& range, const std::vector<std::string>& only = {}, const std::string& uri = kUri) {
     json context{{"diagnostics", json::array()}};
     if (!only.empty()) context["only"] = only;
-    return session_->Call("textDocument/codeAction",
-                          {{"textDocument", {{"uri", uri}}}, {"range", range}, {"context", std::move(context)}})["result"];
+    const json params{{"textDocument", {{"uri", uri}}}, {"range", range}, {"context", std::move(context)}};
+    return session_->Call("textDocument/codeAction", params)["result"];
   }
 
   // The ranges of some diagnostics, for comparing with a table.

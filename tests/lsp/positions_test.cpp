@@ -43,7 +43,8 @@ TEST(Positions, OffsetsAndPositionsAgreeInEachEncoding) {
 
 TEST(Positions, AFinderGivesTheSameAnswersInAnyOrder) {
   const LineIndex lines(kText);
-  for (const PositionEncoding encoding : {PositionEncoding::kUtf8, PositionEncoding::kUtf16, PositionEncoding::kUtf32}) {
+  for (const PositionEncoding encoding :
+       {PositionEncoding::kUtf8, PositionEncoding::kUtf16, PositionEncoding::kUtf32}) {
     std::vector<Position> fresh;
     for (std::size_t offset = 0; offset <= kText.size(); ++offset) {
       fresh.push_back(PositionFinder(kText, lines, encoding).At(offset));

@@ -68,8 +68,8 @@ TEST_F(LspTest, EveryErrorIsAnsweredOrLoggedAndTheServerGoesOn) {
       {"an id that is an object", frame(R"({"jsonrpc":"2.0","id":{},"method":"shutdown"})"), -32600, nullptr},
       {"an unknown method", frame(R"({"jsonrpc":"2.0","id":"m","method":"textDocument/hover","params":{}})"), -32601,
        "m"},
-      {"params without the document", frame(R"({"jsonrpc":"2.0","id":"p7","method":"textDocument/codeAction","params":{}})"),
-       -32602, "p7"},
+      {"params without the document",
+       frame(R"({"jsonrpc":"2.0","id":"p7","method":"textDocument/codeAction","params":{}})"), -32602, "p7"},
       {"a position of the wrong type",
        frame(R"({"jsonrpc":"2.0","id":"p8","method":"textDocument/codeAction","params":{"textDocument":{"uri":")" +
              std::string(kUri) +
@@ -79,7 +79,8 @@ TEST_F(LspTest, EveryErrorIsAnsweredOrLoggedAndTheServerGoesOn) {
        frame(R"({"jsonrpc":"2.0","id":"p9","method":"textDocument/codeAction","params":{"textDocument":{"uri":")" +
              std::string(kUri) + R"("},"range":{"start":{"line":0,"character":0},"end":{"line":5,"character":0}}}})"),
        -32602, "p9"},
-      {"an unknown notification", frame(R"({"jsonrpc":"2.0","method":"textDocument/willSave","params":{}})"), 0, nullptr},
+      {"an unknown notification", frame(R"({"jsonrpc":"2.0","method":"textDocument/willSave","params":{}})"), 0,
+       nullptr},
       {"$/cancelRequest", frame(R"({"jsonrpc":"2.0","method":"$/cancelRequest","params":{"id":3}})"), 0, nullptr},
       {"a notification with bad params", frame(R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":7})"), 0,
        nullptr},
@@ -91,11 +92,13 @@ TEST_F(LspTest, EveryErrorIsAnsweredOrLoggedAndTheServerGoesOn) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
     session_->SendRaw(c.bytes);
-    const json probe = session_->Call("textDocument/codeAction",
-                                      {{"textDocument", {{"uri", kUri}}}, {"range", Range(0, 0, 0, 1)}, {"context", json::object()}});
+    const json probe = session_->Call(
+        "textDocument/codeAction",
+        {{"textDocument", {{"uri", kUri}}}, {"range", Range(0, 0, 0, 1)}, {"context", json::object()}});
     ASSERT_TRUE(probe.contains("result")) << "the server stopped answering: " << probe.dump();
     EXPECT_EQ(probe["result"].size(), 2u);
-    const json answer = session_->Take([](const json& m) { return !m.contains("method"); }, std::chrono::milliseconds(0));
+    const json answer =
+        session_->Take([](const json& m) { return !m.contains("method"); }, std::chrono::milliseconds(0));
     if (c.code == 0) {
       EXPECT_TRUE(answer.is_null()) << answer.dump();
     } else {
