@@ -196,7 +196,7 @@ void HostDecodeUtf8(benchmark::State& state, const Corpus& corpus) {
   std::string error;
   for (auto _ : state) {
     text.clear();
-    host::Decoder decoder(host::Encoding::Utf8, 932);
+    engine::Decoder decoder(engine::Encoding::Utf8, 932);
     if (!decoder.Feed(bytes, text, error) || !decoder.Finish(text, error)) state.SkipWithError("refused");
     benchmark::DoNotOptimize(text.data());
   }
@@ -218,7 +218,7 @@ void IcuDecodeUtf8Kept(benchmark::State& state, const Corpus& corpus) {
 // As the host runs it: into the encoder's own buffer, kept between pieces.
 void HostEncodeUtf8(benchmark::State& state, const Corpus& corpus) {
   std::string error;
-  host::Encoder encoder(host::Encoding::Utf8, 932);
+  engine::Encoder encoder(engine::Encoding::Utf8, 932);
   for (auto _ : state) {
     std::string_view bytes;
     if (!encoder.Encode(corpus.text, bytes, error)) state.SkipWithError("refused");
