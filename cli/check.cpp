@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_map>
 #include <cerrno>
 #include <condition_variable>
 #include <cstddef>
@@ -173,26 +174,26 @@ class Configurations {
     return LoadCheckConfig(*options_.config, *given_, error);
   }
 
-  // The configuration that applies to `path`; null with `error` set when
+  // The configuration that applies to `path` (a file, or a folder met in
+  // a walk: the one of the folder it is in); null with `error` set when
   // the one found does not parse (each such file said once).
   std::shared_ptr<const CheckConfig> For(const std::string& path, std::string& error) {
     if (options_.noConfig) return none_;
     if (given_) return given_;
-    std::error_code ec;
-    fs::path folder = fs::absolute(path == "-" ? options_.stdinName.value_or("-") : path, ec).parent_path();
-    if (path != "-" && fs::is_directory(path, ec)) folder = fs::absolute(path, ec);
-    const auto known = byFolder_.find(folder);
-    if (known != byFolder_.end()) {
-      if (!known->second) error = failures_[folder];
+    // Looked up by the folder as written first: the files of one folder
+    // cost a string and a hash, not a trip through the file system.
+    const std::string& name = path == "-" ? options_.stdinName.value_or("-") : path;
+    const std::size_t slash = name.rfind('/');
+    std::string written = slash == std::string::npos ? "." : name.substr(0, slash == 0 ? 1 : slash);
+    if (const auto known = byWritten_.find(written); known != byWritten_.end()) {
+      if (!known->second) error = failures_[written];
       return known->second;
     }
-    auto config = std::make_shared<CheckConfig>();
-    std::shared_ptr<const CheckConfig> found = config;
-    if (!FindCheckConfig(folder / ".", *config, error)) {
-      found = nullptr;
-      failures_[folder] = error;
-    }
-    byFolder_.emplace(folder, found);
+    std::error_code ec;
+    const std::shared_ptr<const CheckConfig> found =
+        InFolder(fs::absolute(written, ec).lexically_normal(), error);
+    if (!found) failures_[written] = error;
+    byWritten_.emplace(std::move(written), found);
     return found;
   }
 
@@ -200,8 +201,34 @@ class Configurations {
   const CheckOptions& options_;
   std::shared_ptr<CheckConfig> given_;
   std::shared_ptr<const CheckConfig> none_ = std::make_shared<CheckConfig>();
-  std::map<fs::path, std::shared_ptr<const CheckConfig>> byFolder_;
-  std::map<fs::path, std::string> failures_;
+  std::unordered_map<std::string, std::shared_ptr<const CheckConfig>> byWritten_;
+  std::unordered_map<std::string, std::shared_ptr<const CheckConfig>> byFolder_;
+  std::unordered_map<std::string, std::string> failures_;
+
+  // The nearest .quornel.toml at or above `folder`: each folder looked at
+  // once in a run, however many files it holds.
+  std::shared_ptr<const CheckConfig> InFolder(const fs::path& folder, std::string& error) {
+    if (const auto known = byFolder_.find(folder.native()); known != byFolder_.end()) {
+      if (!known->second) error = failures_[folder.native()];
+      return known->second;
+    }
+    std::shared_ptr<const CheckConfig> found = none_;
+    std::error_code ec;
+    if (const fs::path file = folder / ".quornel.toml"; fs::is_regular_file(file, ec)) {
+      auto config = std::make_shared<CheckConfig>();
+      if (LoadCheckConfig(file, *config, error)) {
+        found = config;
+      } else {
+        found = nullptr;
+        failures_[folder.native()] = error;
+      }
+    } else if (folder.has_relative_path()) {
+      found = InFolder(folder.parent_path(), error);
+      if (!found) failures_[folder.native()] = error;
+    }
+    byFolder_.emplace(folder.native(), found);
+    return found;
+  }
 };
 
 std::string EncodingName(Encoding encoding, std::uint32_t codePage) {

@@ -249,6 +249,7 @@ bool GlobMatches(std::string_view glob, std::string_view path) {
 }
 
 std::optional<std::vector<std::string>> CheckConfig::RulesFor(const fs::path& path) const {
+  if (paths.empty()) return rules;
   if (const std::optional<std::string> relative = RelativeTo(directory, path)) {
     for (const PathRules& p : paths) {
       if (GlobMatches(p.glob, *relative)) return p.rules;
@@ -258,6 +259,7 @@ std::optional<std::vector<std::string>> CheckConfig::RulesFor(const fs::path& pa
 }
 
 bool CheckConfig::Excludes(const fs::path& path, bool folder) const {
+  if (exclude.empty()) return false;
   const std::optional<std::string> relative = RelativeTo(directory, path);
   if (!relative) return false;
   for (const std::string& glob : exclude) {
