@@ -213,7 +213,7 @@ q = runs.get('quornel jis')
 sub = findings('quornel-jis-subset.json')
 if q:
     speedup = (tree_mib / q) / tl_rate
-    row('no-nfd/JIS/hankaku', 'quornel check (3 rules)', tree_mib, q, '-',
+    row('no-nfd/JIS/hankaku', 'quornel check (4 rules)', tree_mib, q, '-',
         f'{findings("quornel-jis.json")} ({sub} on textlint part)', '')
     row('', 'textlint (3 rules), part', subset_mib, tl, f'quornel {speedup:.0f}x per MiB',
         f'{tl_count}', '>= 100x per MiB: ' + ('met' if speedup >= 100 else 'MISSED'), tl_rate)
