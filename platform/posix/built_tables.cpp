@@ -70,18 +70,6 @@ std::unique_ptr<TableBuilder> BuildEucKr949() {
   return t;
 }
 
-// US-ASCII as Windows has it: a byte with the high bit set loses it
-// (A1 C1 reads "!A"), and full-width ASCII best-fits to ASCII (～ → ~).
-std::unique_ptr<TableBuilder> BuildUsAscii() {
-  auto t = std::make_unique<TableBuilder>(20127, 1, u'?');
-  for (unsigned b = 0; b < 256; ++b) t->Single(static_cast<std::uint8_t>(b), static_cast<char16_t>(b & 0x7F));
-  for (unsigned u = 0; u < 0x80; ++u) t->Encode(static_cast<char16_t>(u), static_cast<std::uint16_t>(u));
-  for (unsigned u = 0xFF01; u <= 0xFF5E; ++u) {
-    t->Encode(static_cast<char16_t>(u), static_cast<std::uint16_t>(u - 0xFEE0));
-  }
-  return t;
-}
-
 namespace {
 
 // A built table and the storage under it, kept for the life of the process.
@@ -108,25 +96,7 @@ const CodePageTable* FindBuiltTable(unsigned codePage) {
   switch (codePage) {
     QUORNEL_BUILT(51932, BuildEucJp932())
     QUORNEL_BUILT(51949, BuildEucKr949())
-    QUORNEL_BUILT(20127, BuildUsAscii())
     QUORNEL_BUILT(20932, BuildEucJpJis())
-    QUORNEL_BUILT(437, BuildSingleByte(437, "ibm-437_P100-1995"))
-    QUORNEL_BUILT(850, BuildSingleByte(850, "ibm-850_P100-1995"))
-    QUORNEL_BUILT(852, BuildSingleByte(852, "ibm-852_P100-1995"))
-    QUORNEL_BUILT(866, BuildSingleByte(866, "ibm-866_P100-1995"))
-    QUORNEL_BUILT(28591, BuildSingleByte(28591, "ISO-8859-1"))
-    QUORNEL_BUILT(28592, BuildSingleByte(28592, "ISO-8859-2"))
-    QUORNEL_BUILT(28593, BuildSingleByte(28593, "ISO-8859-3"))
-    QUORNEL_BUILT(28594, BuildSingleByte(28594, "ISO-8859-4"))
-    QUORNEL_BUILT(28595, BuildSingleByte(28595, "ISO-8859-5"))
-    QUORNEL_BUILT(28596, BuildSingleByte(28596, "ISO-8859-6"))
-    QUORNEL_BUILT(28597, BuildSingleByte(28597, "ISO-8859-7"))
-    QUORNEL_BUILT(28598, BuildSingleByte(28598, "ISO-8859-8"))
-    QUORNEL_BUILT(28599, BuildSingleByte(28599, "ISO-8859-9"))
-    QUORNEL_BUILT(28603, BuildSingleByte(28603, "ISO-8859-13"))
-    QUORNEL_BUILT(28605, BuildSingleByte(28605, "ISO-8859-15"))
-    QUORNEL_BUILT(20866, BuildSingleByte(20866, "KOI8-R"))
-    QUORNEL_BUILT(21866, BuildSingleByte(21866, "KOI8-U"))
     default:
       return nullptr;
   }

@@ -64,10 +64,6 @@ class TableBuilder {
 // The builders, each run once; null when the source is missing.
 [[nodiscard]] std::unique_ptr<TableBuilder> BuildEucJp932();     // 51932
 [[nodiscard]] std::unique_ptr<TableBuilder> BuildEucKr949();     // 51949
-[[nodiscard]] std::unique_ptr<TableBuilder> BuildUsAscii();      // 20127
 [[nodiscard]] std::unique_ptr<TableBuilder> BuildEucJpJis();     // 20932, from ICU
-// The single-byte pages of single_byte_decode.h, with ICU's converter
-// `icuName` for best fit (without it, the page has none but full-width ASCII).
-[[nodiscard]] std::unique_ptr<TableBuilder> BuildSingleByte(unsigned codePage, const char* icuName);
 
 }  // namespace quornel::platform::detail

@@ -1,15 +1,21 @@
 #!/usr/bin/env python3
-"""Writes the code page tables of the platform layer from the vendor best-fit files.
+"""Writes the code page tables of the platform layer from the vendor best-fit files
+and from the tables observed of the single-byte pages that have none.
 
 Run from the repository root:
 
     python3 tables/codepages/gen_codepage_tables.py            # rewrite cpNNN.cpp, codepage_index.cpp
     python3 tables/codepages/gen_codepage_tables.py --check    # exit 1 if a committed file is stale
 
-The input is every bestfit*.txt of ../shared/data/windows-bestfit (or --data-dir).
-Each file becomes tables/codepages/cpNNN.cpp holding one CodePageTable
-(see codepage_table.h); codepage_index.cpp finds a table by its number.
-Standard library only.
+The input is every bestfit*.txt of ../shared/data/windows-bestfit (or
+--data-dir), Microsoft's WindowsBestFit files, and every cpNNN.txt of
+../shared/data/windows-observed (or --observed-dir): the 18 single-byte pages
+(the OEM pages 437 850 852 866, KOI8-R and KOI8-U, US-ASCII, ISO-8859) as the
+Windows conversion calls answer them, in the same layout with one more
+section, MBINVALID, the bytes MB_ERR_INVALID_CHARS refuses. A code page in
+both would be an error. Each file becomes tables/codepages/cpNNN.cpp holding
+one CodePageTable (see codepage_table.h), its banner naming the file it came
+from; codepage_index.cpp finds a table by its number. Standard library only.
 """
 
 import argparse
@@ -22,6 +28,7 @@ REPO = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.dirname(HERE))
 from generated_files import finish  # noqa: E402
 DEFAULT_DATA = os.path.join(os.path.dirname(REPO), "shared", "data", "windows-bestfit")
+DEFAULT_OBSERVED = os.path.join(os.path.dirname(REPO), "shared", "data", "windows-observed")
 COMMAND = "python3 tables/codepages/gen_codepage_tables.py"
 UNMAPPED = 0xFFFF
 
@@ -40,6 +47,7 @@ class CodePage:
         self.lead_ranges = []   # [(first, last)]
         self.pairs = {}         # lead -> {trail -> unit}
         self.wc = {}            # unit -> bytes (high byte: lead)
+        self.invalid = None     # bytes MB_ERR_INVALID_CHARS refuses, when the file says
 
 
 def records(data):
@@ -60,16 +68,16 @@ def parse(path):
     cp = CodePage()
     it = records(data)
 
-    def take(count, what):
+    def take(count, what, width=2):
         out = []
         for _ in range(count):
             try:
                 number, fields = next(it)
             except StopIteration:
                 raise ParseError(f"{path}: file ends inside {what}")
-            if len(fields) != 2:
-                raise ParseError(f"{path}:{number}: expected two fields in {what}")
-            out.append((int(fields[0], 16), int(fields[1], 16)))
+            if len(fields) != width:
+                raise ParseError(f"{path}:{number}: expected {width} field(s) in {what}")
+            out.append(tuple(int(f, 16) for f in fields))
         return out
 
     for number, fields in it:
@@ -94,6 +102,8 @@ def parse(path):
                     if header[0].upper() != "DBCSTABLE":
                         raise ParseError(f"{path}:{number}: expected DBCSTABLE for lead byte {lead:#x}")
                     cp.pairs[lead] = dict(take(int(header[1]), "DBCSTABLE"))
+        elif tag == "MBINVALID":
+            cp.invalid = {b for (b,) in take(int(fields[1]), "MBINVALID", 1)}
         elif tag == "WCTABLE":
             for u, b in take(int(fields[1]), "WCTABLE"):
                 cp.wc[u] = b
@@ -118,6 +128,26 @@ def validate(path, cp):
         raise ParseError(f"{path}: a mapping uses {UNMAPPED:#x}, the table's unmapped marker")
     if any(b > 0xFF for b in cp.single) or any(b > 0xFFFF for b in cp.wc.values()):
         raise ParseError(f"{path}: a byte value out of range")
+    if cp.invalid is not None and cp.invalid != refused(cp):
+        # The conversion calls derive what the strict flag refuses from the
+        # table itself (platform/posix/table_codec.h, StrictlyInvalid); a file
+        # that says otherwise would need a table of its own for it.
+        raise ParseError(f"{path}: MBINVALID {sorted(cp.invalid)} is not what the table implies "
+                         f"({sorted(refused(cp))})")
+
+
+def refused(cp):
+    """The single bytes MB_ERR_INVALID_CHARS refuses by the table's own rule:
+    unmapped, parked in the private use area, or read as the default
+    character without being its encoding."""
+    out = set()
+    for b in range(256):
+        if b in cp.pairs or any(first <= b <= last for first, last in cp.lead_ranges):
+            continue
+        u = cp.single.get(b)
+        if u is None or 0xE000 <= u <= 0xF8FF or (u == cp.unicode_default and cp.wc.get(u) != b):
+            out.add(b)
+    return out
 
 
 def sha256(path):
@@ -140,7 +170,12 @@ def banner(inputs):
         "// from the repository root. Input:",
     ]
     for path in inputs:
-        lines.append(f"//   windows-bestfit/{os.path.basename(path)} (sha256 {sha256(path)[:16]})")
+        folder = os.path.basename(os.path.dirname(path))
+        lines.append(f"//   {folder}/{os.path.basename(path)} (sha256 {sha256(path)[:16]})")
+    if any(os.path.basename(os.path.dirname(p)) == "windows-observed" for p in inputs) and len(inputs) == 1:
+        lines.append("// What the Windows conversion calls answer for this page (MultiByteToWideChar")
+        lines.append("// for each byte, WideCharToMultiByte for each BMP unit), as observed and")
+        lines.append("// recorded in ../shared/data/windows-observed (its SOURCES.md says how).")
     return "\n".join(lines) + "\n"
 
 
@@ -211,35 +246,50 @@ def render_index(paths, numbers):
     return "\n".join(out) + "\n"
 
 
-def build(data_dir):
+def inputs(folder, prefix):
+    """The data files of one folder (prefixNNN.txt), by code page number."""
+    names = [n for n in os.listdir(folder) if n.startswith(prefix) and n.endswith(".txt")
+             and n[len(prefix):-4].isdigit()]
+    return sorted((os.path.join(folder, n) for n in names), key=lambda p: int(os.path.basename(p)[len(prefix):-4]))
+
+
+def build(data_dir, observed_dir):
     """Returns {file name: contents} of every generated file."""
-    paths = sorted(
-        (os.path.join(data_dir, name) for name in os.listdir(data_dir)
-         if name.startswith("bestfit") and name.endswith(".txt")),
-        key=lambda p: int(os.path.basename(p)[7:-4]))
+    paths = inputs(data_dir, "bestfit")
     if not paths:
         raise ParseError(f"no bestfit*.txt in {data_dir}")
+    observed = inputs(observed_dir, "cp")
+    if not observed:
+        raise ParseError(f"no cp*.txt in {observed_dir}")
     files = {}
     numbers = []
-    for path in paths:
+    for path in paths + observed:
         cp = parse(path)
-        if f"bestfit{cp.number}.txt" != os.path.basename(path):
+        prefix = "bestfit" if path in paths else "cp"
+        if f"{prefix}{cp.number}.txt" != os.path.basename(path):
             raise ParseError(f"{path}: declares code page {cp.number}")
+        if cp.number in numbers:
+            raise ParseError(f"{path}: code page {cp.number} has a table already")
+        if path in observed and (cp.max_char_size != 1 or cp.invalid is None):
+            raise ParseError(f"{path}: an observed table must be single-byte, with MBINVALID")
         numbers.append(cp.number)
         files[f"cp{cp.number}.cpp"] = render(path, cp)
-    files["codepage_index.cpp"] = render_index(paths, numbers)
+    order = sorted(range(len(numbers)), key=lambda i: numbers[i])
+    files["codepage_index.cpp"] = render_index([(paths + observed)[i] for i in order],
+                                               [numbers[i] for i in order])
     return files
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--data-dir", default=DEFAULT_DATA, help="directory of bestfit*.txt")
+    parser.add_argument("--observed-dir", default=DEFAULT_OBSERVED, help="directory of cpNNN.txt")
     parser.add_argument("--out-dir", default=HERE, help="where the generated sources go")
     parser.add_argument("--check", action="store_true",
                         help="regenerate in memory and exit 1 if any file differs")
     args = parser.parse_args()
     try:
-        files = build(args.data_dir)
+        files = build(args.data_dir, args.observed_dir)
     except (ParseError, OSError, ValueError) as e:
         print(f"gen_codepage_tables: {e}", file=sys.stderr)
         return 2

@@ -1,6 +1,7 @@
-// The conversion calls against the vendor best-fit files, read by a reader of
-// the tests' own: every UTF-16 unit, every single byte and every lead-byte
-// pair of every code page, and GetCPInfo. Also checks that the committed
+// The conversion calls against the vendor best-fit files and the tables
+// observed of the single-byte pages that have none, read by a reader of the
+// tests' own: every UTF-16 unit, every single byte and every lead-byte pair
+// of every code page, and GetCPInfo. Also checks that the committed
 // generated tables are what the generator writes today.
 #include <gtest/gtest.h>
 
@@ -20,14 +21,20 @@ using quornel::testsupport::BestFitTable;
 namespace {
 
 const std::string kBestFitDir = std::string(QUORNEL_DATA_DIR) + "/windows-bestfit";
+const std::string kObservedDir = std::string(QUORNEL_DATA_DIR) + "/windows-observed";
+
+// The file that holds `codePage`: Microsoft's, else the observed one.
+std::string DataFile(unsigned codePage) {
+  const std::string vendor = kBestFitDir + "/bestfit" + std::to_string(codePage) + ".txt";
+  return std::filesystem::exists(vendor) ? vendor : kObservedDir + "/cp" + std::to_string(codePage) + ".txt";
+}
 
 class BestFitTest : public ::testing::TestWithParam<unsigned> {
  protected:
   void SetUp() override {
     if (!std::filesystem::is_directory(kBestFitDir)) GTEST_SKIP() << "no " << kBestFitDir;
     std::string error;
-    auto table = quornel::testsupport::ReadBestFit(
-        kBestFitDir + "/bestfit" + std::to_string(GetParam()) + ".txt", error);
+    auto table = quornel::testsupport::ReadBestFit(DataFile(GetParam()), error);
     ASSERT_TRUE(table.has_value()) << error;
     table_ = std::move(*table);
     ASSERT_EQ(table_.codePage, GetParam());
@@ -80,10 +87,12 @@ class BestFitTest : public ::testing::TestWithParam<unsigned> {
     return out;
   }
 
-  // What MB_ERR_INVALID_CHARS lets through among the mapped bytes: not a
+  // What MB_ERR_INVALID_CHARS lets through among the mapped bytes: what the
+  // observed tables say it does; for Microsoft's, which do not say, not a
   // single byte parked in the private use area, nor bytes that read as the
   // default character without being its own encoding.
   bool StrictlyValid(char16_t u, unsigned bytes, bool single) const {
+    if (single && table_.invalid) return table_.invalid->count(static_cast<std::uint8_t>(bytes)) == 0;
     if (single && u >= 0xE000 && u <= 0xF8FF) return false;
     if (u != table_.unicodeDefault) return true;
     const auto own = table_.wide.find(u);
@@ -203,6 +212,7 @@ TEST_P(BestFitTest, WholeTextsMatchTheUnitByUnitReference) {
 
 std::vector<unsigned> CodePagesInData() {
   auto pages = quornel::testsupport::BestFitCodePages(kBestFitDir);
+  for (const unsigned page : quornel::testsupport::BestFitCodePages(kObservedDir, "cp")) pages.push_back(page);
   // Keep the suite instantiated (and skipping) without the data directory.
   if (pages.empty()) pages.push_back(932);
   return pages;
@@ -216,7 +226,7 @@ TEST(CodePageGenerator, CommittedTablesAreCurrent) {
   if (std::system("python3 --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
   const std::string command = std::string("python3 ") + QUORNEL_SOURCE_DIR +
                               "/tables/codepages/gen_codepage_tables.py --check --data-dir " +
-                              kBestFitDir;
+                              kBestFitDir + " --observed-dir " + kObservedDir;
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
 }
 

@@ -35,11 +35,7 @@ TEST(MoreCodePages, ObservedRows) {
   };
   const Row rows[] = {
       {20932, "\xA1\xC1", u"\u301C", "\xA1\xC1?\xA1\xDD??"},
-#ifdef _WIN32
       {20127, "\xA1\xC1", u"!A", "?~?-Y"},  // Windows best-fits ¥ to Y here
-#else
-      {20127, "\xA1\xC1", u"!A", "?~?-?"},  // Windows best-fits ¥ to Y here; we have no table for that
-#endif
       {28591, "\xA1\xC1", u"\u00A1\u00C1", "?~?-\xA5"},
       {65000, "\xA1\xC1", u"\u00A1\u00C1", "+MBz/XiIS/w0ApQ-"},
       // Not observed (the reference implementation lacks them): Windows
@@ -221,8 +217,6 @@ TEST(MoreCodePages, GetCPInfoRows) {
 }
 
 TEST(MoreCodePages, InvalidSequencesFailUnderMbErrInvalidChars) {
-  QUORNEL_SKIP_UNDER_WINE("Wine 8 reads 28596's unassigned A1 as U+F7C8, the private-use place Windows parks such bytes at; "
-                          "ours reads '?' (open, tools/differential/known_differences.txt)");
   quornel::testing::MissingCodePages missing;
   struct Case {
     qp::UINT cp;
@@ -244,7 +238,7 @@ TEST(MoreCodePages, InvalidSequencesFailUnderMbErrInvalidChars) {
       {52936, "~{\x21\x7F~}", u"\uFFFD"},            // DEL is no trail byte
       {52936, "~{\x30\x21\x30", u"\u554A\uFFFD"},     // a pair cut by the end
       {52936, "a~", u"a\uFFFD"},                    // an escape cut by the end
-      {28596, "\xA1", u"?"},                         // unassigned in ISO-8859-6
+      {28596, "\xA1", u"\uF7C8"},                    // unassigned in ISO-8859-6: parked in the private use area
       {20127, "\xBF", u"?"},                         // loses its high bit and reads '?', which 3F is
   };
   for (const Case& c : cases) {

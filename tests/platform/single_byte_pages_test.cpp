@@ -1,8 +1,10 @@
-// The single-byte code pages the vendor best-fit files lack (the OEM pages,
-// KOI8, ISO-8859 and US-ASCII), held against Python's codecs, which were made
-// from Microsoft's and Unicode's published tables: every byte through
-// MultiByteToWideChar and every UTF-16 unit through WideCharToMultiByte. Also
-// checks that the committed decode tables are what their generator writes.
+// The single-byte code pages without a vendor best-fit file (the OEM pages,
+// KOI8, ISO-8859 and US-ASCII), whose tables are Windows' own as observed:
+// held against Python's codecs, made from Microsoft's and Unicode's published
+// tables, wherever the two agree (every byte through MultiByteToWideChar and
+// every UTF-16 unit through WideCharToMultiByte), with the bytes where they
+// do not listed; and the best fit Windows has for these pages, which no
+// published table gives.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -73,10 +75,30 @@ const std::map<unsigned, ByteTable>& Python() {
   return tables;
 }
 
-// US-ASCII: Windows strips the high bit of 80-FF (A1 C1 reads "!A"), where
-// Python refuses those bytes.
+// Where Windows' table and Python's codec part: byte -> what Windows reads
+// (kUndefined: refused under MB_ERR_INVALID_CHARS). Python's codecs follow
+// later editions of 28597 (ISO-8859-7:2003: ‘ ’ at A1 A2, € ₯ ͺ at A4 A5 AA,
+// where the 1987 edition Windows has puts ʽ ʼ and nothing) and 28598 (¯ at
+// AF and the direction marks at FD FE, for ‾ and nothing); Windows' 21866 is
+// KOI8-RU at AE BE (ў Ў, Python's KOI8-U has ╝ ╬); and Windows' 20127 reads
+// a byte with the high bit set as the byte without it, which Python refuses.
+struct Disagreement {
+  unsigned cp;
+  unsigned byte;
+  int windows;
+};
+constexpr Disagreement kDisagreements[] = {
+    {28597, 0xA1, 0x02BD}, {28597, 0xA2, 0x02BC}, {28597, 0xA4, kUndefined}, {28597, 0xA5, kUndefined},
+    {28597, 0xAA, kUndefined}, {28598, 0xAF, 0x203E}, {28598, 0xFD, kUndefined}, {28598, 0xFE, kUndefined},
+    {21866, 0xAE, 0x045E}, {21866, 0xBE, 0x040E},
+};
+
 int Expected(unsigned cp, const ByteTable& table, unsigned b) {
-  return cp == 20127 && b >= 0x80 ? static_cast<int>(b & 0x7F) : table[b];
+  if (cp == 20127 && b >= 0x80) return static_cast<int>(b & 0x7F);
+  for (const Disagreement& d : kDisagreements) {
+    if (d.cp == cp && d.byte == b) return d.windows;
+  }
+  return table[b];
 }
 
 class SingleBytePage : public ::testing::TestWithParam<unsigned> {
@@ -89,7 +111,7 @@ class SingleBytePage : public ::testing::TestWithParam<unsigned> {
   ByteTable table_{};
 };
 
-TEST_P(SingleBytePage, EveryByteDecodesAsMicrosoftsTable) {
+TEST_P(SingleBytePage, EveryByteDecodesAsThePublishedTableWhereWindowsAgrees) {
   const unsigned cp = GetParam();
   for (unsigned b = 0; b < 256; ++b) {
     const char byte = static_cast<char>(b);
@@ -97,8 +119,13 @@ TEST_P(SingleBytePage, EveryByteDecodesAsMicrosoftsTable) {
     char16_t out[2] = {};
     qp::SetLastError(0);
     ASSERT_EQ(qp::MultiByteToWideChar(cp, 0, &byte, 1, out, 2), 1);
-    // An unmapped byte gives the default unit, and the strict flag refuses it.
-    ASSERT_EQ(out[0], expected == kUndefined ? u'?' : static_cast<char16_t>(expected)) << std::hex << "byte " << b;
+    // A byte the page leaves undefined reads as the default unit or, where
+    // Windows parks it, a private use one; the strict flag refuses it.
+    if (expected == kUndefined) {
+      ASSERT_TRUE(out[0] == u'?' || (out[0] >= 0xE000 && out[0] <= 0xF8FF)) << std::hex << "byte " << b;
+    } else {
+      ASSERT_EQ(out[0], static_cast<char16_t>(expected)) << std::hex << "byte " << b;
+    }
     // So does it refuse a byte that only reads as the default character: in
     // 20127, BF loses its high bit and reads '?', which it is not.
     const bool valid = expected != kUndefined && (expected != u'?' || b == 0x3F);
@@ -111,12 +138,21 @@ TEST_P(SingleBytePage, EveryByteDecodesAsMicrosoftsTable) {
 }
 
 // Without best fit, exactly the units the table maps encode, each to the
-// (first) byte that decodes to it; with best fit, those keep their byte.
+// (first) byte that decodes to it, and the private use units Windows parks
+// undefined bytes at, which go back to their byte (as 932's A0 and U+F8F0
+// do); with best fit, those keep their byte.
 TEST_P(SingleBytePage, EveryMappedUnitAndNoOtherEncodesExactly) {
   const unsigned cp = GetParam();
   std::map<int, unsigned> byteOf;
   for (unsigned b = 0; b < 256; ++b) {
-    if (Expected(cp, table_, b) != kUndefined) byteOf.emplace(Expected(cp, table_, b), b);
+    int unit = Expected(cp, table_, b);
+    if (unit == kUndefined) {
+      const char byte = static_cast<char>(b);
+      char16_t parked = 0;
+      ASSERT_EQ(qp::MultiByteToWideChar(cp, 0, &byte, 1, &parked, 1), 1);
+      if (parked >= 0xE000 && parked <= 0xF8FF) unit = parked;
+    }
+    if (unit != kUndefined) byteOf.emplace(unit, b);
   }
   for (unsigned v = 0; v <= 0xFFFF; ++v) {
     const char16_t u = static_cast<char16_t>(v);
@@ -139,50 +175,42 @@ INSTANTIATE_TEST_SUITE_P(AllPages, SingleBytePage, ::testing::Values(437, 850, 8
                                                                       28599, 28603, 28605),
                          [](const auto& info) { return "cp" + std::to_string(info.param); });
 
-// Where ICU's IBM tables, from which these pages were once read, part from
-// Windows'; and best fit, which only ICU gives us for them.
-TEST(SingleBytePages, IbmTablesDifferFromWindows) {
-  QUORNEL_SKIP_UNDER_WINE("Wine 8 encodes U+0663 (Arabic-Indic three) in 28596 as ? with the default-used flag; Windows' best-fit table gives 33 (the digit 3)");
-  enum Kind { kExact, kBestFit, kNone };
+// Best fit on these pages is Windows' own: look-alikes, and the OEM pages'
+// glyph conventions (¤ on 0F, → on 1A), which no published table has.
+TEST(SingleBytePages, BestFitIsWindows) {
   struct Row {
     const char* why;
     unsigned cp;
     char16_t unit;
     unsigned char byte;  // what the unit encodes to with best fit
-    Kind kind;
+    bool exact;          // a round trip (written without best fit too)
   };
   const Row rows[] = {
-      {"437 E6 is the micro sign (IBM: Greek mu)", 437, u'\u00B5', 0xE6, kExact},
-      {"852 AA is the not sign (IBM: unmapped)", 852, u'\u00AC', 0xAA, kExact},
-      {"Greek mu best-fits to the micro sign, as in 1252", 437, u'\u03BC', 0xE6, kBestFit},
-      {"full-width tilde best-fits to ASCII", 28591, u'\uFF5E', 0x7E, kBestFit},
-      {"Arabic-Indic digit best-fits to the ASCII digit, as in 1256", 28596, u'\u0663', 0x33, kBestFit},
-      {"ibm-912 puts the cent sign on 8D, a control byte: no best fit", 28592, u'\u00A2', '?', kNone},
-      {"IBM's glyph for 1A is no best fit either", 437, u'\u2192', '?', kNone},
+      {"437 E6 is the micro sign (IBM: Greek mu)", 437, u'\u00B5', 0xE6, true},
+      {"852 AA is the not sign (IBM: unmapped)", 852, u'\u00AC', 0xAA, true},
+      {"Greek mu best-fits to the micro sign, as in 1252", 437, u'\u03BC', 0xE6, false},
+      {"437 writes the currency sign on 0F, its glyph there", 437, u'\u00A4', 0x0F, false},
+      {"437 writes the arrow on 1A, its glyph there", 437, u'\u2192', 0x1A, false},
+      {"437 drops the macron: A", 437, u'\u0100', 'A', false},
+      {"US-ASCII writes the yen sign as Y", 20127, u'\u00A5', 'Y', false},
+      {"US-ASCII drops the accent of a grave", 20127, u'\u00E0', 'a', false},
+      {"ISO-8859-1 writes the single guillemet as >", 28591, u'\u203A', '>', false},
+      {"full-width tilde best-fits to ASCII", 28591, u'\uFF5E', 0x7E, false},
+      {"ISO-8859-2 writes the cent sign as c", 28592, u'\u00A2', 'c', false},
+      {"KOI8-R has no fit for the full-width tilde", 20866, u'\uFF5E', '?', false},
+      {"nor ISO-8859-7 of 1987 for the euro sign", 28597, u'\u20AC', '?', false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.why);
-    if (row.kind == kExact) {
-      const char byte = static_cast<char>(row.byte);
-      char16_t decoded = 0;
-      EXPECT_EQ(qp::MultiByteToWideChar(row.cp, qp::MB_ERR_INVALID_CHARS, &byte, 1, &decoded, 1), 1);
-      EXPECT_EQ(decoded, row.unit);
-    }
     for (const qp::DWORD flags : {qp::DWORD{0}, qp::WC_NO_BEST_FIT_CHARS}) {
       char out = 0;
       qp::BOOL used = -1;
       EXPECT_EQ(qp::WideCharToMultiByte(row.cp, flags, &row.unit, 1, &out, 1, nullptr, &used), 1);
-      const bool fits = row.kind == kExact || (row.kind == kBestFit && flags == 0);
+      const bool fits = row.byte != '?' && (row.exact || flags == 0);
       EXPECT_EQ(static_cast<unsigned char>(out), fits ? row.byte : '?') << flags;
       EXPECT_EQ(used, fits ? qp::FALSE_ : qp::TRUE_) << flags;
     }
   }
-}
-
-TEST(SingleBytePages, CommittedDecodeTablesAreCurrent) {
-  if (std::system("python3 --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
-  const std::string command = std::string("python3 ") + QUORNEL_SOURCE_DIR + "/tables/codepages/gen_python_codepages.py --check";
-  EXPECT_EQ(std::system(command.c_str()), 0) << command;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 
 namespace quornel::testsupport {
@@ -94,6 +95,10 @@ std::optional<BestFitTable> ReadBestFit(const std::string& path, std::string& er
             }
           }
         }
+      } else if (tag == "MBINVALID") {
+        std::set<std::uint8_t> invalid;
+        for (unsigned long n = s.Number(10); n > 0; --n) invalid.insert(static_cast<std::uint8_t>(s.Number(16)));
+        t.invalid = std::move(invalid);
       } else if (tag == "WCTABLE") {
         for (unsigned long n = s.Number(10); n > 0; --n) {
           const auto u = static_cast<char16_t>(s.Number(16));
@@ -113,14 +118,18 @@ std::optional<BestFitTable> ReadBestFit(const std::string& path, std::string& er
   return t;
 }
 
-std::vector<unsigned> BestFitCodePages(const std::string& dir) {
+std::vector<unsigned> BestFitCodePages(const std::string& dir, const std::string& prefix) {
   std::vector<unsigned> pages;
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
     const std::string name = entry.path().filename().string();
-    if (name.rfind("bestfit", 0) == 0 && name.size() > 11 &&
-        name.compare(name.size() - 4, 4, ".txt") == 0) {
-      pages.push_back(static_cast<unsigned>(std::stoul(name.substr(7, name.size() - 11))));
+    if (name.rfind(prefix, 0) != 0 || name.size() <= prefix.size() + 4 ||
+        name.compare(name.size() - 4, 4, ".txt") != 0) {
+      continue;
+    }
+    const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+    if (std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      pages.push_back(static_cast<unsigned>(std::stoul(digits)));
     }
   }
   std::sort(pages.begin(), pages.end());

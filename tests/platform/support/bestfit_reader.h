@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,14 +24,19 @@ struct BestFitTable {
   std::vector<std::pair<std::uint8_t, std::uint8_t>> leadRanges;
   std::map<std::uint16_t, char16_t> pairs;    // lead << 8 | trail
   std::map<char16_t, std::uint16_t> wide;     // unit -> bytes, high byte the lead
+  // The bytes MB_ERR_INVALID_CHARS refuses, where the file lists them (the
+  // observed tables' MBINVALID; Microsoft's files have no such section).
+  std::optional<std::set<std::uint8_t>> invalid;
 
   bool IsLead(std::uint8_t b) const;
 };
 
-// Reads one bestfitNNN.txt; nullopt (with `error` set) if it does not parse.
+// Reads one bestfitNNN.txt (or an observed cpNNN.txt, the same layout with
+// MBINVALID); nullopt (with `error` set) if it does not parse.
 std::optional<BestFitTable> ReadBestFit(const std::string& path, std::string& error);
 
-// The code pages the data directory holds, from its file names.
-std::vector<unsigned> BestFitCodePages(const std::string& dir);
+// The code pages the data directory holds, from its file names
+// (`prefix`NNN.txt).
+std::vector<unsigned> BestFitCodePages(const std::string& dir, const std::string& prefix = "bestfit");
 
 }  // namespace quornel::testsupport
