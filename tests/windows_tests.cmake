@@ -37,10 +37,12 @@ set(QUORNEL_LINUX_ONLY_TESTS_platform
     help_viewer_test.cpp         # the help viewer stand-in (topic files, the terminal's display)
     lcmap_icu_test.cpp           # ICU's collator as the reference order
     mlang_seam_test.cpp          # the POSIX backend's built-in modules: presence seam, counters
+    module_files_test.cpp        # the POSIX backend's loader behind LoadLibraryW (libm.so.6)
     normaliz_seam_test.cpp       # the same
     registry_test.cpp            # the MIME database file and its reader
     settings_test.cpp            # the settings the POSIX backend derives from the locale
     unicode_forms_test.cpp       # the POSIX backend's normalization internals
+    unicode_properties_test.cpp  # the engine's properties, which the Windows build (no engine) lacks
     utf8_icu_test.cpp            # ICU's UTF-8 converters as the reference
     utf8_rules_icu_test.cpp      # ICU's UTF-8 reading as the reference
     version_test.cpp             # the emulated version (QUORNEL_WINDOWS_VERSION)

@@ -1,13 +1,12 @@
 #include "engine/check/check_report.h"
 
-#include <unicode/uchar.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <map>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/unicode_properties.h"
 #include "platform/unicode_text.h"
 
 namespace quornel::engine {
@@ -31,32 +30,19 @@ std::string Hex(char32_t c) {
   return buffer;
 }
 
-// The character's Unicode name ("WAVE DASH"); for one without a name, its
-// label ("<control-0007>").
-std::string Name(char32_t c) {
-  char buffer[256];
-  UErrorCode status = U_ZERO_ERROR;
-  std::int32_t length = u_charName(static_cast<UChar32>(c), U_UNICODE_CHAR_NAME, buffer, sizeof buffer, &status);
-  if (U_FAILURE(status) || length == 0) {
-    status = U_ZERO_ERROR;
-    length = u_charName(static_cast<UChar32>(c), U_EXTENDED_CHAR_NAME, buffer, sizeof buffer, &status);
-  }
-  return U_SUCCESS(status) ? std::string(buffer, static_cast<std::size_t>(length)) : std::string();
-}
-
 // "U+301C WAVE DASH", or for several: "U+304B HIRAGANA LETTER KA + U+3099 ...".
 std::string Characters(std::u32string_view text) {
   std::string out;
   for (char32_t c : text) {
     if (!out.empty()) out += " + ";
-    out += Hex(c) + " " + Name(c);
+    out += Hex(c) + " " + platform::CharacterName(c);
   }
   return out.empty() ? "nothing" : out;
 }
 
 std::string Names(std::u32string_view text) {
   std::string out;
-  for (char32_t c : text) out += (out.empty() ? "" : " + ") + Name(c);
+  for (char32_t c : text) out += (out.empty() ? "" : " + ") + platform::CharacterName(c);
   return out;
 }
 

@@ -1,17 +1,15 @@
 #include "engine/check/check_rules.h"
 
-#include <unicode/normalizer2.h>
-#include <unicode/unistr.h>
-#include <unicode/utypes.h>
-
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
 #include "engine/filters/lookalikes.h"
 #include "platform/convert.h"
+#include "platform/unicode_properties.h"
 #include "platform/unicode_text.h"
 
 namespace quornel::engine {
@@ -109,19 +107,10 @@ bool OnlyCopiesOf(std::string_view bytes, std::string_view piece) {
   return true;
 }
 
-const icu::Normalizer2* Normalizer(bool composed) {
-  UErrorCode status = U_ZERO_ERROR;
-  return composed ? icu::Normalizer2::getNFCInstance(status) : icu::Normalizer2::getNFDInstance(status);
-}
-
 std::u16string Nfkc(std::u16string_view text) {
-  UErrorCode status = U_ZERO_ERROR;
-  const icu::Normalizer2* nfkc = icu::Normalizer2::getNFKCInstance(status);
-  const icu::UnicodeString source(false, text.data(), static_cast<std::int32_t>(text.size()));
-  icu::UnicodeString result;
-  nfkc->normalize(source, result, status);
-  if (U_FAILURE(status)) return std::u16string(text);
-  return std::u16string(result.getBuffer(), static_cast<std::size_t>(result.length()));
+  std::u16string result;
+  if (!platform::Normalize(platform::NormalForm::kKC, text, result)) return std::u16string(text);
+  return result;
 }
 
 }  // namespace
@@ -331,25 +320,48 @@ namespace {
 // The places where normalizing changes the text: from the first character
 // the quick check does not pass, back to a boundary and on to the next, as
 // one finding with the normalized form.
-void ScanNormalization(std::u16string_view text, const icu::Normalizer2& form, std::size_t rule,
+// The code point that the unit at `i` belongs to (either half of a pair
+// gives the pair's).
+char32_t CodePointAt(std::u16string_view text, std::size_t i) {
+  const char16_t u = text[i];
+  if (IsHigh(u) && i + 1 < text.size() && IsLow(text[i + 1])) {
+    return 0x10000 + ((char32_t{u} - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+  }
+  if (IsLow(u) && i > 0 && IsHigh(text[i - 1])) {
+    return 0x10000 + ((char32_t{text[i - 1]} - 0xD800) << 10) + (u - 0xDC00);
+  }
+  return u;
+}
+
+std::size_t NextCodePoint(std::u16string_view text, std::size_t i) {
+  if (i >= text.size()) return text.size();
+  return (IsHigh(text[i]) && i + 1 < text.size() && IsLow(text[i + 1])) ? i + 2 : i + 1;
+}
+
+std::size_t PreviousCodePoint(std::u16string_view text, std::size_t i) {
+  if (i == 0) return 0;
+  return (IsLow(text[i - 1]) && i >= 2 && IsHigh(text[i - 2])) ? i - 2 : i - 1;
+}
+
+void ScanNormalization(std::u16string_view text, platform::NormalForm form, std::size_t rule,
                        std::vector<CheckFinding>& out) {
-  const icu::UnicodeString whole(false, text.data(), static_cast<std::int32_t>(text.size()));
-  const auto length = static_cast<std::int32_t>(text.size());
-  std::int32_t from = 0;
+  const std::size_t length = text.size();
+  std::size_t from = 0;
   while (from < length) {
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::UnicodeString rest(false, text.data() + from, length - from);
-    const std::int32_t yes = form.spanQuickCheckYes(rest, status);
-    if (U_FAILURE(status) || yes >= length - from) return;
-    std::int32_t begin = from + yes;
-    while (begin > 0 && !form.hasBoundaryBefore(whole.char32At(begin))) begin = whole.moveIndex32(begin, -1);
-    std::int32_t end = whole.moveIndex32(from + yes, 1);
-    while (end < length && !form.hasBoundaryBefore(whole.char32At(end))) end = whole.moveIndex32(end, 1);
-    icu::UnicodeString normalized;
-    form.normalize(whole.tempSubStringBetween(begin, end), normalized, status);
-    if (U_SUCCESS(status) && normalized != whole.tempSubStringBetween(begin, end)) {
-      out.push_back({static_cast<std::size_t>(begin), static_cast<std::size_t>(end), rule,
-                     std::u16string(normalized.getBuffer(), static_cast<std::size_t>(normalized.length()))});
+    const std::size_t yes = platform::SpanQuickCheckYes(form, text.substr(from));
+    if (yes >= length - from) return;
+    std::size_t begin = from + yes;
+    while (begin > 0 && !platform::HasBoundaryBefore(form, CodePointAt(text, begin))) {
+      begin = PreviousCodePoint(text, begin);
+    }
+    std::size_t end = NextCodePoint(text, from + yes);
+    while (end < length && !platform::HasBoundaryBefore(form, CodePointAt(text, end))) {
+      end = NextCodePoint(text, end);
+    }
+    const std::u16string_view stretch = text.substr(begin, end - begin);
+    std::u16string normalized;
+    if (platform::Normalize(form, stretch, normalized) && normalized != stretch) {
+      out.push_back({begin, end, rule, std::move(normalized)});
     }
     from = end;
   }
@@ -392,11 +404,11 @@ void CheckRules::Scan(std::u16string_view text, std::vector<CheckFinding>& out) 
     if (spacingMarksRule_ && (c == kSpacingVoiced || c == kSpacingSemiVoiced) && i > 0) {
       // カ゛ typed for ガ: the kana and the spacing mark as the composed kana,
       // where there is one (NFC keeps a spacing mark as it is).
-      const UChar32 composed =
-          Normalizer(true)->composePair(static_cast<UChar32>(previous), c == kSpacingVoiced ? 0x3099 : 0x309A);
-      if (composed >= 0) {
+      const std::optional<char32_t> composed =
+          platform::ComposePair(previous, c == kSpacingVoiced ? 0x3099 : 0x309A);
+      if (composed) {
         std::u16string proposal;
-        AppendCodePoint(static_cast<char32_t>(composed), proposal);
+        AppendCodePoint(*composed, proposal);
         out.push_back({previousAt, next, *spacingMarksRule_, std::move(proposal)});
       }
     }
@@ -404,8 +416,8 @@ void CheckRules::Scan(std::u16string_view text, std::vector<CheckFinding>& out) 
     previousAt = i;
     i = next;
   }
-  if (nfcRule_) ScanNormalization(text, *Normalizer(true), *nfcRule_, out);
-  if (nfdRule_) ScanNormalization(text, *Normalizer(false), *nfdRule_, out);
+  if (nfcRule_) ScanNormalization(text, platform::NormalForm::kC, *nfcRule_, out);
+  if (nfdRule_) ScanNormalization(text, platform::NormalForm::kD, *nfdRule_, out);
   std::stable_sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
                    [](const CheckFinding& a, const CheckFinding& b) {
                      return a.begin != b.begin ? a.begin < b.begin : a.rule < b.rule;

@@ -1,9 +1,5 @@
 #include "engine/filters/filter_text.h"
 
-#include <unicode/normalizer2.h>
-#include <unicode/uchar.h>
-#include <unicode/unorm2.h>
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -14,6 +10,7 @@
 #include <cstdint>
 
 #include "engine/pipeline/chunker.h"
+#include "platform/unicode_properties.h"
 
 namespace quornel::engine {
 namespace {
@@ -36,16 +33,14 @@ bool IsLow(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 // supplementary character goes the long way.
 class Screen {
  public:
-  explicit Screen(bool composed) {
-    UErrorCode status = U_ZERO_ERROR;
-    form_ = composed ? icu::Normalizer2::getNFCInstance(status) : icu::Normalizer2::getNFDInstance(status);
-    const UProperty check = composed ? UCHAR_NFC_QUICK_CHECK : UCHAR_NFD_QUICK_CHECK;
+  explicit Screen(bool composed) : form_(composed ? platform::NormalForm::kC : platform::NormalForm::kD) {
     bool found = false;
     for (char32_t c = 0; c < 0x10000; ++c) {
-      const bool pass = !(c >= 0xD800 && c <= 0xDFFF) && u_getIntPropertyValue(c, check) == UNORM_YES &&
-                        u_getCombiningClass(c) == 0 && form_->hasBoundaryBefore(c);
+      const bool surrogate = c >= 0xD800 && c <= 0xDFFF;
+      const bool boundary = !surrogate && platform::HasBoundaryBefore(form_, c);
+      const bool pass = boundary && platform::QuickCheckYes(form_, c) && platform::IsStarter(c);
       stable_[c] = pass;
-      boundary_[c] = !(c >= 0xD800 && c <= 0xDFFF) && form_->hasBoundaryBefore(c);
+      boundary_[c] = boundary;
       if (!pass && !found) {
         below_ = static_cast<char16_t>(c);
         found = true;
@@ -84,11 +79,11 @@ class Screen {
     if (IsHigh(u) && i + 1 < text.size() && IsLow(text[i + 1])) {
       c = 0x10000 + ((u - 0xD800) << 10) + (text[i + 1] - 0xDC00);
     }
-    return form_->hasBoundaryBefore(static_cast<UChar32>(c));
+    return platform::HasBoundaryBefore(form_, c);
   }
 
  private:
-  const icu::Normalizer2* form_ = nullptr;
+  platform::NormalForm form_;
   std::bitset<0x10000> stable_;
   std::bitset<0x10000> boundary_;  // a boundary before the unit (not a surrogate)
   char16_t below_ = 0;

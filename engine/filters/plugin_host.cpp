@@ -1,45 +1,59 @@
 #include "engine/filters/plugin_host.h"
 
-#include <dlfcn.h>
-
+#include "platform/module_loading.h"
 #include "platform/text_length.h"
+#include "platform/unicode_text.h"
 
 namespace quornel::engine {
 
 namespace {
 // Longer than any name, description or version text the plug-in writes.
 constexpr std::size_t kBufferUnits = 1024;
+
+template <typename Proc>
+Proc Find(platform::HMODULE module, const char* name) {
+  return reinterpret_cast<Proc>(platform::GetProcAddress(module, name));
 }
+}  // namespace
 
 PluginHost::~PluginHost() {
   if (initialized_) Finish();
-  if (module_ != nullptr) dlclose(module_);
+  if (module_ != nullptr) platform::FreeLibrary(module_);
 }
 
 bool PluginHost::Load(const std::string& path, std::string& error) {
-  module_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  module_ = platform::LoadLibraryW(platform::Utf16Lenient(path).c_str());
   if (module_ == nullptr) {
-    const char* reason = dlerror();
-    error = "cannot load the plug-in " + path + ": " + (reason != nullptr ? reason : "unknown error");
+    const std::string reason = platform::LastModuleLoadError();
+    error = "cannot load the plug-in " + path + ": " + (reason.empty() ? "unknown error" : reason);
     return false;
   }
-  auto* entry = reinterpret_cast<TPluginEntryProc>(dlsym(module_, "filPlugin"));
-  if (entry == nullptr) {
-    error = "the plug-in " + path + " has no entry filPlugin";
+  PluginEntries entries;
+  entries.entry = Find<TPluginEntryProc>(module_, "filPlugin");
+  entries.versionInfo = Find<const QuornelVersionInfo* (*)()>(module_, "QuornelGetVersionInfo");
+  entries.takeMessages = Find<const char* (*)()>(module_, "QuornelTakeMessages");
+  entries.takeFilterFailures = Find<std::uint32_t (*)()>(module_, "QuornelTakeFilterFailures");
+  return Attach(entries, path, error);
+}
+
+bool PluginHost::Attach(const PluginEntries& entries, const std::string& name, std::string& error) {
+  entries_ = entries;
+  if (entries_.entry == nullptr) {
+    error = "the plug-in " + name + " has no entry filPlugin";
     return false;
   }
-  std::u16string name(kBufferUnits, u'\0');
+  std::u16string pluginName(kBufferUnits, u'\0');
   std::u16string version(kBufferUnits, u'\0');
-  descriptor_.NameBuffer = name.data();
+  descriptor_.NameBuffer = pluginName.data();
   descriptor_.VersionBuffer = version.data();
-  entry(&descriptor_);
+  entries_.entry(&descriptor_);
   descriptor_.NameBuffer = nullptr;
   descriptor_.VersionBuffer = nullptr;
-  name_ = name.c_str();
+  name_ = pluginName.c_str();
   version_ = version.c_str();
   if (descriptor_.InitProc == nullptr || descriptor_.GetNameProc == nullptr ||
       descriptor_.ExecuteProc == nullptr || descriptor_.FinishProc == nullptr) {
-    error = "the plug-in " + path + " did not hand out its callbacks";
+    error = "the plug-in " + name + " did not hand out its callbacks";
     return false;
   }
   return true;
@@ -83,22 +97,16 @@ void PluginHost::Finish() {
 }
 
 const QuornelVersionInfo* PluginHost::VersionInfo() const {
-  auto* get = reinterpret_cast<const QuornelVersionInfo* (*)()>(
-      dlsym(module_, "QuornelGetVersionInfo"));
-  return get != nullptr ? get() : nullptr;
+  return entries_.versionInfo != nullptr ? entries_.versionInfo() : nullptr;
 }
 
 std::string PluginHost::TakeMessages() const {
-  auto* take = reinterpret_cast<const char* (*)()>(dlsym(module_, "QuornelTakeMessages"));
-  const char* messages = take != nullptr ? take() : nullptr;
+  const char* messages = entries_.takeMessages != nullptr ? entries_.takeMessages() : nullptr;
   return messages != nullptr ? messages : "";
 }
 
 std::uint32_t PluginHost::TakeFilterFailures() {
-  if (takeFailures_ == nullptr && module_ != nullptr) {
-    takeFailures_ = reinterpret_cast<std::uint32_t (*)()>(dlsym(module_, "QuornelTakeFilterFailures"));
-  }
-  return takeFailures_ != nullptr ? takeFailures_() : 0;
+  return entries_.takeFilterFailures != nullptr ? entries_.takeFilterFailures() : 0;
 }
 
 }  // namespace quornel::engine

@@ -1,12 +1,14 @@
 // Loads a filter plug-in and drives it through the host protocol.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "plugin/host_extensions.h"
+#include "platform/winapi.h"
 #include "plugin/plugin.h"
 
 namespace quornel::engine {
@@ -16,6 +18,15 @@ struct FilterInfo {
   std::u16string description;
 };
 
+// The entry points a host finds in a plug-in: filPlugin, and the extensions
+// a plug-in may lack (null).
+struct PluginEntries {
+  TPluginEntryProc entry = nullptr;
+  const QuornelVersionInfo* (*versionInfo)() = nullptr;
+  const char* (*takeMessages)() = nullptr;
+  std::uint32_t (*takeFilterFailures)() = nullptr;
+};
+
 class PluginHost {
  public:
   PluginHost() = default;
@@ -23,8 +34,12 @@ class PluginHost {
   PluginHost& operator=(const PluginHost&) = delete;
   ~PluginHost();  // finishes the plug-in if it was initialized, then unloads it
 
-  // dlopen and filPlugin; false with a message when the module cannot be used.
+  // Loads the module and calls filPlugin; false with a message when the
+  // module cannot be used.
   [[nodiscard]] bool Load(const std::string& path, std::string& error);
+  // The same for a plug-in already in the program; `name` stands for its
+  // path in messages.
+  [[nodiscard]] bool Attach(const PluginEntries& entries, const std::string& name, std::string& error);
 
   void Init(const std::u16string& firstPath, const std::u16string& secondPath);
   [[nodiscard]] std::vector<FilterInfo> Filters() const;
@@ -48,12 +63,12 @@ class PluginHost {
   [[nodiscard]] std::uint32_t TakeFilterFailures();
 
  private:
-  void* module_ = nullptr;
+  platform::HMODULE module_ = nullptr;
+  PluginEntries entries_;
   TPluginDescriptor descriptor_{};
   std::u16string name_;
   std::u16string version_;
   bool initialized_ = false;
-  std::uint32_t (*takeFailures_)() = nullptr;
 };
 
 // The short names `quornel run` accepts, by filter index.

@@ -1,30 +1,25 @@
 #include "engine/pipeline/chunker.h"
 
-#include <unicode/normalizer2.h>
-#include <unicode/uchar.h>
-#include <unicode/utf16.h>
-
 #include <algorithm>
+
+#include "platform/unicode_properties.h"
+#include "platform/unicode_text.h"
 
 namespace quornel::engine {
 
 namespace {
 
-// ASCII letters, kana and the common ideographs answer without ICU: each
-// is a boundary of both normalization forms and no mark.
+// ASCII letters, kana and the common ideographs answer without a property
+// lookup: each is a boundary of both normalization forms and no mark.
 bool SurelyClean(char16_t u) {
   return (u >= 0x20 && u < 0x7F) || (u >= 0x3041 && u <= 0x3096) ||
          (u >= 0x30A1 && u <= 0x30FA) || (u >= 0x4E00 && u <= 0x9FFF) ||
          (u >= 0xAC00 && u <= 0xD7A3);  // Hangul syllables: a trailing jamo may follow, never precede
 }
 
-bool CleanCodePoint(UChar32 c) {
-  UErrorCode error = U_ZERO_ERROR;
-  static const icu::Normalizer2* const nfc = icu::Normalizer2::getNFCInstance(error);
-  static const icu::Normalizer2* const nfd = icu::Normalizer2::getNFDInstance(error);
-  if (nfc == nullptr || nfd == nullptr) return false;
-  return (U_GET_GC_MASK(c) & U_GC_M_MASK) == 0 && nfc->hasBoundaryBefore(c) &&
-         nfd->hasBoundaryBefore(c);
+bool CleanCodePoint(char32_t c) {
+  return !platform::IsMark(c) && platform::HasBoundaryBefore(platform::NormalForm::kC, c) &&
+         platform::HasBoundaryBefore(platform::NormalForm::kD, c);
 }
 
 }  // namespace
@@ -33,10 +28,12 @@ bool Chunker::CutsCleanlyBefore(std::u16string_view text, std::size_t i) {
   if (i == 0 || i >= text.size()) return false;
   const char16_t u = text[i];
   if (SurelyClean(u)) return true;
-  if (U16_IS_TRAIL(u)) return false;  // never between the halves of a pair
-  if (U16_IS_LEAD(u)) {
+  if (platform::IsLowSurrogate(u)) return false;  // never between the halves of a pair
+  if (platform::IsHighSurrogate(u)) {
     if (i + 1 >= text.size()) return false;  // its other half may come next
-    if (U16_IS_TRAIL(text[i + 1])) return CleanCodePoint(U16_GET_SUPPLEMENTARY(u, text[i + 1]));
+    if (platform::IsLowSurrogate(text[i + 1])) {
+      return CleanCodePoint(0x10000 + ((char32_t{u} - 0xD800) << 10) + (text[i + 1] - 0xDC00));
+    }
   }
   return CleanCodePoint(u);
 }

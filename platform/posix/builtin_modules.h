@@ -4,6 +4,8 @@
 // as they would on Windows.
 #pragma once
 
+#include <string>
+
 #include "platform/winapi.h"
 
 namespace quornel::platform::posix {
@@ -22,6 +24,17 @@ HRESULT ConvertINetUnicodeToMultiByte(DWORD* mode, DWORD codePage, LPCWSTR sourc
 HRESULT ConvertINetMultiByteToUnicode(DWORD* mode, DWORD codePage, LPCSTR source,
                                       int* sourceCount, LPWSTR destination,
                                       int* destinationCount);
+
+// A module from a file (a path in the system's form): its handle, or null
+// with the reason kept for LastModuleLoadError; its entry points by name;
+// its release. Each backend loads files its own way, or not at all.
+void* OpenLibraryFile(const std::string& path);
+FARPROC LibrarySymbol(void* library, const char* name);
+void CloseLibrary(void* library);
+// Whether GetProcAddress's name is an ordinal rather than a pointer: on
+// Windows, and here, any value below 0x10000; in WebAssembly, where static
+// data may lie that low, a value below the first address data can have.
+bool IsOrdinal(LPCSTR procName);
 
 // Counts a NormalizeString or FoldStringW call that asks for a size only.
 void CountSizeQuery();

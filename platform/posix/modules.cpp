@@ -1,15 +1,22 @@
 // LoadLibraryW, GetProcAddress and FreeLibrary over the modules this backend
-// carries built in. Nothing is opened from disk: a handle is the address of a
-// static registry entry, so a load and its release cost a name comparison and
-// two relaxed atomic increments. Callers load the normalization library on
-// every call (and the conversion service too), which is why this has to stay
-// that cheap.
+// carries built in, and over modules in files. A built-in module is opened
+// from no disk: its handle is the address of a static registry entry, so a
+// load and its release cost a name comparison and two relaxed atomic
+// increments. Callers load the normalization library on every call (and the
+// conversion service too), which is why this has to stay that cheap. Any
+// other name ("./Quornel.so") is a file, loaded by the backend's own loader
+// (OpenLibraryFile), which searches as it does for a name without a
+// directory; each such load has a handle of its own.
+#include <algorithm>
 #include <atomic>
-#include <cstdint>
+#include <cstddef>
 #include <cstring>
 #include <iterator>
+#include <mutex>
 #include <string>
+#include <vector>
 
+#include "platform/files.h"
 #include "platform/posix/builtin_modules.h"
 #include "platform/testing.h"
 #include "platform/winapi.h"
@@ -22,9 +29,10 @@ struct Export {
 };
 
 struct ModuleInstance {
-  const char16_t* fileName;  // lower case, with its extension
+  const char16_t* fileName;  // lower case, with its extension; null for a file
   const Export* exports;
   std::size_t exportCount;
+  void* library;  // a module loaded from a file: the backend's handle
 };
 
 namespace {
@@ -44,8 +52,8 @@ const Export kMlangExports[] = {
 };
 
 ModuleInstance kModules[] = {
-    {u"normaliz.dll", kNormalizExports, std::size(kNormalizExports)},
-    {u"mlang.dll", kMlangExports, std::size(kMlangExports)},
+    {u"normaliz.dll", kNormalizExports, std::size(kNormalizExports), nullptr},
+    {u"mlang.dll", kMlangExports, std::size(kMlangExports), nullptr},
 };
 
 ModuleInstance& kNormaliz = kModules[0];
@@ -75,11 +83,32 @@ bool NameMatches(LPCWSTR requested, const char16_t* fileName) {
   return !sawDot && std::char_traits<char16_t>::compare(fileName + i, u".dll", 5) == 0;
 }
 
+// The modules loaded from files and not yet released.
+std::mutex filesLock;
+std::vector<ModuleInstance*>& Files() {
+  static std::vector<ModuleInstance*> files;
+  return files;
+}
+
 ModuleInstance* FindLoaded(HMODULE module) {
   for (ModuleInstance& m : kModules) {
     if (&m == module) return &m;
   }
-  return nullptr;
+  const std::lock_guard<std::mutex> lock(filesLock);
+  const auto& files = Files();
+  return std::find(files.begin(), files.end(), module) != files.end() ? module : nullptr;
+}
+
+HMODULE LoadFile(LPCWSTR fileName) {
+  void* library = posix::OpenLibraryFile(NativePath(fileName));
+  if (library == nullptr) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  auto* m = new ModuleInstance{nullptr, nullptr, 0, library};
+  const std::lock_guard<std::mutex> lock(filesLock);
+  Files().push_back(m);
+  return m;
 }
 
 }  // namespace
@@ -100,8 +129,7 @@ HMODULE LoadLibraryW(LPCWSTR fileName) {
     }
     return &m;
   }
-  SetLastError(ERROR_MOD_NOT_FOUND);
-  return nullptr;
+  return LoadFile(fileName);
 }
 
 FARPROC GetProcAddress(HMODULE module, LPCSTR procName) {
@@ -110,9 +138,11 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR procName) {
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
   }
-  // A value below 0x10000 is an ordinal, not a pointer; none of the built-in
-  // modules exports by ordinal.
-  if (reinterpret_cast<std::uintptr_t>(procName) >= 0x10000) {
+  // None of the built-in modules exports by ordinal, nor does a file's
+  // loader know ordinals.
+  if (!posix::IsOrdinal(procName) && m->library != nullptr) {
+    if (const FARPROC proc = posix::LibrarySymbol(m->library, procName)) return proc;
+  } else if (!posix::IsOrdinal(procName)) {
     for (std::size_t i = 0; i < m->exportCount; ++i) {
       if (std::strcmp(m->exports[i].name, procName) == 0) return m->exports[i].proc;
     }
@@ -126,6 +156,16 @@ BOOL FreeLibrary(HMODULE module) {
   if (m == nullptr) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE_;
+  }
+  if (m->library != nullptr) {
+    {
+      const std::lock_guard<std::mutex> lock(filesLock);
+      auto& files = Files();
+      files.erase(std::find(files.begin(), files.end(), m));
+    }
+    posix::CloseLibrary(m->library);
+    delete m;
+    return TRUE_;
   }
   if (m == &kNormaliz) releases.fetch_add(1, std::memory_order_relaxed);
   if (m == &kMlang) serviceReleases.fetch_add(1, std::memory_order_relaxed);

@@ -15,20 +15,6 @@
 namespace quornel::platform::posix {
 namespace {
 
-// The size guess for a zero-length destination. Windows answers with a quick
-// guess rather than an upper bound (three times the length for very short
-// texts, 64 units for a 56-unit Japanese line whose NFD needed 67), and
-// callers have to cope with a guess that is too small. This one gives the
-// same two answers: three times the length up to 4 units, the length plus 8
-// up to 64 units, the length plus an eighth beyond. Text that expands more
-// (decomposed kana, U+FDFA, squared katakana words in NFKD) gets
-// ERROR_INSUFFICIENT_BUFFER with the exact size on the next call.
-int EstimateSize(int length) {
-  const std::int64_t n = length;
-  const std::int64_t guess = std::max(n + n / 8, std::min(3 * n, n + 8));
-  return static_cast<int>(std::min<std::int64_t>(guess, INT_MAX));
-}
-
 // A result that did not fit the caller's buffer. Finding the size it needs
 // takes a whole normalization, and the caller's next step is nearly always
 // the same call with a buffer of that size; keeping the result lets that call
@@ -73,7 +59,7 @@ int NormalizeString(NORM_FORM form, LPCWSTR src, int srcLength, LPWSTR dst, int 
   if (srcLength == -1) srcLength = u_strlen(src) + 1;
   if (dstLength == 0) {
     SetLastError(ERROR_SUCCESS);
-    return EstimateSize(srcLength);
+    return EstimateNormalizedSize(srcLength);
   }
   if (Overlap(src, srcLength, dst, dstLength)) {
     SetLastError(ERROR_INVALID_PARAMETER);

@@ -1,8 +1,5 @@
 #include "platform/posix/unicode_forms.h"
 
-#include <cstdint>
-#include <cstring>
-
 namespace quornel::platform::posix {
 namespace {
 
@@ -27,79 +24,5 @@ const icu::Normalizer2* NormalizerFor(NORM_FORM form) {
     default: return nullptr;
   }
 }
-
-bool Overlap(LPCWSTR a, int aLength, LPCWSTR b, int bLength) {
-  const auto pa = reinterpret_cast<std::uintptr_t>(a);
-  const auto pb = reinterpret_cast<std::uintptr_t>(b);
-  return pa < pb + sizeof(WCHAR) * static_cast<std::uintptr_t>(bLength) &&
-         pb < pa + sizeof(WCHAR) * static_cast<std::uintptr_t>(aLength);
-}
-
-namespace {
-
-constexpr int kBlock = 32;
-
-// Eight units at a time in the compiler's portable vector type; this check
-// runs over every text the library normalizes, and spelled per unit it costs
-// a tenth of ICU's time on Japanese text that is already in NFC.
-using Units8 = std::uint16_t __attribute__((vector_size(16)));
-
-// Whether a block holds a surrogate, or (when asked) a unit of a BMP
-// noncharacter: U+FDD0-U+FDEF, U+FFFE, U+FFFF.
-bool BlockNeedsWalk(LPCWSTR block, bool noncharacters) {
-  Units8 any{};
-  for (int k = 0; k < kBlock; k += 8) {
-    Units8 units;
-    std::memcpy(&units, block + k, sizeof units);
-    any |= reinterpret_cast<Units8>((units & 0xF800) == 0xD800);
-    if (noncharacters) {
-      any |= reinterpret_cast<Units8>(static_cast<Units8>(units - 0xFDD0) < 0x20);
-      any |= reinterpret_cast<Units8>(units >= 0xFFFE);
-    }
-  }
-  std::uint64_t halves[2];
-  std::memcpy(halves, &any, sizeof halves);
-  return (halves[0] | halves[1]) != 0;
-}
-
-// The 66 noncharacters: U+FDD0-U+FDEF and the last two code points of every plane.
-constexpr bool IsNoncharacter(std::uint32_t c) {
-  return (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE;
-}
-
-int FindFirst(LPCWSTR text, int length, bool noncharacters) {
-  // Surrogates (and noncharacters) are rare even in Japanese text (a few
-  // supplementary kanji and emoji), so whole blocks without one are passed
-  // over; a block with one is walked unit by unit, and a pair may reach
-  // into the next block.
-  int i = 0;
-  while (i < length) {
-    if (length - i >= kBlock && !BlockNeedsWalk(text + i, noncharacters)) {
-      i += kBlock;
-      continue;
-    }
-    for (const int end = length - i >= kBlock ? i + kBlock : length; i < end; ++i) {
-      const WCHAR c = text[i];
-      if ((c & 0xF800) != 0xD800) {
-        if (noncharacters && IsNoncharacter(c)) return i;
-        continue;
-      }
-      if (c <= 0xDBFF && i + 1 < length && (text[i + 1] & 0xFC00) == 0xDC00) {
-        const std::uint32_t pair = 0x10000 + ((c - 0xD800u) << 10) + (text[i + 1] - 0xDC00u);
-        if (noncharacters && IsNoncharacter(pair)) return i;
-        ++i;
-        continue;
-      }
-      return i;
-    }
-  }
-  return -1;
-}
-
-}  // namespace
-
-int FindUnpairedSurrogate(LPCWSTR text, int length) { return FindFirst(text, length, false); }
-
-int FindUnnormalizable(LPCWSTR text, int length) { return FindFirst(text, length, true); }
 
 }  // namespace quornel::platform::posix
