@@ -361,7 +361,6 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
          });
 }
 
-std::u16string Widen(const std::string& utf8) { return platform::Utf16Lenient(utf8); }
 
 // The filter a command's argument names, or nothing after saying so on `err`.
 std::optional<int> FilterOrSay(const std::string& text, const char* indexes, std::ostream& err) {
@@ -559,7 +558,7 @@ int RunCommand(const Global& global, const RunLine& line, std::ostream& err) {
   options.ansiCodePage = platform::GetACP();
   std::error_code ec;
   if (*filter == 9) fs::create_directories(tableDirectory, ec);
-  plugin.Init(Widen(tableDirectory + "/"), Widen(global.plugin));
+  plugin.Init(platform::WidePath(tableDirectory + "/"), platform::WidePath(global.plugin));
   if (const std::string messages = plugin.TakeMessages(); !messages.empty()) err << messages;
   const int status = Run(plugin, options, err);
   plugin.Finish();

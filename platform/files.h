@@ -30,7 +30,13 @@ inline constexpr std::u16string_view kPathSeparators = u"\\:/";
 inline constexpr std::u16string_view kPathSeparators = u"/";
 #endif
 
+// A path as the system's calls take it (UTF-8 bytes), from UTF-16; and the
+// other way. On POSIX a name is bytes and need not be UTF-8: WidePath keeps
+// each byte that is not part of a UTF-8 character as U+DC80 plus the byte,
+// an unpaired surrogate no text has, which NativePath turns back into that
+// byte, so every path survives the trip.
 std::string NativePath(std::u16string_view path);
+std::u16string WidePath(std::string_view native);
 
 // Reads a whole file; false with a reason in `error` when it cannot.
 [[nodiscard]] bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error);

@@ -1,5 +1,6 @@
 #include "engine/filters/plugin_host.h"
 
+#include "platform/files.h"
 #include "platform/module_loading.h"
 #include "platform/text_length.h"
 #include "platform/unicode_text.h"
@@ -22,7 +23,7 @@ PluginHost::~PluginHost() {
 }
 
 bool PluginHost::Load(const std::string& path, std::string& error) {
-  module_ = platform::LoadLibraryW(platform::Utf16Lenient(path).c_str());
+  module_ = platform::LoadLibraryW(platform::WidePath(path).c_str());
   if (module_ == nullptr) {
     const std::string reason = platform::LastModuleLoadError();
     error = "cannot load the plug-in " + path + ": " + (reason.empty() ? "unknown error" : reason);

@@ -38,7 +38,47 @@ std::string FollowLinks(std::string path) {
 
 }  // namespace
 
-std::string NativePath(std::u16string_view path) { return Utf8Lenient(path); }
+std::string NativePath(std::u16string_view path) {
+  std::string out;
+  out.reserve(path.size());
+  ForEachCodePoint(path, [&out](char32_t c, bool lone) {
+    if (lone && c >= 0xDC80 && c <= 0xDCFF) {
+      out.push_back(static_cast<char>(c - 0xDC00));
+    } else {
+      AppendUtf8(out, lone ? 0xFFFD : c);
+    }
+  });
+  return out;
+}
+
+std::u16string WidePath(std::string_view native) {
+  std::u16string out;
+  out.reserve(native.size());
+  const auto* s = reinterpret_cast<const unsigned char*>(native.data());
+  for (std::size_t i = 0; i < native.size();) {
+    // One well-formed UTF-8 character (shortest form, no surrogate), or one
+    // byte kept as it is.
+    const unsigned char b = s[i];
+    const std::size_t length = b < 0x80 ? 1 : b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3
+                               : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+    char32_t c = length == 1 ? b : length == 2 ? b & 0x1F : length == 3 ? b & 0x0F : b & 0x07;
+    bool whole = length != 0 && i + length <= native.size();
+    for (std::size_t k = 1; whole && k < length; ++k) {
+      whole = (s[i + k] & 0xC0) == 0x80;
+      c = c << 6 | (s[i + k] & 0x3F);
+    }
+    whole = whole && (length < 3 || c >= (length == 3 ? 0x800u : 0x10000u)) && c <= 0x10FFFF &&
+            !(c >= 0xD800 && c <= 0xDFFF);
+    if (whole) {
+      AppendUtf16(out, c);
+      i += length;
+    } else {
+      out.push_back(static_cast<char16_t>(0xDC00 + b));
+      ++i;
+    }
+  }
+  return out;
+}
 
 DWORD GetFileAttributesW(LPCWSTR path) {
   if (path == nullptr) {
@@ -64,7 +104,7 @@ DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return 0;
   }
-  const std::u16string wide = Utf16Lenient(std::string_view(path, static_cast<std::size_t>(length)));
+  const std::u16string wide = WidePath(std::string_view(path, static_cast<std::size_t>(length)));
   // Like Windows: a path that does not fit is cut and still terminated.
   const std::size_t copied = wide.size() < size ? wide.size() : size - 1;
   wide.copy(buffer, copied);

@@ -28,6 +28,10 @@ std::string Reason(const std::string& what, const std::string& path) {
 
 std::string NativePath(std::u16string_view path) { return Utf8Lenient(path); }
 
+// Windows' paths are UTF-16 already: the UTF-8 the program holds them in
+// is well-formed.
+std::u16string WidePath(std::string_view native) { return Utf16Lenient(native); }
+
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error) {
   const ::HANDLE file = ::CreateFileW(Wide(path).c_str(), GENERIC_READ,
                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,

@@ -324,3 +324,21 @@ TEST_F(Cli, LspAnswersOnStandardInputAndOutput) {
 }
 
 }  // namespace
+
+namespace quornel::cli {
+namespace {
+
+class PluginPathCli : public quornel::testing::CliTest {};
+
+// A folder name need not be UTF-8: the plug-in loads from a Latin-1 one.
+TEST_F(PluginPathCli, ThePlugInLoadsFromAFolderWhoseNameIsNotUtf8) {
+  const std::filesystem::path folder = dir_ / "caf\xE9";
+  std::filesystem::create_directories(folder);
+  std::filesystem::copy_file(QUORNEL_PLUGIN_PATH, folder / "Quornel.so");
+  const auto r = Quornel("--plugin '" + (folder / "Quornel.so").string() + "' list");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("nfc"), std::string::npos) << r.out;
+}
+
+}  // namespace
+}  // namespace quornel::cli

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/files.h"
 #include "platform/module_loading.h"
 #include "platform/winapi.h"
 
@@ -38,6 +39,27 @@ TEST(ModuleFiles, BuiltInModulesAreNeverLookedForOnDisk) {
   ASSERT_NE(normaliz, nullptr);
   EXPECT_NE(GetProcAddress(normaliz, "NormalizeString"), nullptr);
   EXPECT_EQ(FreeLibrary(normaliz), TRUE_);
+}
+
+}  // namespace
+}  // namespace quornel::platform
+
+namespace quornel::platform {
+namespace {
+
+// A name is bytes here and need not be UTF-8 (a Latin-1 folder, a name cut
+// in the middle of a character): it goes through UTF-16 and back unchanged.
+TEST(ModuleFiles, EveryPathSurvivesTheTripThroughUtf16) {
+  const std::string paths[] = {
+      "/opt/quornel/Quornel.so", "/home/\xE3\x83\xA6\xE3\x83\xBC\xE3\x82\xB6/Quornel.so",  // UTF-8
+      "/home/caf\xE9/Quornel.so",                                                      // Latin-1
+      "/x/\xE3\x83",                                                                   // cut short
+      "/x/\xC0\xAF", "/x/\xED\xA0\x80", "/x/\xF4\x90\x80\x80",  // overlong, a surrogate, past U+10FFFF
+      "/x/\xF0\x9F\x98\x80",                                     // outside the BMP
+  };
+  for (const std::string& path : paths) EXPECT_EQ(NativePath(WidePath(path)), path);
+  EXPECT_EQ(WidePath("/home/\xE3\x83\xA6"), u"/home/\u30E6");
+  EXPECT_EQ(WidePath("caf\xE9"), u"caf\xDCE9");
 }
 
 }  // namespace
