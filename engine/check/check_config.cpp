@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
-#include <limits>
 #include <sstream>
 #include <system_error>
 
