@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 #include <cstdint>
 #include <string>
 
 #include "platform/posix/builtin_modules.h"
+#include "platform/posix/source_checks.h"
 #include "platform/posix/unicode_forms.h"
 
 namespace quornel::platform::posix {
@@ -47,23 +49,9 @@ int TakeOverflow(NORM_FORM form, LPCWSTR src, int srcLength, LPWSTR dst, int dst
 }  // namespace
 
 int NormalizeString(NORM_FORM form, LPCWSTR src, int srcLength, LPWSTR dst, int dstLength) {
-  if (dstLength == 0) CountSizeQuery();
   const icu::Normalizer2* normalizer = NormalizerFor(form);
-  if (normalizer == nullptr || src == nullptr || srcLength < -1 || dstLength < 0 ||
-      (dst == nullptr && dstLength > 0)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
-  // A zero-terminated source brings its terminator along, into the output and
-  // the count, as it does on Windows.
-  if (srcLength == -1) srcLength = u_strlen(src) + 1;
-  if (dstLength == 0) {
-    SetLastError(ERROR_SUCCESS);
-    return EstimateNormalizedSize(srcLength);
-  }
-  if (Overlap(src, srcLength, dst, dstLength)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
+  if (const std::optional<int> decided = StartNormalizeString(normalizer != nullptr, src, srcLength, dst, dstLength)) {
+    return *decided;
   }
   if (const int held = TakeOverflow(form, src, srcLength, dst, dstLength); held >= 0) {
     SetLastError(ERROR_SUCCESS);

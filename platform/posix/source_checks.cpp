@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/posix/builtin_modules.h"
+#include "platform/text_length.h"
+
 namespace quornel::platform::posix {
 
 int EstimateNormalizedSize(int length) {
@@ -86,5 +89,25 @@ int FindFirst(LPCWSTR text, int length, bool noncharacters) {
 int FindUnpairedSurrogate(LPCWSTR text, int length) { return FindFirst(text, length, false); }
 
 int FindUnnormalizable(LPCWSTR text, int length) { return FindFirst(text, length, true); }
+
+std::optional<int> StartNormalizeString(bool knownForm, LPCWSTR src, int& srcLength, LPCWSTR dst, int dstLength) {
+  if (dstLength == 0) CountSizeQuery();
+  if (!knownForm || src == nullptr || srcLength < -1 || dstLength < 0 || (dst == nullptr && dstLength > 0)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  // A zero-terminated source brings its terminator along, into the output and
+  // the count, as it does on Windows.
+  if (srcLength == -1) srcLength = static_cast<int>(TextLength(src)) + 1;
+  if (dstLength == 0) {
+    SetLastError(ERROR_SUCCESS);
+    return EstimateNormalizedSize(srcLength);
+  }
+  if (Overlap(src, srcLength, dst, dstLength)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  return std::nullopt;
+}
 
 }  // namespace quornel::platform::posix

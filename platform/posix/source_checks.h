@@ -3,6 +3,8 @@
 // Unicode data, so every backend's normalization library shares them.
 #pragma once
 
+#include <optional>
+
 #include "platform/winapi.h"
 
 namespace quornel::platform::posix {
@@ -27,5 +29,13 @@ int EstimateNormalizedSize(int length);
 
 // Whether the two unit ranges share memory.
 bool Overlap(LPCWSTR a, int aLength, LPCWSTR b, int bLength);
+
+// What every backend's NormalizeString does before it normalizes: refuses a
+// form it does not know (`knownForm` false) and bad arguments, measures a
+// zero-terminated source (-1), whose terminator then belongs to the text,
+// answers a zero-length destination with the size guess, and refuses
+// overlapping buffers. The call's result with the last error set when that
+// decides it; nothing when the text is to be normalized.
+std::optional<int> StartNormalizeString(bool knownForm, LPCWSTR src, int& srcLength, LPCWSTR dst, int dstLength);
 
 }  // namespace quornel::platform::posix

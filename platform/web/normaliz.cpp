@@ -27,22 +27,9 @@ std::optional<NormalForm> FormOf(NORM_FORM form) {
 }  // namespace
 
 int NormalizeString(NORM_FORM form, LPCWSTR src, int srcLength, LPWSTR dst, int dstLength) {
-  if (dstLength == 0) CountSizeQuery();
   const std::optional<NormalForm> to = FormOf(form);
-  if (!to || src == nullptr || srcLength < -1 || dstLength < 0 || (dst == nullptr && dstLength > 0)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
-  // A zero-terminated source brings its terminator along, into the output and
-  // the count, as it does on Windows.
-  if (srcLength == -1) srcLength = static_cast<int>(TextLength(src)) + 1;
-  if (dstLength == 0) {
-    SetLastError(ERROR_SUCCESS);
-    return EstimateNormalizedSize(srcLength);
-  }
-  if (Overlap(src, srcLength, dst, dstLength)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
+  if (const std::optional<int> decided = StartNormalizeString(to.has_value(), src, srcLength, dst, dstLength)) {
+    return *decided;
   }
   // The browser would carry a lone surrogate or a noncharacter through as if
   // it were a character; Windows refuses the text and reports where the bad
