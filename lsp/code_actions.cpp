@@ -52,9 +52,8 @@ json CodeActions(const CodeActionRequest& request, const TextDocument& document,
   if (KindWanted(request.only, "quickfix")) {
     PositionFinder finder(text, document.Lines(), encoding);
     for (const engine::FindingPlace& place : checked.places) {
-      const std::size_t begin = checked.Begin(place), end = checked.End(place);
-      if (begin > request.end) break;
-      if (!Touches(begin, end, request.begin, request.end)) continue;
+      if (place.begin > request.end) break;
+      if (!Touches(place.begin, place.end, request.begin, request.end)) continue;
       std::string written;
       writer.Append(written, text, checked, place, finder, severity, codePage);
       const json diagnostic = json::parse(written);

@@ -47,18 +47,6 @@ void AppendUnits(std::string& key, std::u16string_view units) {
 
 }  // namespace
 
-std::size_t CheckedText::Begin(const engine::FindingPlace& place) const {
-  std::size_t begin = findings[place.speaker].begin;
-  for (const std::size_t other : place.others) begin = std::min(begin, findings[other].begin);
-  return begin;
-}
-
-std::size_t CheckedText::End(const engine::FindingPlace& place) const {
-  std::size_t end = findings[place.speaker].end;
-  for (const std::size_t other : place.others) end = std::max(end, findings[other].end);
-  return end;
-}
-
 CheckedText CheckText(std::shared_ptr<const engine::CheckRules> rules, std::u16string_view text) {
   CheckedText checked;
   checked.rules = std::move(rules);
@@ -111,17 +99,8 @@ const std::string& DiagnosticWriter::MessageJson(std::u16string_view text, const
   located.rule = names[speaker.rule];
   located.found = CodePoints(found);
   if (speaker.replacement) located.replacement = CodePoints(*speaker.replacement);
-  std::string message = engine::Describe(located, codePage);
-  std::vector<std::string> also;
-  for (const std::size_t other : place.others) {
-    const std::string& rule = names[checked.findings[other].rule];
-    if (rule != located.rule && std::find(also.begin(), also.end(), rule) == also.end()) also.push_back(rule);
-  }
-  if (!also.empty()) {
-    message += " [also: ";
-    for (std::size_t i = 0; i < also.size(); ++i) message += (i ? ", " : "") + also[i];
-    message += "]";
-  }
+  located.also = engine::OtherRules(place, checked.findings, names);
+  const std::string message = engine::DescribePlace(located, codePage);
   std::string escaped;
   AppendJsonString(escaped, message);
   if (messages_.size() >= kMaxMessages) messages_.clear();
@@ -138,8 +117,8 @@ void DiagnosticWriter::Append(std::string& out, std::u16string_view text, const 
   out += ",\"message\":";
   out += MessageJson(text, checked, place, codePage);
   out += ",\"range\":{\"end\":";
-  const Position start = finder.At(checked.Begin(place));
-  const Position end = finder.At(checked.End(place));
+  const Position start = finder.At(place.begin);
+  const Position end = finder.At(place.end);
   AppendPosition(out, end);
   out += ",\"start\":";
   AppendPosition(out, start);

@@ -25,11 +25,6 @@ struct CheckedText {
   std::shared_ptr<const engine::CheckRules> rules;
   std::vector<engine::CheckFinding> findings;
   std::vector<engine::FindingPlace> places;
-
-  // The UTF-16 span a place covers: from its first finding's start to the
-  // furthest end.
-  [[nodiscard]] std::size_t Begin(const engine::FindingPlace& place) const;
-  [[nodiscard]] std::size_t End(const engine::FindingPlace& place) const;
 };
 
 CheckedText CheckText(std::shared_ptr<const engine::CheckRules> rules, std::u16string_view text);

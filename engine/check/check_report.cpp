@@ -151,12 +151,21 @@ std::vector<LocatedFinding> Locate(std::u16string_view text, const std::vector<C
     located.push_back(std::move(out));
   }
   for (const FindingPlace& place : GroupByPlace(findings, ruleNames)) {
-    for (const std::size_t other : place.others) {
-      located[other].speaks = false;
-      located[place.speaker].also.push_back(located[other].rule);
-    }
+    for (const std::size_t other : place.others) located[other].speaks = false;
+    located[place.speaker].also = OtherRules(place, findings, ruleNames);
   }
   return located;
+}
+
+std::vector<std::string> OtherRules(const FindingPlace& place, const std::vector<CheckFinding>& findings,
+                                    const std::vector<std::string>& ruleNames) {
+  std::vector<std::string> rules;
+  const std::string& own = ruleNames[findings[place.speaker].rule];
+  for (const std::size_t other : place.others) {
+    const std::string& rule = ruleNames[findings[other].rule];
+    if (rule != own && std::find(rules.begin(), rules.end(), rule) == rules.end()) rules.push_back(rule);
+  }
+  return rules;
 }
 
 std::string Describe(const LocatedFinding& f, std::uint32_t codePage) {
@@ -169,11 +178,12 @@ std::string Describe(const LocatedFinding& f, std::uint32_t codePage) {
   return message;
 }
 
-std::string AlsoNote(const LocatedFinding& f) {
-  if (f.also.empty()) return "";
-  std::string note = " [also: ";
-  for (std::size_t i = 0; i < f.also.size(); ++i) note += (i ? ", " : "") + f.also[i];
-  return note + "]";
+std::string DescribePlace(const LocatedFinding& f, std::uint32_t codePage) {
+  std::string message = Describe(f, codePage);
+  if (f.also.empty()) return message;
+  message += " [also: ";
+  for (std::size_t i = 0; i < f.also.size(); ++i) message += (i ? ", " : "") + f.also[i];
+  return message + "]";
 }
 
 nlohmann::ordered_json FindingJson(const std::string& file, const LocatedFinding& f, std::uint32_t codePage) {
@@ -202,7 +212,7 @@ void WriteFindings(CheckFormat format, const std::string& file, const std::vecto
     switch (format) {
       case CheckFormat::Text:
         text += file + ":" + std::to_string(f.line) + ":" + std::to_string(f.column) + ": " + f.rule + ": " +
-                Describe(f, codePage) + AlsoNote(f) + "\n";
+                DescribePlace(f, codePage) + "\n";
         break;
       case CheckFormat::Json:
         text += JsonLine(FindingJson(file, f, codePage)) + "\n";
@@ -211,7 +221,7 @@ void WriteFindings(CheckFormat format, const std::string& file, const std::vecto
         text += "::warning file=" + GithubEscape(file, true) + ",line=" + std::to_string(f.line) +
                 ",col=" + std::to_string(f.column) + ",endColumn=" + std::to_string(f.endColumn) +
                 ",title=" + GithubEscape("quornel " + f.rule, true) + "::" +
-                GithubEscape(Describe(f, codePage) + AlsoNote(f), false) + "\n";
+                GithubEscape(DescribePlace(f, codePage), false) + "\n";
         break;
       case CheckFormat::Sarif:
         break;

@@ -43,6 +43,15 @@ std::vector<LocatedFinding> Locate(std::u16string_view text, const std::vector<C
 // "U+301C WAVE DASH → U+FF5E FULLWIDTH TILDE", the finding's message.
 std::string Describe(const LocatedFinding& finding, std::uint32_t codePage);
 
+// The rules of a place's other findings, each once and none the speaker's
+// own, as the place's message names them.
+std::vector<std::string> OtherRules(const FindingPlace& place, const std::vector<CheckFinding>& findings,
+                                    const std::vector<std::string>& ruleNames);
+
+// The message of the finding that speaks for a place: Describe(), then
+// " [also: cp932, ansi]" for the other rules (`finding.also`).
+std::string DescribePlace(const LocatedFinding& finding, std::uint32_t codePage);
+
 // Writes one file's findings in a line-per-finding format: text and github
 // a line per place, the speaker's, with the other rules in brackets; json
 // an object per finding. `file` is written as given: text and github want

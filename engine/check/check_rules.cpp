@@ -455,6 +455,8 @@ std::vector<FindingPlace> GroupByPlace(const std::vector<CheckFinding>& findings
     while (last < findings.size() && findings[last].begin < end) end = std::max(end, findings[last++].end);
     FindingPlace place;
     place.speaker = i;
+    place.begin = findings[i].begin;  // findings come in order of their start
+    place.end = end;
     for (std::size_t j = i + 1; j < last; ++j) {
       if (rank(findings[j]) < rank(findings[place.speaker])) place.speaker = j;
     }

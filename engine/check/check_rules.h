@@ -38,6 +38,7 @@ std::vector<std::string> DefaultCheckRules();
 struct FindingPlace {
   std::size_t speaker = 0;           // index into the findings
   std::vector<std::size_t> others;   // the rest of the place, in rule order
+  std::size_t begin = 0, end = 0;    // the place's UTF-16 units: all its findings cover
 };
 std::vector<FindingPlace> GroupByPlace(const std::vector<CheckFinding>& findings,
                                        const std::vector<std::string>& ruleNames);
