@@ -24,6 +24,7 @@
 #include "engine/check/check_config.h"
 #include "engine/codec/encoding_names.h"
 #include "engine/check/check_rules.h"
+#include "engine/check/rules_cache.h"
 #include "engine/guess/encoding_guess.h"
 #include "platform/files.h"
 
@@ -39,13 +40,12 @@ constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 constexpr std::size_t kGuessBytes = 64 * 1024;
 constexpr std::size_t kGuessEnough = 4 * 1024;
 
-// The rules a file is checked with: one set per distinct list of rule names
-// and code page, made before the files are read (making them asks the
-// plug-in, which takes one thread at a time).
+// The rules a file is checked with and their code page. They come from one
+// cache, built before the files are read (building asks the plug-in, which
+// takes one thread at a time), so files alike share them.
 struct RuleSet {
-  std::vector<std::string> names;
+  std::shared_ptr<const CheckRules> rules;
   std::uint32_t codePage = 932;
-  std::unique_ptr<CheckRules> rules;
 };
 
 struct FileResult {
@@ -341,8 +341,8 @@ int Check(PluginHost& plugin, const CheckOptions& options, std::ostream& out, st
   // Each file's rules: --rule, else its configuration's, else the default;
   // the code page: --codepage, else its configuration's, else the ANSI one.
   const std::size_t count = inputs.files.size();
-  std::vector<RuleSet> ruleSets;
-  std::vector<std::size_t> ruleSetOf(count, 0);
+  RulesCache cache(plugin);
+  std::vector<RuleSet> ruleSetOf(count);
   std::vector<std::string> configErrors(count);
   std::set<std::string> saidConfigErrors;
   for (std::size_t i = 0; i < count; ++i) {
@@ -359,18 +359,11 @@ int Check(PluginHost& plugin, const CheckOptions& options, std::ostream& out, st
     }
     const std::uint32_t codePage =
         options.codePageChosen ? options.codePage : config->codePage.value_or(options.codePage);
-    auto same = std::find_if(ruleSets.begin(), ruleSets.end(),
-                             [&](const RuleSet& set) { return set.names == names && set.codePage == codePage; });
-    if (same == ruleSets.end()) {
-      RuleSet set{names, codePage, CheckRules::Make(names, plugin, codePage, error)};
-      if (!set.rules) {
-        err << "quornel: check: " << error << "\n";
-        return 2;
-      }
-      ruleSets.push_back(std::move(set));
-      same = ruleSets.end() - 1;
+    ruleSetOf[i] = {cache.Get(names, codePage, error), codePage};
+    if (!ruleSetOf[i].rules) {
+      err << "quornel: check: " << error << "\n";
+      return 2;
     }
-    ruleSetOf[i] = static_cast<std::size_t>(same - ruleSets.begin());
   }
   const auto checkOne = [&](std::size_t i) {
     if (!configErrors[i].empty()) {
@@ -379,7 +372,7 @@ int Check(PluginHost& plugin, const CheckOptions& options, std::ostream& out, st
       failed.error = configErrors[i];
       return failed;
     }
-    return CheckOne(inputs.files[i], ruleSets[ruleSetOf[i]], options);
+    return CheckOne(inputs.files[i], ruleSetOf[i], options);
   };
 
   // Files are checked in parallel and reported in their order: a file's
@@ -460,17 +453,23 @@ int Check(PluginHost& plugin, const CheckOptions& options, std::ostream& out, st
   }
   for (std::thread& t : pool) t.join();
   if (options.format == CheckFormat::Sarif && !options.diff) {
-    // Every rule any file was checked with, in the order check lists them.
+    // Every rule any file was checked with, in the order check lists them
+    // (the code page of the first file's).
+    std::vector<const RuleSet*> sets;
+    for (const RuleSet& set : ruleSetOf) {
+      const auto same = [&set](const RuleSet* s) { return s->rules == set.rules; };
+      if (set.rules && std::none_of(sets.begin(), sets.end(), same)) sets.push_back(&set);
+    }
     std::vector<std::string> used;
     for (const std::string& name : CheckRuleNames()) {
-      for (const RuleSet& set : ruleSets) {
-        if (std::find(set.names.begin(), set.names.end(), name) != set.names.end()) {
-          used.push_back(name);
-          break;
-        }
-      }
+      const auto uses = [&name](const RuleSet* set) {
+        const std::vector<std::string>& names = set->rules->Names();
+        return std::find(names.begin(), names.end(), name) != names.end();
+      };
+      if (std::any_of(sets.begin(), sets.end(), uses)) used.push_back(name);
     }
-    WriteSarif(sarif, used, ruleSets.empty() ? options.codePage : ruleSets.front().codePage, out);
+    const std::uint32_t codePage = sets.empty() ? options.codePage : sets.front()->codePage;
+    WriteSarif(sarif, used, codePage, out);
   }
   out.flush();
 

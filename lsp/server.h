@@ -20,7 +20,7 @@
 #include "lsp/diagnostics.h"
 #include "lsp/language_server.h"
 #include "lsp/positions.h"
-#include "lsp/rules_cache.h"
+#include "engine/check/rules_cache.h"
 #include "lsp/settings.h"
 #include "lsp/text_document.h"
 
@@ -90,7 +90,7 @@ class Server {
   ServerOptions options_;
   std::ostream& log_;
   Send send_;
-  RulesCache rules_;
+  engine::RulesCache rules_;
   DiagnosticWriter writer_;
   bool initialized_ = false;
   bool shutdown_ = false;

@@ -13,25 +13,25 @@
 #include "engine/check/check_rules.h"
 #include "engine/filters/plugin_host.h"
 
-namespace quornel::lsp {
+namespace quornel::engine {
 
 class RulesCache {
  public:
-  explicit RulesCache(engine::PluginHost& plugin) : plugin_(plugin) {}
+  explicit RulesCache(PluginHost& plugin) : plugin_(plugin) {}
 
   // The rules, built on first use; null with the reason (an unknown rule, a
   // code page the platform lacks) when they cannot be built, which is
   // remembered too. Call from one thread only: the plug-in serves one.
-  std::shared_ptr<const engine::CheckRules> Get(const std::vector<std::string>& names, std::uint32_t codePage,
+  std::shared_ptr<const CheckRules> Get(const std::vector<std::string>& names, std::uint32_t codePage,
                                                 std::string& error);
 
  private:
   struct Built {
-    std::shared_ptr<const engine::CheckRules> rules;
+    std::shared_ptr<const CheckRules> rules;
     std::string error;
   };
-  engine::PluginHost& plugin_;
+  PluginHost& plugin_;
   std::map<std::pair<std::vector<std::string>, std::uint32_t>, Built> built_;
 };
 
-}  // namespace quornel::lsp
+}  // namespace quornel::engine
