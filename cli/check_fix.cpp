@@ -25,8 +25,8 @@ std::optional<std::string> Encoded(std::u16string_view text, Encoding encoding, 
 
 // The byte order of UTF-16 the file was read in: its mark, else
 // little-endian, as the decoder reads it.
-Encoding Utf16Order(std::string_view bytes, std::size_t prefix) {
-  return prefix >= 2 && bytes[0] == '\xFE' && bytes[1] == '\xFF' ? Encoding::Utf16BE : Encoding::Utf16LE;
+Encoding Utf16Order(std::string_view bytes) {
+  return bytes.size() >= 2 && bytes[0] == '\xFE' && bytes[1] == '\xFF' ? Encoding::Utf16BE : Encoding::Utf16LE;
 }
 
 }  // namespace
@@ -36,7 +36,7 @@ FixResult FixFile(std::string_view bytes, std::size_t prefix, Encoding encoding,
                   const std::vector<std::string>& ruleNames) {
   FixResult result;
   result.bytes = std::string(bytes);
-  if (encoding == Encoding::Utf16) encoding = Utf16Order(bytes, prefix);
+  if (encoding == Encoding::Utf16) encoding = Utf16Order(bytes.substr(0, prefix));
 
   std::string fixedBytes(bytes.substr(0, prefix));
   std::u16string fixedText;
@@ -151,8 +151,8 @@ std::string UnifiedDiff(const std::string& name, std::string_view before, std::s
                         Encoding encoding) {
   if (before == after) return "";
   const bool utf16 = encoding == Encoding::Utf16 || encoding == Encoding::Utf16LE || encoding == Encoding::Utf16BE;
-  const bool bigEndian = encoding == Encoding::Utf16BE ||
-                         (encoding == Encoding::Utf16 && before.size() >= 2 && before[0] == '\xFE' && before[1] == '\xFF');
+  const bool bigEndian =
+      encoding == Encoding::Utf16BE || (encoding == Encoding::Utf16 && Utf16Order(before) == Encoding::Utf16BE);
   const std::vector<std::string_view> a = Lines(before, utf16, bigEndian);
   const std::vector<std::string_view> b = Lines(after, utf16, bigEndian);
   const std::size_t n = std::min(a.size(), b.size());
