@@ -191,7 +191,7 @@ class Configurations {
     }
     std::error_code ec;
     const std::shared_ptr<const CheckConfig> found =
-        InFolder(fs::absolute(written, ec).lexically_normal(), error);
+        finder_.InFolder(fs::absolute(written, ec).lexically_normal(), error);
     if (!found) failures_[written] = error;
     byWritten_.emplace(std::move(written), found);
     return found;
@@ -201,34 +201,9 @@ class Configurations {
   const CheckOptions& options_;
   std::shared_ptr<CheckConfig> given_;
   std::shared_ptr<const CheckConfig> none_ = std::make_shared<CheckConfig>();
+  CheckConfigFinder finder_;
   std::unordered_map<std::string, std::shared_ptr<const CheckConfig>> byWritten_;
-  std::unordered_map<std::string, std::shared_ptr<const CheckConfig>> byFolder_;
   std::unordered_map<std::string, std::string> failures_;
-
-  // The nearest .quornel.toml at or above `folder`: each folder looked at
-  // once in a run, however many files it holds.
-  std::shared_ptr<const CheckConfig> InFolder(const fs::path& folder, std::string& error) {
-    if (const auto known = byFolder_.find(folder.native()); known != byFolder_.end()) {
-      if (!known->second) error = failures_[folder.native()];
-      return known->second;
-    }
-    std::shared_ptr<const CheckConfig> found = none_;
-    std::error_code ec;
-    if (const fs::path file = folder / ".quornel.toml"; fs::is_regular_file(file, ec)) {
-      auto config = std::make_shared<CheckConfig>();
-      if (LoadCheckConfig(file, *config, error)) {
-        found = config;
-      } else {
-        found = nullptr;
-        failures_[folder.native()] = error;
-      }
-    } else if (folder.has_relative_path()) {
-      found = InFolder(folder.parent_path(), error);
-      if (!found) failures_[folder.native()] = error;
-    }
-    byFolder_.emplace(folder.native(), found);
-    return found;
-  }
 };
 
 std::string EncodingName(Encoding encoding, std::uint32_t codePage) {

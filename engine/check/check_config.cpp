@@ -373,18 +373,40 @@ bool LoadCheckConfig(const fs::path& file, CheckConfig& config, std::string& err
   return ParseCheckConfig(text.str(), file, config, error);
 }
 
+std::shared_ptr<const CheckConfig> CheckConfigFinder::InFolder(const fs::path& folder, std::string& error) {
+  if (const auto known = byFolder_.find(folder.native()); known != byFolder_.end()) {
+    if (!known->second.config) error = known->second.error;
+    return known->second.config;
+  }
+  Found found;
+  std::error_code ec;
+  if (const fs::path file = folder / kFileName; fs::is_regular_file(file, ec)) {
+    auto config = std::make_shared<CheckConfig>();
+    if (LoadCheckConfig(file, *config, error)) {
+      found.config = std::move(config);
+    } else {
+      found.error = error;
+    }
+  } else if (folder.has_relative_path()) {
+    found.config = InFolder(folder.parent_path(), error);
+    if (!found.config) found.error = error;
+  } else {
+    found.config = std::make_shared<CheckConfig>();  // the root, and none on the way
+  }
+  return byFolder_.emplace(folder.native(), std::move(found)).first->second.config;
+}
+
 bool FindCheckConfig(const fs::path& path, CheckConfig& config, std::string& error) {
   config = CheckConfig();
   std::error_code ec;
   fs::path folder = fs::absolute(path, ec).lexically_normal();
   if (ec) return true;
   if (!fs::is_directory(folder, ec)) folder = folder.parent_path();
-  for (;;) {
-    const fs::path candidate = folder / kFileName;
-    if (fs::is_regular_file(candidate, ec)) return LoadCheckConfig(candidate, config, error);
-    if (!folder.has_relative_path()) return true;  // the root
-    folder = folder.parent_path();
-  }
+  CheckConfigFinder finder;
+  const std::shared_ptr<const CheckConfig> found = finder.InFolder(folder, error);
+  if (!found) return false;
+  config = *found;
+  return true;
 }
 
 }  // namespace quornel::engine

@@ -17,9 +17,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace quornel::engine {
@@ -65,6 +67,23 @@ bool LoadCheckConfig(const std::filesystem::path& file, CheckConfig& config, std
 // is none (config.file stays empty). False on a configuration that does not
 // parse.
 bool FindCheckConfig(const std::filesystem::path& path, CheckConfig& config, std::string& error);
+
+// The configurations of many files, each folder looked at once: what
+// FindCheckConfig gives, kept for a run over a tree.
+class CheckConfigFinder {
+ public:
+  // The nearest `.quornel.toml` at or above `folder` (absolute and
+  // normal), parsed; an empty configuration when there is none; null with
+  // `error` when the one found does not parse.
+  std::shared_ptr<const CheckConfig> InFolder(const std::filesystem::path& folder, std::string& error);
+
+ private:
+  struct Found {
+    std::shared_ptr<const CheckConfig> config;
+    std::string error;
+  };
+  std::unordered_map<std::string, Found> byFolder_;
+};
 
 // Whether the relative path `path` ('/'-separated) matches `glob`.
 bool GlobMatches(std::string_view glob, std::string_view path);
