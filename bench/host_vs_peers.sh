@@ -40,38 +40,7 @@ quornel=$PWD/build/bench/host/quornel
 work=build/bench/peers
 mkdir -p "$work"
 text=$work/ja-${mib}MiB.txt
-if [ ! -s "$text" ]; then
-  seed=$work/seed.txt
-  : >"$seed"
-  if [ -d /usr/share/man/ja ]; then
-    find /usr/share/man/ja -type f -name '*.gz' -print0 | sort -z |
-      xargs -0 -r zcat -f -- >>"$seed" 2>/dev/null || true
-  fi
-  [ -s "$seed" ] || cp samples/sample.txt "$seed"
-  # Whole valid UTF-8 lines only, no NUL (the host refuses what the filters
-  # could not be given).
-  python3 - "$seed" "$text" "$mib" <<'EOF'
-import sys
-seed, out, mib = sys.argv[1], sys.argv[2], int(sys.argv[3])
-lines = []
-for raw in open(seed, 'rb').read().split(b'\n'):
-    try:
-        raw.decode('utf-8')
-    except UnicodeDecodeError:
-        continue
-    if b'\0' not in raw:
-        lines.append(raw + b'\n')
-block = b''.join(lines)
-want = mib << 20
-with open(out, 'wb') as f:
-    written = 0
-    while written < want:
-        piece = block[:want - written]
-        piece = piece[:piece.rfind(b'\n') + 1] or piece
-        f.write(piece)
-        written += len(piece)
-EOF
-fi
+[ -s "$text" ] || bench/ja_corpus.sh "$mib" "$text"
 bytes=$(stat -c %s "$text")
 kana=$(python3 -c "import sys; t=open(sys.argv[1],encoding='utf-8').read(); print(f'{sum(1 for c in t if ord(c) > 0x7F) / len(t):.0%}')" "$text")
 echo "Text: $text, $bytes bytes, $kana of its characters outside ASCII"

@@ -40,6 +40,10 @@ enum class NormalForm { kC, kD, kKC, kKD };
 // The primary composite of `first` followed by `second`, if they have one.
 [[nodiscard]] std::optional<char32_t> ComposePair(char32_t first, char32_t second);
 
+// The character's simple uppercase mapping (one code point; itself when it
+// has none).
+[[nodiscard]] char32_t SimpleUppercase(char32_t c);
+
 // The character's Unicode name ("WAVE DASH"), or for one without a name its
 // label ("<control-0007>"); "" when the backend knows neither.
 [[nodiscard]] std::string CharacterName(char32_t c);

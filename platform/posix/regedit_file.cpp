@@ -2,9 +2,7 @@
 
 #include <cstdint>
 
-#include <unicode/uchar.h>
-#include <unicode/utf16.h>
-
+#include "platform/unicode_properties.h"
 #include "platform/unicode_text.h"
 #include "platform/utf8_rules.h"
 
@@ -16,9 +14,9 @@ std::u16string NameKey(std::u16string_view name) {
   for (std::size_t i = 0; i < name.size();) {
     char32_t c = name[i++];
     if (IsHighSurrogate(c) && i < name.size() && IsLowSurrogate(name[i])) {
-      c = U16_GET_SUPPLEMENTARY(c, name[i++]);
+      c = 0x10000 + ((c - 0xD800) << 10) + (name[i++] - 0xDC00);
     }
-    AppendUtf16(key, static_cast<char32_t>(u_toupper(static_cast<UChar32>(c))));
+    AppendUtf16(key, SimpleUppercase(c));
   }
   return key;
 }

@@ -36,6 +36,8 @@ UProperty QuickCheckProperty(NormalForm form) {
 
 }  // namespace
 
+char32_t SimpleUppercase(char32_t c) { return static_cast<char32_t>(u_toupper(static_cast<UChar32>(c))); }
+
 bool IsMark(char32_t c) { return (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_M_MASK) != 0; }
 
 bool IsStarter(char32_t c) { return u_getCombiningClass(static_cast<UChar32>(c)) == 0; }

@@ -115,6 +115,18 @@ std::uint16_t Properties(char32_t c) {
   return plane.bits[c & 0xFFFF];
 }
 
+// A full mapping of several characters (U+00DF to "SS") has no simple one.
+EM_JS(int, quornel_simple_uppercase, (int c), {
+  const upper = Array.from(String.fromCodePoint(c).toUpperCase());
+  return upper.length === 1 ? upper[0].codePointAt(0) : c;
+});
+
+char32_t SimpleUppercase(char32_t c) {
+  if (c < 0x80) return c >= 'a' && c <= 'z' ? c - 0x20 : c;
+  if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return c;
+  return static_cast<char32_t>(quornel_simple_uppercase(static_cast<int>(c)));
+}
+
 std::u16string NormalizeText(NormalForm form, std::u16string_view text) {
   const int length = static_cast<int>(text.size());
   // Most texts keep their length or grow a little; the rare one that grows

@@ -51,4 +51,8 @@ enum PropertyBit : std::uint16_t {
 // `text` in the form, unpaired surrogates carried through as they are.
 [[nodiscard]] std::u16string NormalizeText(NormalForm form, std::u16string_view text);
 
+// The character's simple uppercase mapping: what toUpperCase() gives when
+// that is one code point, else the character itself.
+[[nodiscard]] char32_t SimpleUppercase(char32_t c);
+
 }  // namespace quornel::platform::web

@@ -1,6 +1,6 @@
 // Character properties and normalization for the engine, from the browser
-// (browser_unicode.h). Character names are not here yet: the browser has
-// none, and the web build carries no name table.
+// (browser_unicode.h). Character names, which the browser has none of, come
+// from the generated table (character_names.cpp).
 #include "platform/unicode_properties.h"
 
 #include "platform/unicode_text.h"
@@ -20,6 +20,8 @@ char32_t Next(std::u16string_view text, std::size_t& i) {
 }
 
 }  // namespace
+
+char32_t SimpleUppercase(char32_t c) { return web::SimpleUppercase(c); }
 
 bool IsMark(char32_t c) { return (web::Properties(c) & web::kMark) != 0; }
 

@@ -1,0 +1,261 @@
+// The package against the command line: each function on the same inputs
+// as `quornel run`, `check`, `guess` give their answers for, the bundled
+// sample and CPython's CJK test files among them. Run with
+//   QUORNEL_PACKAGE=<package dir> QUORNEL_EXE=<quornel> node --test web/package/test/
+// CPython's files are found through python3 (its test package); without it
+// those cases are skipped.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync, spawnSync } from "node:child_process";
+import { mkdtempSync, readFileSync, writeFileSync, existsSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+
+const here = fileURLToPath(new URL(".", import.meta.url));
+const source = resolve(here, "../../..");
+const packageDir = resolve(process.env.QUORNEL_PACKAGE ?? join(source, "build/web/web/package"));
+const exe = process.env.QUORNEL_EXE ?? join(source, "build/default/host/quornel");
+const { load } = await import(join(packageDir, "quornel.mjs"));
+const q = await load();
+
+const scratch = mkdtempSync(join(tmpdir(), "quornel-node-"));
+const sample = readFileSync(join(source, "samples/sample.txt"));
+
+// What the command line prints for `args` on `input` (a file's bytes).
+function cli(args, input) {
+  const file = join(scratch, "input");
+  writeFileSync(file, input);
+  const run = spawnSync(exe, [...args.map((a) => (a === "FILE" ? file : a))], {
+    env: { ...process.env, QUORNEL_ACP: "932" },
+    maxBuffer: 1 << 28,
+  });
+  return { status: run.status, stdout: run.stdout, stderr: run.stderr.toString() };
+}
+
+function cpythonCjkFiles() {
+  try {
+    const dir = execFileSync("python3", ["-c", "import os, test; print(os.path.dirname(test.__file__))"])
+      .toString().trim();
+    const cjk = join(dir, "cjkencodings");
+    return existsSync(cjk) ? cjk : null;
+  } catch {
+    return null;
+  }
+}
+const cjk = cpythonCjkFiles();
+
+test("filters: the ten, with the names `quornel run` takes", () => {
+  const filters = q.filters();
+  assert.equal(filters.length, 10);
+  assert.deepEqual(filters.map((f) => f.index), [0, 1, 2, 3, 4, 5, 6, 7, 8, 9]);
+  const usage = cli(["run", "--help"], "").stdout.toString();
+  for (const f of filters) {
+    assert.match(usage, new RegExp(`${f.index} ${f.shortName}\\b`));
+    assert.ok(f.name.length > 0 && f.description.length > 0);
+  }
+});
+
+test("apply: every filter 0-8 gives what `quornel run` gives on the sample", () => {
+  const text = q.decode(sample, "utf-8");
+  for (let filter = 0; filter <= 8; ++filter) {
+    const native = cli(["run", "--no-progress", String(filter), "FILE"], sample);
+    assert.equal(native.status, 0, native.stderr);
+    const ours = q.apply(filter, text);
+    assert.equal(ours, native.stdout.toString(), `filter ${filter}`);
+    assert.equal(q.apply(q.filters()[filter].shortName, text), ours);
+  }
+});
+
+test("apply: text the filter leaves alone comes back as it was; filter 9 and unknown filters are refused", () => {
+  assert.equal(q.apply("nfc", ""), "");
+  assert.equal(q.apply("nfc", "plain ASCII"), "plain ASCII");
+  assert.equal(q.apply("nfd", "が"), "か\u3099");
+  // A pair split across nothing: the emoji stays whole; an unpaired
+  // surrogate passes through as itself.
+  assert.equal(q.apply("nfc", "😀\ud800か\u3099"), "😀\ud800が");
+  assert.throws(() => q.apply(9, "a"), RangeError);
+  assert.throws(() => q.apply("sjis-replace", "a"), RangeError);
+  assert.throws(() => q.apply("nfkc", "a"), { name: "RangeError", message: /unknown filter "nfkc" \(known: 0 cp932/ });
+  assert.throws(() => q.apply(10, "a"), RangeError);
+  assert.throws(() => q.apply(null, "a"), TypeError);
+  assert.throws(() => q.apply("nfc", 5), TypeError);
+});
+
+test("decode and encode: CPython's CJK test files read and written as the command line does", { skip: !cjk && "no CPython test files" }, () => {
+  // Our name for each file's encoding (all in the MIME database).
+  const names = {
+    "shift_jis": "shift_jis", "euc_jp": "euc-jp", "iso2022_jp": "iso-2022-jp", "cp949": "cp949",
+    "euc_kr": "euc-kr", "gb2312": "gb2312", "gbk": "gbk", "big5": "big5", "johab": "johab",
+    "shift_jisx0213": "shift_jisx0213", "euc_jisx0213": "euc_jisx0213", "iso2022_kr": "iso-2022-kr",
+    "big5hkscs": "big5hkscs", "gb18030": "gb18030", "hz": "hz-gb-2312",
+  };
+  // The command line reads these through ICU, which the web build lacks.
+  const notHere = new Set(["gb18030", "hz"]);
+  let compared = 0;
+  for (const [file, name] of Object.entries(names)) {
+    const bytes = readFileSync(join(cjk, `${file}.txt`));
+    const native = cli(["run", "--no-progress", "--input-encoding", name, "--output-encoding", "utf-8", "nfc", "FILE"], bytes);
+    if (native.status !== 0) {
+      // Refused natively (a name it does not know, or bytes it will not
+      // read): refused here too.
+      assert.throws(() => q.apply("nfc", q.decode(bytes, name)), /./, `${file}: ${native.stderr}`);
+      continue;
+    }
+    if (notHere.has(file)) {
+      assert.throws(() => q.decode(bytes, name), /./, file);
+      continue;
+    }
+    const text = q.decode(bytes, name);
+    assert.equal(q.apply("nfc", text), native.stdout.toString(), `${file} decoded`);
+    // And back: the text in the file's encoding, with Windows' best fit.
+    const back = cli(["run", "--no-progress", "--output-encoding", name, "nfc", "FILE"], native.stdout);
+    if (back.status === 0) {
+      assert.deepEqual(Buffer.from(q.encode(q.apply("nfc", text), name, { errors: "best-fit" })), back.stdout, `${file} encoded`);
+    }
+    ++compared;
+  }
+  assert.ok(compared >= 8, `only ${compared} files compared`);
+});
+
+test("guess: as `quornel guess` on the sample, CPython's files and short texts", () => {
+  const inputs = [["sample", sample], ["empty", Buffer.alloc(0)], ["ascii", Buffer.from("plain\n")],
+                  ["utf-8 with mark", Buffer.from("\ufeff日本語", "utf-8")],
+                  ["utf-16le", Buffer.concat([Buffer.from([0xff, 0xfe]), Buffer.from("日本語", "utf-16le")])],
+                  ["short kana", Buffer.from([0x82, 0xa0, 0x82, 0xa2])]];
+  if (cjk) {
+    for (const file of ["shift_jis", "euc_jp", "iso2022_jp", "shift_jis-utf8", "big5"]) {
+      inputs.push([file, readFileSync(join(cjk, `${file}.txt`))]);
+    }
+  }
+  const printed = { "utf-8-sig": "utf-8 (byte order mark)", "utf-16": "utf-16" };
+  for (const [label, bytes] of inputs) {
+    const line = cli(["guess", "FILE"], bytes).stdout.toString().trim().replace(/^.*?: /, "");
+    const guess = q.guess(bytes);
+    assert.equal(typeof guess.undecidedBytes, "number");
+    if (guess.encoding === null) {
+      assert.match(line, /unknown|none|not/i, label);
+    } else if (guess.alternative !== null) {
+      assert.ok(line.includes(guess.encoding) && line.includes(guess.alternative), `${label}: ${line}`);
+    } else {
+      assert.ok(line.startsWith(printed[guess.encoding] ?? guess.encoding) || line.startsWith(guess.encoding),
+                `${label}: ours ${guess.encoding}, native ${line}`);
+    }
+  }
+});
+
+test("check: the findings `quornel check --format json` reports, for the default rules and for several", () => {
+  const fixture = Buffer.from("〜と—と−\n剝離ｶﾞ、か\u3099゛カ゛\n™ 😀 ①\n", "utf-8");
+  const cases = [
+    [sample, []],
+    [fixture, []],
+    [fixture, ["nfc", "hankaku-kana", "spacing-marks", "jis-charset"]],
+    [fixture, ["cp932", "jisx0208", "ansi"]],
+  ];
+  for (const [bytes, rules] of cases) {
+    const native = cli(["check", "--no-config", "--format", "json", ...rules.flatMap((r) => ["--rule", r]), "FILE"], bytes);
+    assert.ok(native.status === 0 || native.status === 1, native.stderr);
+    const expected = native.stdout.toString().split("\n").filter(Boolean).map((line) => {
+      const f = JSON.parse(line);
+      return { line: f.line, column: f.column, endColumn: f.end_column, rule: f.rule, text: f.text,
+               replacement: f.replacement ?? null, message: f.message };
+    });
+    const ours = q.check(q.decode(bytes, "utf-8"), rules.length ? { rules } : undefined);
+    assert.deepEqual(ours, expected, `rules ${rules.join(",") || "default"}`);
+    assert.ok(expected.length > 0);
+  }
+  // Another code page for shift_jis.
+  const native1252 = cli(["check", "--no-config", "--format", "json", "--codepage", "1252", "FILE"], fixture);
+  assert.equal(q.check(q.decode(fixture, "utf-8"), { codepage: 1252 }).length,
+               native1252.stdout.toString().split("\n").filter(Boolean).length);
+  assert.deepEqual(q.checkRules().slice(0, 1), ["shift_jis"]);
+  assert.throws(() => q.check("a", { rules: ["no-such-rule"] }), RangeError);
+  assert.throws(() => q.check("a", { rules: [] }), RangeError);
+  assert.throws(() => q.check("a", { rules: "nfc" }), TypeError);
+  assert.throws(() => q.check("a", { codepage: 0 }), RangeError);
+});
+
+test("encode: errors, names and the byte order mark", () => {
+  assert.deepEqual([...q.encode("～です", "shift_jis", { errors: "lookalike" })], [0x81, 0x60, 0x82, 0xc5, 0x82, 0xb7]);
+  assert.deepEqual([...q.encode("—剝", "cp932", { errors: "lookalike" })], [0x81, 0x5c, 0x94, 0x8d]);
+  assert.deepEqual([...q.encode("a—b", "cp932", { errors: "replace" })], [0x61, 0x3f, 0x62]);
+  assert.deepEqual([...q.encode("a—b", "cp932", { errors: "ignore" })], [0x61, 0x62]);
+  assert.deepEqual([...q.encode("a", "utf-8-sig")], [0xef, 0xbb, 0xbf, 0x61]);
+  assert.deepEqual([...q.encode("あ", 932)], [0x82, 0xa0]);
+  assert.deepEqual([...q.encode("あ", "utf-16le")], [0x42, 0x30]);
+  // What best fit writes is what `run --output-encoding` writes.
+  const text = "〜−‖¢—™";
+  const native = cli(["run", "--no-progress", "--output-encoding", "cp932", "cp932-reverse", "FILE"], Buffer.from(text));
+  assert.deepEqual(Buffer.from(q.encode(q.apply("cp932-reverse", text), "cp932", { errors: "best-fit" })), native.stdout);
+  assert.equal(q.substitutes(q.apply("cp932-reverse", text), "cp932"),
+               Number(/(\d+) character/.exec(native.stderr)?.[1] ?? 0));
+  // strict: a TypeError naming the offset (in UTF-16 units, as JavaScript counts).
+  assert.throws(() => q.encode("😀a—", "shift_jis"), (e) =>
+    e instanceof TypeError && e.start === 0 && e.end === 2 && /U\+1F600 at offset 0/.test(e.message));
+  assert.throws(() => q.encode("ab—", "shift_jis"), (e) => e instanceof TypeError && e.start === 2 && e.end === 3);
+  assert.throws(() => q.encode("a\ud800", "utf-8"), (e) => e instanceof TypeError && e.start === 1);
+  assert.throws(() => q.encode("a", "shift-jiz"), { name: "RangeError", message: /did you mean shift-jis/ });
+  assert.throws(() => q.encode("a", "utf-8", { errors: "surrogateescape" }), RangeError);
+  assert.throws(() => q.encode(1, "utf-8"), TypeError);
+});
+
+test("decode: errors name the byte offset, as TextDecoder with fatal does", () => {
+  assert.equal(q.decode(new Uint8Array([0x82, 0xa0, 0x81, 0x60]), "cp932"), "あ～");
+  assert.equal(q.decode(new Uint8Array([0xef, 0xbb, 0xbf, 0x61]), "utf-8-sig"), "a");
+  assert.equal(q.decode(new Uint8Array([0xff, 0xfe, 0x42, 0x30]), "utf-16"), "あ");
+  assert.equal(q.decode(new Uint8Array([0x41, 0x82]), "cp932", { errors: "replace" }), "A\ufffd");
+  assert.equal(q.decode(new Uint8Array([0x41, 0x82]), "cp932", { errors: "ignore" }), "A");
+  assert.throws(() => q.decode(new Uint8Array([0x41, 0x42, 0xff]), "utf-8"), (e) =>
+    e instanceof TypeError && e.start === 2 && /at byte offset 2$/.test(e.message));
+  assert.throws(() => q.decode(new Uint8Array([0xef, 0xbb, 0xbf, 0xff]), "utf-8-sig"), (e) =>
+    e instanceof TypeError && e.start === 3 && /at byte offset 3$/.test(e.message));
+  // Bytes come as any view.
+  assert.equal(q.decode(new Uint16Array([0x3042]).buffer, "utf-16le"), "あ");
+  assert.throws(() => q.decode("82a0", "cp932"), TypeError);
+  assert.throws(() => q.decode(new Uint8Array(1), "no-such"), RangeError);
+});
+
+test("width and truncate", () => {
+  // As the Python module counts (U+3099 is a wide character of its own).
+  const cases = [["", 0], ["abc", 3], ["全角abc", 7], ["ｶﾞ", 2], ["か\u3099", 4], ["😀", 1]];
+  for (const [text, columns] of cases) assert.equal(q.width(text), columns, text);
+  assert.equal(q.truncate("全角abc", 3), "全");
+  assert.equal(q.truncate("全角abc", 100), "全角abc");
+  assert.equal(q.truncate("か\u3099き", 4), "か\u3099");
+  assert.equal(q.truncate("か\u3099き", 3), "");  // a mark is never cut from its base
+  assert.throws(() => q.truncate("a", -1), RangeError);
+  assert.equal(q.characterName("〜"), "WAVE DASH");
+});
+
+test("filter 9 as a table: lacking units, answers, and the table file byte for byte", () => {
+  const text = "〜と—、〜と😀";
+  const lacking = q.lacking(text);
+  assert.deepEqual(lacking.map((l) => l.unit), ["〜", "—", "\ud83d", "\ude00"]);
+  // U+2014 has no best fit in code page 932; its round trip is "?".
+  assert.equal(lacking[1].suggestion, "");
+  const run = q.applyTable(text, ["xfront", "—-", "〜～"]);
+  assert.equal(run.text, "～と-、～と😀");
+  assert.deepEqual(run.entries, ["〜～", "—-", "xfront"]);  // the last hit is in front
+  assert.deepEqual(run.unanswered, ["\ud83d", "\ude00"]);
+  // The file: FF FE, each entry and CR LF in UTF-16LE; read back the same,
+  // an empty entry included; other encodings by their marks.
+  const entries = ["〜～", "", "—-"];
+  const file = q.writeTable(entries);
+  assert.deepEqual([...file.slice(0, 4)], [0xff, 0xfe, 0x1c, 0x30]);
+  assert.equal(file.length, 2 + (2 + 2 + 0 + 2 + 2 + 2) * 2);
+  assert.deepEqual(q.readTable(file), entries);
+  assert.deepEqual(q.readTable(Buffer.from("\ufeff〜～\r\n—-", "utf-8")), ["〜～", "—-"]);
+  assert.deepEqual(q.readTable(new Uint8Array([0x81, 0x60, 0x81, 0x5b, 0x0a])), ["～ー"]);  // code page 932
+  assert.deepEqual(q.readTable(new Uint8Array([0xff, 0xfe])), []);
+  assert.throws(() => q.writeTable(["a\nb"]), RangeError);
+});
+
+test("large text: 4 MB through apply, encode and decode keeps every unit", () => {
+  const line = "営業時間：9時〜17時 か\u3099 😀 ｶﾞ\n";
+  const text = line.repeat(Math.ceil((4 << 20) / line.length));
+  const nfd = q.apply("nfd", text);
+  assert.equal(q.apply("nfc", nfd), q.apply("nfc", text));
+  const bytes = q.encode(text, "utf-8");
+  assert.deepEqual(Buffer.from(bytes), Buffer.from(text, "utf-8"));
+  assert.equal(q.decode(bytes, "utf-8"), text);
+});

@@ -1,0 +1,861 @@
+// The page's own script. build_page.py puts it after quornel-core.mjs and
+// quornel.mjs in one module script, so `load` is in scope; the arrow function
+// keeps the page's names apart from the package's.
+(() => {
+  "use strict";
+
+  const TEXTS = {
+    ja: {
+      tagline: "日本語テキストの壊れる文字を見つけて直します。ファイルはこのコンピューターから出ません。",
+      "open.title": "1. 開く",
+      "open.help": "ファイルをこのページにドロップするか、下で選んでください(いくつでも開けます)。",
+      "open.file": "ファイルを選ぶ",
+      "open.pasteSummary": "テキストを貼り付ける",
+      "open.pasteLabel": "ここにテキストを貼り付けてください",
+      "open.pasteUse": "このテキストを使う",
+      "open.docs": "開いたファイル:",
+      "open.encoding": "読み込む文字コード",
+      "open.other": "その他…",
+      "open.otherName": "文字コード名",
+      guess: (e) => `推定した文字コード: ${e}`,
+      guessDoubt: (e, a) => `推定した文字コード: ${e}(${a} の可能性もあります。文字化けしていたら切り替えてください)`,
+      guessNone: "文字コードを推定できませんでした。UTF-8 として読んでいます。",
+      pastedName: "text.txt",
+      pasted: "貼り付けたテキスト",
+      size: (b, c) => b === null ? `${c} 文字` : `${b} バイト、${c} 文字`,
+      undecodable: (n) => `${n} か所をこの文字コードで読めず、� に置き換えました。文字コードを確かめてください。`,
+      reread: (e) => `${e} として読み直しました。`,
+      "check.title": "2. 確かめる",
+      "check.rules": "調べる規則",
+      "check.place": "行:桁",
+      "check.char": "文字",
+      "check.name": "名前",
+      "check.proposal": "提案",
+      "check.text": "テキスト(見つかった所に色が付きます)",
+      findings: (n) => n ? `${n} か所が壊れるおそれがあります。行を選ぶ(クリックか Enter)と、テキストの中で示します。` : "問題は見つかりませんでした。",
+      findingsMore: (n) => `最初の ${n} か所を表示しています。`,
+      ruleDesc: {
+        shift_jis: "Shift_JIS で書けない文字", ansi: "ANSI コードページで表示できない文字",
+        "jis-charset": "JIS X 0213 と JIS X 0201 にない文字", "hankaku-kana": "半角カタカナ",
+        "spacing-marks": "かなの後の ゛ ゜",
+      },
+      ruleFilter: "が変える所",
+      filterNames: {},
+      removed: "(削除)",
+      remove: "削除",
+      firstHalf: "前半", secondHalf: "後半",
+      rulesChosen: (r) => `調べる規則: ${r || "なし"}(開いて変更)`,
+      "fix.title": "3. 直す",
+      "fix.filter": "フィルター",
+      "fix.apply": "適用",
+      "fix.undo": "元に戻す",
+      "fix.changes": "変更点(開いたときとの違い)",
+      noChanges: "まだ変更はありません。",
+      changedLines: (n) => `${n} 行が変わりました。`,
+      moreChanges: (n) => `ほかに ${n} 行`,
+      line: (n) => `${n} 行目`,
+      applied: (f) => `「${f}」を適用しました。`,
+      unchanged: (f) => `「${f}」では何も変わりませんでした。`,
+      undone: "一つ前に戻しました。",
+      "table.title": "Shift_JIS にない文字の置き換え表(フィルター 9)",
+      "table.help": "Shift_JIS(コードページ 932)にない文字ごとに、代わりに書く文字を入れてください。答えはこのブラウザーに覚えておき、次から使います。空欄の文字はそのまま残り、「削除」にした文字は消えます。2 つに分かれて並ぶ文字(1/2 と 2/2)は、前半に答えを入れ、後半を「削除」にしてください。",
+      "table.code": "符号",
+      "table.answer": "代わりに書く文字",
+      "table.apply": "表で置き換える",
+      "table.export": "表を書き出す",
+      "table.import": "表を読み込む",
+      lackingNone: "Shift_JIS にない文字はありません。",
+      lackingCount: (n) => `Shift_JIS にない文字が ${n} 種類あります。`,
+      answerFor: (c) => `${c} の代わりに書く文字`,
+      entries: (n) => `覚えている答え(${n} 件)`,
+      emptyEntry: "(空行)",
+      tableApplied: (n) => n ? `置き換えました。答えのない ${n} 文字はそのまま残りました。` : "置き換えました。",
+      imported: (n, f) => `${f} から ${n} 件の答えを読み込みました。`,
+      "save.title": "4. 保存する",
+      "save.encoding": "保存する文字コード",
+      "save.name": "ファイル名",
+      "save.save": "保存",
+      substitutes: (n, e) => `${n} 文字は ${e} で書けないため、似た文字か「?」で書かれます。上の置き換え表で先に直せます。`,
+      allFit: (e) => `すべての文字が ${e} でそのまま書けます。`,
+      saved: (f, n) => `${f} を保存しました(${n} バイト)。`,
+      enc: {
+        "utf-8": "UTF-8", "utf-8-sig": "UTF-8(BOM 付き)", cp932: "Shift_JIS(Windows)",
+        "euc-jp": "EUC-JP", "iso-2022-jp": "ISO-2022-JP(JIS)", "utf-16le-bom": "UTF-16LE(BOM 付き)",
+      },
+      loading: "準備しています…",
+      loadFailed: (m) => `エンジンを読み込めませんでした: ${m}`,
+      readFailed: (f, m) => `${f} を読めませんでした: ${m}`,
+      failed: (m) => `できませんでした: ${m}`,
+      footer: "このページはネットワークに接続せず、この中だけで動きます。",
+      version: (v) => `エンジン ${v}`,
+      langButton: "English",
+    },
+    en: {
+      tagline: "Finds and fixes the characters that break in Japanese text. Your files never leave this computer.",
+      "open.title": "1. Open",
+      "open.help": "Drop files onto this page or choose them below (as many as you like).",
+      "open.file": "Choose files",
+      "open.pasteSummary": "Paste text",
+      "open.pasteLabel": "Paste your text here",
+      "open.pasteUse": "Use this text",
+      "open.docs": "Open files:",
+      "open.encoding": "Read as",
+      "open.other": "Other…",
+      "open.otherName": "Encoding name",
+      guess: (e) => `Guessed encoding: ${e}`,
+      guessDoubt: (e, a) => `Guessed encoding: ${e} (it could also be ${a}: switch if the text looks garbled)`,
+      guessNone: "The encoding could not be guessed; the file is read as UTF-8.",
+      pastedName: "text.txt",
+      pasted: "Pasted text",
+      size: (b, c) => b === null ? `${c} characters` : `${b} bytes, ${c} characters`,
+      undecodable: (n) => `${n} places could not be read in this encoding and show as �. Check the encoding.`,
+      reread: (e) => `Read again as ${e}.`,
+      "check.title": "2. Check",
+      "check.rules": "Rules",
+      "check.place": "Line:col",
+      "check.char": "Char",
+      "check.name": "Name",
+      "check.proposal": "Proposal",
+      "check.text": "Text (findings are highlighted)",
+      findings: (n) => n ? `${n} places may break. Choose one (click or Enter) to see it in the text.` : "Nothing found.",
+      findingsMore: (n) => `Showing the first ${n}.`,
+      ruleDesc: {
+        shift_jis: "what Shift_JIS cannot write", ansi: "what the ANSI code page cannot show",
+        "jis-charset": "outside JIS X 0213 and JIS X 0201", "hankaku-kana": "half-width katakana",
+        "spacing-marks": "゛ ゜ after a kana",
+      },
+      ruleFilter: "would change",
+      // The plug-in names its filters in Japanese only.
+      filterNames: {
+        cp932: ["To CP932-compatible characters", "Maps characters CP932 cannot carry to ones it can"],
+        "cp932-reverse": ["From CP932-compatible characters", "Maps CP932-compatible characters back"],
+        jisx0208: ["To JIS X 0208-compatible characters", "Maps characters JIS X 0208 cannot carry to ones it can"],
+        "jisx0208-reverse": ["From JIS X 0208-compatible characters", "Maps JIS X 0208-compatible characters back"],
+        "jisx0213-to-0208": ["JIS X 0213 ⇒ JIS X 0208", "Maps the jōyō kanji of JIS X 0213 to JIS X 0208-compatible ones"],
+        "jisx0208-to-0213": ["JIS X 0208 ⇒ JIS X 0213", "Maps the new jōyō kanji JIS X 0208 lacks"],
+        nfc: ["NFC normalization", "Normalizes the text to NFC"],
+        nfd: ["NFD normalization", "Normalizes the text to NFD"],
+        "sjis-auto": ["Shift_JIS automatic", "Turns what Shift_JIS cannot show into characters it can"],
+        "sjis-replace": ["Shift_JIS by table", "Replaces what Shift_JIS cannot show with the answers given"],
+      },
+      removed: "(removed)",
+      remove: "remove",
+      firstHalf: "first half", secondHalf: "second half",
+      rulesChosen: (r) => `Rules: ${r || "none"} (open to change)`,
+      "fix.title": "3. Fix",
+      "fix.filter": "Filter",
+      "fix.apply": "Apply",
+      "fix.undo": "Undo",
+      "fix.changes": "Changes (since the file was opened)",
+      noChanges: "No changes yet.",
+      changedLines: (n) => `${n} lines changed.`,
+      moreChanges: (n) => `${n} more lines`,
+      line: (n) => `line ${n}`,
+      applied: (f) => `Applied “${f}”.`,
+      unchanged: (f) => `“${f}” changed nothing.`,
+      undone: "Undone.",
+      "table.title": "Replacements for what Shift_JIS lacks (filter 9)",
+      "table.help": "For each character Shift_JIS (code page 932) lacks, type what to write instead. Your answers are remembered in this browser for next time. Characters left blank stay as they are; those marked “remove” are deleted. A character listed in two halves (1/2 and 2/2) takes its answer in the first half, and the second half is marked “remove”.",
+      "table.code": "Code",
+      "table.answer": "Write instead",
+      "table.apply": "Replace with the table",
+      "table.export": "Export the table",
+      "table.import": "Import a table",
+      lackingNone: "Shift_JIS has every character of this text.",
+      lackingCount: (n) => `Shift_JIS lacks ${n} of the characters used.`,
+      answerFor: (c) => `What to write instead of ${c}`,
+      entries: (n) => `Remembered answers (${n})`,
+      emptyEntry: "(empty line)",
+      tableApplied: (n) => n ? `Replaced. ${n} characters without an answer stay as they are.` : "Replaced.",
+      imported: (n, f) => `Read ${n} answers from ${f}.`,
+      "save.title": "4. Save",
+      "save.encoding": "Save as",
+      "save.name": "File name",
+      "save.save": "Save",
+      substitutes: (n, e) => `${n} characters cannot be written in ${e} and will be written as a look-alike or "?". The replacement table above can fix them first.`,
+      allFit: (e) => `Every character can be written in ${e} as itself.`,
+      saved: (f, n) => `Saved ${f} (${n} bytes).`,
+      enc: {
+        "utf-8": "UTF-8", "utf-8-sig": "UTF-8 with BOM", cp932: "Shift_JIS (Windows)",
+        "euc-jp": "EUC-JP", "iso-2022-jp": "ISO-2022-JP (JIS)", "utf-16le-bom": "UTF-16LE with BOM",
+      },
+      loading: "Getting ready…",
+      loadFailed: (m) => `The engine could not be loaded: ${m}`,
+      readFailed: (f, m) => `${f} could not be read: ${m}`,
+      failed: (m) => `That did not work: ${m}`,
+      footer: "This page makes no network connection: everything happens inside it.",
+      version: (v) => `engine ${v}`,
+      langButton: "日本語",
+    },
+  };
+
+  // Names the engine's decode takes; the guess gives one of the first ones.
+  const IN_ENCODINGS = ["utf-8", "utf-8-sig", "utf-16", "shift_jis", "cp932", "euc-jp", "iso-2022-jp", "ascii"];
+  // "utf-16le-bom" is the page's own: the engine writes no mark for utf-16le.
+  const OUT_ENCODINGS = ["utf-8", "utf-8-sig", "cp932", "euc-jp", "iso-2022-jp", "utf-16le-bom"];
+  const OUT_FOR_GUESS = { "utf-8-sig": "utf-8-sig", "utf-16": "utf-16le-bom", shift_jis: "cp932", cp932: "cp932",
+                          "euc-jp": "euc-jp", "iso-2022-jp": "iso-2022-jp" };
+  const CODEPAGE = 932;
+  const MAX_SHOWN = 1000;     // findings listed and marked; a bigger list only slows the page
+  const MAX_DIFF_LINES = 500;
+  const TABLE_FILE = "Quornel_SJIS.tbl";
+
+  const $ = (id) => document.getElementById(id);
+  const el = (tag, props = {}, ...children) => {
+    const e = Object.assign(document.createElement(tag), props);
+    e.append(...children);
+    return e;
+  };
+  const store = {
+    get(key, fallback) {
+      try { const v = localStorage.getItem("quornel." + key); return v === null ? fallback : JSON.parse(v); }
+      catch { return fallback; }
+    },
+    set(key, value) { try { localStorage.setItem("quornel." + key, JSON.stringify(value)); } catch { /* private mode */ } },
+  };
+
+  let q = null;
+  let lang = store.get("lang", "ja") === "en" ? "en" : "ja";
+  const docs = [];
+  let doc = null;
+  let findings = [];
+  let shownFindings = [];  // the listed ones, with their offsets in the text
+  let marks = [];
+  let table = store.get("table", []);
+  const drafts = new Map();  // answers typed but not yet applied, by unit
+
+  const t = (key, ...args) => {
+    const v = TEXTS[lang][key];
+    return typeof v === "function" ? v(...args) : v;
+  };
+  function status(message, error = false) {
+    $("status").textContent = message;
+    $("status").classList.toggle("error", error);
+  }
+  const codePoints = (s) => Array.from(s, (c) => "U+" + c.codePointAt(0).toString(16).toUpperCase().padStart(4, "0")).join(" ");
+  function charName(s) {
+    try { return q.characterName(s); } catch { return ""; }
+  }
+  // A combining mark on its own gets a dotted circle to sit on.
+  const shown = (s) => /^\p{M}/u.test(s) ? "\u25CC" + s : s;
+
+  // An encoding chooser: a select of known names and "other" with a text field.
+  function chooser(select, other, values, label) {
+    const fill = () => {
+      const keep = select.value;
+      select.replaceChildren(...values.map((v) => el("option", { value: v, textContent: label(v) })),
+                             el("option", { value: "", textContent: t("open.other") }));
+      select.value = keep;
+      other.setAttribute("aria-label", t("open.otherName"));
+    };
+    return {
+      fill,
+      get value() { return select.value || other.value.trim(); },
+      set value(v) {
+        select.value = values.includes(v) ? v : "";
+        if (!values.includes(v)) other.value = v;
+        other.hidden = select.value !== "";
+      },
+      label: () => select.value ? label(select.value) : other.value.trim(),
+      onChange(fn) {
+        select.addEventListener("change", () => {
+          other.hidden = select.value !== "";
+          if (select.value || other.value.trim()) fn();
+          if (!select.value) other.focus();
+        });
+        other.addEventListener("change", fn);
+      },
+    };
+  }
+  const inEnc = chooser($("in-enc"), $("in-enc-other"), IN_ENCODINGS, (v) => v);
+  const outEnc = chooser($("out-enc"), $("out-enc-other"), OUT_ENCODINGS, (v) => t("enc")[v]);
+
+  // --- Opening ----------------------------------------------------------------
+
+  function decodeDoc(d) {
+    const text = q.decode(d.bytes, d.encoding, { errors: "replace" });
+    d.original = d.text = text;
+    d.history = [];
+    d.undecodable = 0;
+    try {
+      q.decode(d.bytes, d.encoding);
+    } catch (e) {
+      if (!(e instanceof TypeError)) throw e;
+      // What "replace" put in and "ignore" left out: one U+FFFD for each place
+      // that could not be read (a U+FFFD the file holds itself is in both).
+      const count = (s) => s.split("\uFFFD").length - 1;
+      d.undecodable = Math.max(1, count(text) - count(q.decode(d.bytes, d.encoding, { errors: "ignore" })));
+      d.decodeError = e.message;
+    }
+  }
+
+  async function openFiles(files) {
+    let first = null;
+    status("");
+    for (const file of files) {
+      try {
+        const bytes = new Uint8Array(await file.arrayBuffer());
+        const guess = q.guess(bytes);
+        const d = { name: file.name, bytes, guess, encoding: guess.encoding || "utf-8" };
+        decodeDoc(d);
+        d.outEncoding = OUT_FOR_GUESS[d.encoding] || "utf-8";
+        d.saveName = file.name;
+        docs.push(d);
+        first ??= d;
+      } catch (e) {
+        status(t("readFailed", file.name, e.message), true);
+      }
+    }
+    if (first) select(first);
+  }
+
+  function openText(text) {
+    const d = { name: t("pastedName"), bytes: null, guess: null, encoding: null, original: text, text,
+                history: [], undecodable: 0, outEncoding: "utf-8", saveName: t("pastedName") };
+    docs.push(d);
+    select(d);
+  }
+
+  function select(d) {
+    doc = d;
+    drafts.clear();
+    inEnc.value = d.encoding || "utf-8";
+    outEnc.value = d.outEncoding;
+    $("out-name").value = d.saveName;
+    renderAll();
+  }
+
+  function renderDocs() {
+    $("docs").hidden = docs.length < 2;
+    $("docs").replaceChildren($("h-docs"), ...docs.map((d) => {
+      const b = el("button", { type: "button", className: "plain", textContent: d.name });
+      b.setAttribute("aria-pressed", String(d === doc));
+      b.addEventListener("click", () => select(d));
+      return b;
+    }));
+  }
+
+  function renderDoc() {
+    $("doc").hidden = !doc;
+    document.querySelectorAll(".needs-doc").forEach((s) => { s.hidden = !doc; });
+    if (!doc) return;
+    $("doc-name").textContent = doc.bytes ? doc.name : t("pasted");
+    $("doc-size").textContent = t("size", doc.bytes ? doc.bytes.length : null, doc.text.length);
+    const g = doc.guess;
+    const guess = $("doc-guess");
+    guess.hidden = !g;
+    guess.dataset.encoding = g?.encoding || "";
+    guess.dataset.alternative = g?.alternative || "";
+    if (g) guess.textContent = !g.encoding ? t("guessNone") : g.alternative ? t("guessDoubt", g.encoding, g.alternative) : t("guess", g.encoding);
+    $("in-enc").parentElement.hidden = !doc.bytes;
+    $("doc-errors").textContent = doc.undecodable ? t("undecodable", doc.undecodable) + ` (${doc.decodeError})` : "";
+    $("doc-errors").dataset.count = doc.undecodable;
+  }
+
+  // --- Checking -----------------------------------------------------------------
+
+  function renderRules() {
+    const chosen = store.get("rules", ["shift_jis"]).filter((r) => q.checkRules().includes(r));
+    $("rules-summary").textContent = t("rulesChosen", chosen.join(", "));
+    const filterNames = Object.fromEntries(q.filters().map((f) => [f.shortName, filterText(f)[0]]));
+    $("rules").replaceChildren($("rules").firstElementChild, ...q.checkRules().map((r) => {
+      const box = el("input", { type: "checkbox", value: r, checked: chosen.includes(r) });
+      box.addEventListener("change", () => {
+        const rules = [...$("rules").querySelectorAll("input:checked")].map((b) => b.value);
+        store.set("rules", rules);
+        $("rules-summary").textContent = t("rulesChosen", rules.join(", "));
+        renderCheck();
+      });
+      const desc = t("ruleDesc")[r] || (filterNames[r] ? `${filterNames[r]} ${t("ruleFilter")}` : "");
+      return el("label", { title: desc }, box, " " + r + (desc ? ` (${desc})` : ""));
+    }));
+  }
+
+  function lineStarts(text) {
+    const starts = [0];
+    for (const m of text.matchAll(/\r\n|\r|\n/g)) starts.push(m.index + m[0].length);
+    return starts;
+  }
+  // Columns count code points from 1.
+  function offsetOf(text, starts, line, column) {
+    let i = starts[line - 1] ?? text.length;
+    for (let c = 1; c < column && i < text.length; c++) {
+      const u = text.charCodeAt(i);
+      i += u >= 0xD800 && u < 0xDC00 && (text.charCodeAt(i + 1) & 0xFC00) === 0xDC00 ? 2 : 1;
+    }
+    return i;
+  }
+
+  function renderCheck() {
+    const rules = [...$("rules").querySelectorAll("input:checked")].map((b) => b.value);
+    const text = doc.text;
+    try {
+      findings = rules.length ? q.check(text, { rules, codepage: CODEPAGE }) : [];
+    } catch (e) {
+      findings = [];
+      status(t("failed", e.message), true);
+    }
+    const starts = lineStarts(text);
+    const listed = findings.slice(0, MAX_SHOWN).map((f, i) => ({
+      ...f, i, start: offsetOf(text, starts, f.line, f.column), end: offsetOf(text, starts, f.line, f.endColumn),
+    }));
+    $("findings-summary").textContent = t("findings", findings.length) +
+      (findings.length > MAX_SHOWN ? " " + t("findingsMore", MAX_SHOWN) : "");
+    $("findings").querySelector("tbody").replaceChildren(...listed.map((f) => {
+      const row = el("tr", {},
+        el("td", {}, el("button", { type: "button", className: "plain", textContent: `${f.line}:${f.column}` })),
+        el("td", { className: "char", textContent: shown(f.text) }),
+        el("td", { textContent: charName(f.text) }),
+        f.replacement !== null ? el("td", { className: "proposal", textContent: `→ ${shown(f.replacement)}` })
+          : el("td", { textContent: f.message }));
+      Object.assign(row.dataset, { index: f.i, line: f.line, column: f.column, endColumn: f.endColumn,
+                                   rule: f.rule, text: f.text, replacement: f.replacement ?? "" });
+      if (f.replacement === null) delete row.dataset.replacement;
+      return row;
+    }));
+    // Marks go where findings start, in text order; one overlapping an earlier
+    // mark (two rules on one character) is selected without a mark of its own.
+    const parts = [];
+    marks = [];
+    let at = 0;
+    for (const f of [...listed].sort((a, b) => a.start - b.start)) {
+      if (f.start < at) continue;
+      parts.push(text.slice(at, f.start));
+      const m = el("mark", { textContent: text.slice(f.start, f.end) || " ", title: f.message });
+      m.dataset.index = f.i;
+      marks[f.i] = m;
+      parts.push(m);
+      at = f.end;
+    }
+    parts.push(text.slice(at));
+    $("text").replaceChildren(...parts);
+    shownFindings = listed;
+  }
+
+  function showFinding(i) {
+    const rows = $("findings").querySelectorAll("tbody tr");
+    rows.forEach((r) => r.classList.toggle("current", Number(r.dataset.index) === i));
+    $("text").querySelectorAll("mark.current").forEach((m) => m.classList.remove("current"));
+    const f = shownFindings[i];
+    let node = marks[i];
+    const range = document.createRange();
+    if (node) {
+      node.classList.add("current");
+      range.selectNodeContents(node);
+    } else {
+      node = marks.find((m, j) => m && shownFindings[j].start <= f.start && f.start < shownFindings[j].end);
+      if (!node) return;
+      range.selectNodeContents(node);
+      node.classList.add("current");
+    }
+    node.scrollIntoView({ block: "nearest" });
+    const sel = getSelection();
+    sel.removeAllRanges();
+    sel.addRange(range);
+  }
+
+  // --- Fixing -----------------------------------------------------------------
+
+  // Myers' O(ND) difference of two arrays: the changed runs [aStart, aEnd,
+  // bStart, bEnd]. Past `limit` edits it stops looking and calls the whole
+  // middle one change, so a text the filter rewrote everywhere stays quick.
+  function changes(a, b, limit) {
+    let s = 0, ea = a.length, eb = b.length;
+    while (s < ea && s < eb && a[s] === b[s]) s++;
+    while (ea > s && eb > s && a[ea - 1] === b[eb - 1]) { ea--; eb--; }
+    const n = ea - s, m = eb - s;
+    if (!n && !m) return [];
+    const off = n + m + 1;
+    const v = new Int32Array(2 * off + 1);
+    const trace = [];
+    let d = 0;
+    search: for (; d <= limit; d++) {
+      trace.push(v.slice(off - d, off + d + 1));
+      for (let k = -d; k <= d; k += 2) {
+        let x = k === -d || (k !== d && v[off + k - 1] < v[off + k + 1]) ? v[off + k + 1] : v[off + k - 1] + 1;
+        let y = x - k;
+        while (x < n && y < m && a[s + x] === b[s + y]) { x++; y++; }
+        v[off + k] = x;
+        if (x >= n && y >= m) break search;
+      }
+    }
+    if (d > limit) return [[s, ea, s, eb]];
+    const deleted = new Uint8Array(n), inserted = new Uint8Array(m);
+    for (let x = n, y = m; d > 0; d--) {
+      const V = trace[d], k = x - y;
+      const down = k === -d || (k !== d && V[k - 1 + d] < V[k + 1 + d]);
+      const px = V[(down ? k + 1 : k - 1) + d], py = px - (down ? k + 1 : k - 1);
+      if (down) inserted[py] = 1; else deleted[px] = 1;
+      x = px; y = py;
+    }
+    const runs = [];
+    for (let i = 0, j = 0; i < n || j < m;) {
+      if (i < n && j < m && !deleted[i] && !inserted[j]) { i++; j++; continue; }
+      const i0 = i, j0 = j;
+      while ((i < n && deleted[i]) || (j < m && inserted[j])) {
+        while (i < n && deleted[i]) i++;
+        while (j < m && inserted[j]) j++;
+      }
+      runs.push([s + i0, s + i, s + j0, s + j]);
+    }
+    return runs;
+  }
+
+  const splitLines = (s) => s.split(/(?<=\r\n|\r(?!\n)|\n)/);
+  const stripBreak = (s) => s.replace(/\r?\n$|\r$/, "");
+
+  function marked(line, runs, side, tag) {
+    const cps = Array.from(stripBreak(line));
+    const parts = [];
+    let at = 0;
+    for (const r of runs) {
+      const [from, to] = side === 0 ? [r[0], r[1]] : [r[2], r[3]];
+      if (from === to) continue;
+      parts.push(cps.slice(at, from).join(""), el(tag, { textContent: cps.slice(from, to).join("") }));
+      at = to;
+    }
+    parts.push(cps.slice(at).join(""));
+    return parts;
+  }
+
+  function renderDiff() {
+    const box = $("diff");
+    if (doc.original === doc.text) {
+      box.replaceChildren(el("p", { className: "note", textContent: t("noChanges") }));
+      return;
+    }
+    const a = splitLines(doc.original), b = splitLines(doc.text);
+    // The filters keep line breaks, so lines pair up by number; only a text
+    // whose line count changed needs the search for what moved.
+    const runs = a.length !== b.length ? changes(a, b, 1000)
+      : a.flatMap((line, i) => line === b[i] ? [] : [[i, i + 1, i, i + 1]]);
+    const hunks = [];
+    for (const [a0, a1, b0, b1] of runs) {
+      for (let i = 0; i < Math.max(a1 - a0, b1 - b0); i++) {
+        const old = a0 + i < a1 ? a[a0 + i] : null, neu = b0 + i < b1 ? b[b0 + i] : null;
+        if (old === neu) continue;
+        hunks.push({ old, neu, line: (neu !== null ? b0 : a0) + i + 1 });
+      }
+    }
+    const parts = [el("p", { className: "note", textContent: t("changedLines", hunks.length) })];
+    for (const h of hunks.slice(0, MAX_DIFF_LINES)) {
+      const oa = h.old === null ? [] : Array.from(stripBreak(h.old));
+      const na = h.neu === null ? [] : Array.from(stripBreak(h.neu));
+      // A very long line is marked from its first to its last change.
+      const runs = changes(oa, na, oa.length + na.length > 20000 ? 0 : 200);
+      const hunk = el("div", { className: "hunk" }, el("div", { className: "ln", textContent: t("line", h.line) }));
+      if (h.old !== null) hunk.append(el("div", { className: "old" }, ...marked(h.old, runs, 0, "del")));
+      if (h.neu !== null) hunk.append(el("div", { className: "new" }, ...marked(h.neu, runs, 1, "ins")));
+      parts.push(hunk);
+    }
+    if (hunks.length > MAX_DIFF_LINES) parts.push(el("p", { className: "note", textContent: t("moreChanges", hunks.length - MAX_DIFF_LINES) }));
+    box.replaceChildren(...parts);
+  }
+
+  function setText(text) {
+    if (text === doc.text) return false;
+    doc.history.push(doc.text);
+    doc.text = text;
+    renderText();
+    return true;
+  }
+
+  function renderFilters() {
+    const sel = $("filter");
+    const keep = sel.value;
+    sel.replaceChildren(...q.filters().filter((f) => f.index !== 9).map((f) =>
+      el("option", { value: String(f.index), textContent: `${f.index} ${f.shortName}: ${filterText(f)[0]}` })));
+    if (keep) sel.value = keep;
+    renderFilterDesc();
+  }
+  const filterText = (f) => t("filterNames")[f.shortName] ?? [f.name, f.description];
+  const filterOf = (value) => q.filters().find((f) => String(f.index) === value);
+  function renderFilterDesc() {
+    const f = filterOf($("filter").value);
+    $("filter-desc").textContent = f ? filterText(f)[1] : "";
+  }
+
+  // --- Filter 9's table ----------------------------------------------------------
+
+  const keyOf = (entry) => entry.slice(0, 1);
+  function remembered(unit) {
+    const e = table.find((x) => x.length && keyOf(x) === unit);
+    return e === undefined ? undefined : e.slice(1);
+  }
+  const unitLabel = (u) => /[\uD800-\uDFFF]/.test(u) ? "\uFFFD" : shown(u);
+
+  // The table keys single UTF-16 units, so a character beyond the BMP comes
+  // as its two halves: each is shown as the whole character, marked 1/2 or 2/2.
+  function unitCell(unit) {
+    const u = unit.charCodeAt(0);
+    if (u < 0xD800 || u > 0xDFFF) return [shown(unit), charName(unit)];
+    const at = doc.text.indexOf(unit);
+    const whole = String.fromCodePoint(doc.text.codePointAt(u < 0xDC00 ? at : at - 1) ?? 0xFFFD);
+    const pair = whole.length === 2 ? whole : "\uFFFD";
+    return [el("span", {}, pair, el("span", { className: "half", textContent: u < 0xDC00 ? " 1/2" : " 2/2" })),
+            `${charName(pair)} (${t(u < 0xDC00 ? "firstHalf" : "secondHalf")})`];
+  }
+
+  function renderLacking() {
+    let lacking = [];
+    try { lacking = q.lacking(doc.text); } catch (e) { status(t("failed", e.message), true); }
+    $("lacking-summary").textContent = lacking.length ? t("lackingCount", lacking.length) : t("lackingNone");
+    $("lacking").parentElement.hidden = !lacking.length;
+    $("table-apply").disabled = !lacking.length;
+    $("lacking").querySelector("tbody").replaceChildren(...lacking.map(({ unit, suggestion }) => {
+      // An answer of nothing (the key alone in the table) removes the character.
+      const saved = remembered(unit);
+      const answer = drafts.get(unit) ?? { value: saved ?? suggestion, remove: saved === "" };
+      const [char, name] = unitCell(unit);
+      const input = el("input", { type: "text", value: answer.value, autocomplete: "off", spellcheck: false });
+      const remove = el("input", { type: "checkbox", checked: answer.remove });
+      input.disabled = remove.checked;
+      input.dataset.unit = unit;
+      input.setAttribute("aria-label", t("answerFor", typeof char === "string" ? char : char.textContent));
+      const draft = () => {
+        input.disabled = remove.checked;
+        drafts.set(unit, { value: input.value, remove: remove.checked });
+      };
+      input.addEventListener("input", draft);
+      remove.addEventListener("change", draft);
+      const row = el("tr", {}, el("td", { className: "char" }, char), el("td", { className: "code", textContent: codePoints(unit) }),
+        el("td", { textContent: name }), el("td", {}, input, " ", el("label", {}, remove, " " + t("remove"))));
+      row.dataset.remove = remove.checked;
+      remove.addEventListener("change", () => { row.dataset.remove = remove.checked; });
+      return row;
+    }));
+  }
+
+  function renderTable() {
+    $("table-count").textContent = t("entries", table.length);
+    $("table-entries").querySelector("ol").replaceChildren(...table.map((e) => {
+      const li = el("li", { textContent: !e.length ? t("emptyEntry")
+        : `${unitLabel(keyOf(e))} → ${e.length > 1 ? e.slice(1) : t("removed")}  (${codePoints(keyOf(e))})` });
+      li.dataset.entry = e;
+      return li;
+    }));
+    $("table-export").disabled = !table.length;
+  }
+
+  function setTable(entries) {
+    table = entries;
+    store.set("table", entries);
+    renderTable();
+  }
+
+  function applyTable() {
+    const entries = table.slice();
+    for (const input of $("lacking").querySelectorAll("input[type=text]")) {
+      const unit = input.dataset.unit;
+      const remove = input.closest("tr").dataset.remove === "true";
+      if (!remove && input.value === "") continue;  // unanswered: stays as it is
+      const entry = unit + (remove ? "" : input.value);
+      const at = entries.findIndex((e) => e.length && keyOf(e) === unit);
+      if (at >= 0) entries[at] = entry; else entries.unshift(entry);
+    }
+    try {
+      const r = q.applyTable(doc.text, entries);
+      drafts.clear();
+      setTable(r.entries);
+      if (!setText(r.text)) renderLacking();
+      status(t("tableApplied", r.unanswered.length));
+    } catch (e) {
+      status(t("failed", e.message), true);
+    }
+  }
+
+  // --- Saving ------------------------------------------------------------------
+
+  function download(bytes, name) {
+    const url = URL.createObjectURL(new Blob([bytes], { type: "application/octet-stream" }));
+    const a = el("a", { href: url, download: name, hidden: true });
+    document.body.append(a);
+    a.click();
+    a.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 60000);
+  }
+
+  function encodeFor(text, encoding) {
+    if (encoding !== "utf-16le-bom") return q.encode(text, encoding, { errors: "lookalike" });
+    const body = q.encode(text, "utf-16le", { errors: "lookalike" });
+    const out = new Uint8Array(body.length + 2);
+    out.set([0xFF, 0xFE]);
+    out.set(body, 2);
+    return out;
+  }
+
+  function renderSave() {
+    const enc = outEnc.value;
+    const info = $("save-info");
+    doc.outEncoding = enc;
+    let error = !enc;
+    if (enc) {
+      try {
+        const n = q.substitutes(doc.text, enc === "utf-16le-bom" ? "utf-16le" : enc);
+        info.textContent = n ? t("substitutes", n, outEnc.label()) : t("allFit", outEnc.label());
+        info.dataset.substitutes = n;
+      } catch (e) {
+        info.textContent = e.message;
+        error = true;
+      }
+    } else {
+      info.textContent = "";
+    }
+    info.classList.toggle("warn", error || Number(info.dataset.substitutes) > 0);
+    $("save").disabled = error || !$("out-name").value.trim();
+  }
+
+  function save() {
+    try {
+      const name = $("out-name").value.trim();
+      const bytes = encodeFor(doc.text, outEnc.value);
+      download(bytes, name);
+      status(t("saved", name, bytes.length));
+    } catch (e) {
+      status(t("failed", e.message), true);
+    }
+  }
+
+  // --- Putting it together -------------------------------------------------------
+
+  function renderText() {
+    renderCheck();
+    renderDiff();
+    renderLacking();
+    renderSave();
+    $("doc-size").textContent = t("size", doc.bytes ? doc.bytes.length : null, doc.text.length);
+    $("undo").disabled = !doc.history.length;
+  }
+
+  function renderAll() {
+    renderDocs();
+    renderDoc();
+    if (doc) renderText();
+  }
+
+  function setLang(l) {
+    lang = l;
+    store.set("lang", l);
+    document.documentElement.lang = l;
+    document.querySelectorAll("[data-t]").forEach((e) => { e.textContent = t(e.dataset.t); });
+    $("lang").textContent = t("langButton");
+    $("lang").lang = l === "ja" ? "en" : "ja";
+    inEnc.fill();
+    outEnc.fill();
+    if (q) {
+      $("version").textContent = t("version", q.version);
+      renderRules();
+      renderFilters();
+      renderTable();
+      renderAll();
+    }
+  }
+
+  function wire() {
+    $("lang").addEventListener("click", () => setLang(lang === "ja" ? "en" : "ja"));
+    $("file").addEventListener("change", async (e) => {
+      await openFiles([...e.target.files]);
+      e.target.value = "";
+    });
+    // Dropped files open anywhere on the page; without preventDefault the
+    // browser would leave the page to show the file.
+    addEventListener("dragover", (e) => {
+      e.preventDefault();
+      document.body.classList.add("dragging");
+    });
+    addEventListener("dragleave", (e) => { if (!e.relatedTarget) document.body.classList.remove("dragging"); });
+    addEventListener("drop", (e) => {
+      e.preventDefault();
+      document.body.classList.remove("dragging");
+      if (q && e.dataTransfer.files.length) openFiles([...e.dataTransfer.files]);
+    });
+    $("paste-use").addEventListener("click", () => {
+      if ($("paste").value) openText($("paste").value);
+    });
+    inEnc.onChange(() => {
+      const before = { encoding: doc.encoding, original: doc.original, text: doc.text, history: doc.history };
+      try {
+        doc.encoding = inEnc.value;
+        decodeDoc(doc);
+        status(t("reread", doc.encoding));
+      } catch (e) {
+        Object.assign(doc, before);
+        status(e.message, true);
+      }
+      renderAll();
+    });
+    $("findings").querySelector("tbody").addEventListener("click", (e) => {
+      const row = e.target.closest("tr");
+      if (row) showFinding(Number(row.dataset.index));
+    });
+    $("filter").addEventListener("change", renderFilterDesc);
+    $("apply").addEventListener("click", () => {
+      const f = filterOf($("filter").value);
+      try {
+        const name = filterText(f)[0];
+        status(setText(q.apply(f.index, doc.text)) ? t("applied", name) : t("unchanged", name));
+      } catch (e) {
+        status(t("failed", e.message), true);
+      }
+    });
+    $("undo").addEventListener("click", () => {
+      if (!doc.history.length) return;
+      doc.text = doc.history.pop();
+      renderText();
+      status(t("undone"));
+    });
+    $("table-apply").addEventListener("click", applyTable);
+    $("table-export").addEventListener("click", () => download(q.writeTable(table), TABLE_FILE));
+    $("table-import").addEventListener("change", async (e) => {
+      const file = e.target.files[0];
+      if (!file) return;
+      try {
+        setTable(q.readTable(new Uint8Array(await file.arrayBuffer())));
+        drafts.clear();
+        if (doc) renderLacking();
+        status(t("imported", table.length, file.name));
+      } catch (err) {
+        status(t("readFailed", file.name, err.message), true);
+      }
+      e.target.value = "";
+    });
+    outEnc.onChange(renderSave);
+    $("out-enc-other").addEventListener("input", renderSave);
+    $("out-name").addEventListener("input", () => {
+      doc.saveName = $("out-name").value;
+      renderSave();
+    });
+    $("save").addEventListener("click", save);
+  }
+
+  function base64Bytes(s) {
+    if (Uint8Array.fromBase64) return Uint8Array.fromBase64(s);
+    const bin = atob(s);
+    const out = new Uint8Array(bin.length);
+    for (let i = 0; i < bin.length; i++) out[i] = bin.charCodeAt(i);
+    return out;
+  }
+
+  async function start() {
+    setLang(lang);
+    wire();
+    status(t("loading"));
+    try {
+      const holder = $("wasm");
+      const wasmBinary = base64Bytes(holder.textContent.trim());
+      holder.remove();
+      performance.mark("quornel-bytes");
+      q = await load({ wasmBinary });
+    } catch (e) {
+      status(t("loadFailed", e.message), true);
+      return;
+    }
+    window.quornel = q;
+    window.quornelReadyMs = performance.now();
+    status("");
+    for (const id of ["file", "paste-use"]) $(id).disabled = false;
+    setLang(lang);
+  }
+
+  start();
+})();

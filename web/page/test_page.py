@@ -1,0 +1,451 @@
+#!/usr/bin/python3
+"""Drives quornel.html in headless Chromium and holds what it shows and saves
+against the native command line on the same files.
+
+    /usr/bin/python3 web/page/test_page.py --page build/web/web/page/quornel.html \
+        --quornel build/default/host/quornel --out DIR
+
+Needs Debian's python3-selenium, chromium and chromium-driver. Prints one line
+per check and exits 0 only if every check passed.
+"""
+import argparse
+import base64
+import json
+import os
+import pathlib
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+import urllib.parse
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support.ui import Select
+
+READY_TARGET_MS = 300
+CHROMIUM_FLAGS = ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+                  "--disable-background-networking", "--disable-component-update", "--disable-sync"]
+
+# Shift_JIS with what CP932 has and JIS X 0208 lacks (～ ① ﾊﾝｶｸ 髙 﨑 ￢ －).
+SJIS_TEXT = "全角チルダ～、丸数字①、ﾊﾝｶｸｶﾅ、ＮＥＣ－１。\r\n二行目：髙と﨑と￢も。\r\n"
+# UTF-8 with what Shift_JIS lacks: a wave dash, an em dash, 剝, a decomposed
+# が and 𠮟 beyond the BMP (two UTF-16 units, one column).
+UTF8_TEXT = "波ダッシュ〜、ダッシュ—、剝がす、か\u3099。\n二行目 𠮟る ①\n"
+# Two bytes that read as Shift_JIS and as EUC-JP alike.
+SHORT_BYTES = b"\xE0\xA1\n"
+# A table as the plug-in writes it: UTF-16LE, a mark, CR LF after each entry;
+# an empty line and keys alone (remove the unit) included. The table keys
+# UTF-16 units: 𠮟 is answered as 叱 for its first half, its second removed.
+TABLE_ENTRIES = ["剝剥", "〜～", "", "—―", "X", "\ud842叱", "\udf9f"]
+
+
+class Checks:
+    def __init__(self):
+        self.passed = self.failed = 0
+
+    def check(self, name, ok, detail=""):
+        if ok:
+            self.passed += 1
+        else:
+            self.failed += 1
+        print(f"{'PASS' if ok else 'FAIL'} {name}" + (f": {detail}" if detail else ""), flush=True)
+        return ok
+
+    def equal(self, name, got, want):
+        ok = got == want
+        return self.check(name, ok, "" if ok else f"page {got!r} != quornel {want!r}")
+
+
+class Cli:
+    def __init__(self, path):
+        self.path = path
+
+    def __call__(self, *args, ok=(0,)):
+        r = subprocess.run([self.path, *map(str, args)], capture_output=True, timeout=60)
+        if r.returncode not in ok:
+            raise RuntimeError(f"quornel {' '.join(map(str, args))}: exit {r.returncode}: {r.stderr.decode()}")
+        return r
+
+    def guess(self, path):
+        out = self("guess", path).stdout.decode().strip()
+        m = re.fullmatch(r".*?: (\S+)(?: or (\S+) \(ambiguous.*)?", out)
+        return {"encoding": m.group(1), "alternative": m.group(2)}
+
+    def findings(self, path, rules):
+        r = self("check", "--format", "json", "--no-config", *[a for rule in rules for a in ("--rule", rule)], path,
+                 ok=(0, 1))
+        keys = ("line", "column", "end_column", "rule", "text", "replacement", "name")
+        return [tuple(f[k] for k in keys) for f in map(json.loads, r.stdout.decode().splitlines())]
+
+
+class Page:
+    def __init__(self, driver, downloads):
+        self.d = driver
+        self.downloads = downloads
+
+    def js(self, script, *args):
+        return self.d.execute_script(script, *args)
+
+    def wait(self, what, condition, timeout=10):
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            value = condition()
+            if value:
+                return value
+            time.sleep(0.05)
+        raise TimeoutError(f"waited {timeout} s for {what}")
+
+    def load(self, url):
+        self.d.get(url)
+        try:
+            return self.wait("window.quornel", lambda: self.js("return window.quornel && window.quornelReadyMs"))
+        except TimeoutError as e:
+            shown = self.js("return document.getElementById('status').textContent")
+            console = [entry["message"] for entry in self.d.get_log("browser")]
+            raise TimeoutError(f"{e}; the page says {shown!r}; console: {console}") from None
+
+    def el(self, css):
+        return self.d.find_element(By.CSS_SELECTOR, css)
+
+    def choose(self, css, value):
+        Select(self.el(css)).select_by_value(value)
+
+    def open_files(self, *paths):
+        count = self.js("return document.querySelectorAll('#docs button').length")
+        self.el("#file").send_keys("\n".join(map(str, paths)))
+        self.wait("the files to open",
+                  lambda: self.js("return document.querySelectorAll('#docs button').length") == count + len(paths))
+
+    def show(self, name):
+        for b in self.d.find_elements(By.CSS_SELECTOR, "#docs button"):
+            if b.text == name:
+                b.click()
+                return
+        raise LookupError(name)
+
+    def guess(self):
+        g = self.js("const g = document.getElementById('doc-guess'); return [g.dataset.encoding, g.dataset.alternative, g.textContent]")
+        return {"encoding": g[0], "alternative": g[1] or None}, g[2]
+
+    def findings(self):
+        return [tuple(f) for f in self.js("""
+            return [...document.querySelectorAll('#findings tbody tr')].map((r) => [
+              Number(r.dataset.line), Number(r.dataset.column), Number(r.dataset.endColumn), r.dataset.rule,
+              r.dataset.text, r.dataset.replacement ?? null, r.cells[2].textContent]);""")]
+
+    def set_rules(self, rules):
+        if not self.el("#rules-box").get_attribute("open"):
+            self.el("#rules-summary").click()
+        for box in self.d.find_elements(By.CSS_SELECTOR, "#rules input"):
+            if box.is_selected() != (box.get_attribute("value") in rules):
+                box.click()
+
+    def apply(self, filter_index):
+        self.choose("#filter", str(filter_index))
+        self.el("#apply").click()
+
+    def save(self, encoding, other=None):
+        """Saves in `encoding` (a value of the select, or "" with `other` typed)
+        into a folder of its own; gives the file's name and bytes."""
+        folder = pathlib.Path(tempfile.mkdtemp(dir=self.downloads))
+        self.d.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": str(folder)})
+        self.choose("#out-enc", encoding)
+        if other is not None:
+            field = self.el("#out-enc-other")
+            field.clear()
+            field.send_keys(other)
+        self.el("#save").click()
+        files = self.wait("the download", lambda: [p for p in folder.iterdir() if not p.name.endswith(".crdownload")]
+                          if any(folder.iterdir()) else None)
+        return files[0].name, files[0].read_bytes()
+
+    def export_table(self):
+        folder = pathlib.Path(tempfile.mkdtemp(dir=self.downloads))
+        self.d.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": str(folder)})
+        self.el("#table-export").click()
+        files = self.wait("the table", lambda: [p for p in folder.iterdir() if not p.name.endswith(".crdownload")]
+                          if any(folder.iterdir()) else None)
+        return files[0].name, files[0].read_bytes()
+
+    def screenshot(self, path):
+        shot = self.d.execute_cdp_cmd("Page.captureScreenshot", {"format": "png", "captureBeyondViewport": True})
+        pathlib.Path(path).write_bytes(base64.b64decode(shot["data"]))
+
+
+def start_chromium(profile, downloads):
+    options = webdriver.ChromeOptions()
+    options.binary_location = "/usr/bin/chromium"
+    for flag in CHROMIUM_FLAGS + [f"--user-data-dir={profile}", "--window-size=1280,1000"]:
+        options.add_argument(flag)
+    options.add_experimental_option("prefs", {"download.default_directory": str(downloads),
+                                              "download.prompt_for_download": False})
+    options.set_capability("goog:loggingPrefs", {"performance": "ALL", "browser": "ALL"})
+    return webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+
+
+def lookalike_reference(cli, work, filter_name, source):
+    """What the page saves in Shift_JIS after `filter_name`: it encodes with
+    look-alikes (errors "lookalike"), where `quornel run --output-encoding`
+    writes what Windows writes ("?" for 〜). The command line's way to the
+    same bytes: the filter, every shift_jis proposal written in with
+    `check --fix`, then code page 932."""
+    fixed = work / f"reference-{filter_name}.txt"
+    fixed.write_bytes(cli("run", filter_name, source).stdout)
+    cli("check", "--fix", "--no-config", "--rule", "shift_jis", fixed, ok=(0, 1))
+    return cli("run", filter_name, "--output-encoding", "cp932", fixed).stdout
+
+
+def table_bytes(entries):
+    return b"\xff\xfe" + "".join(e + "\r\n" for e in entries).encode("utf-16le", "surrogatepass")
+
+
+def run(page, cli, checks, work, out):
+    sj, u8, short = work / "sj.txt", work / "u8.txt", work / "short.txt"
+    sj.write_bytes(SJIS_TEXT.encode("cp932"))
+    u8.write_bytes(UTF8_TEXT.encode("utf-8"))
+    short.write_bytes(SHORT_BYTES)
+    url = pathlib.Path(out.page).resolve().as_uri()
+
+    # Ready time: the page records performance.now(), counted from the start
+    # of navigation, once load() has given the interface.
+    ready = [page.load(url)]
+    checks.check("the engine loads from file:// and is window.quornel", page.js("return typeof quornel.check") == "function",
+                 f"version {page.js('return quornel.version')}")
+
+    # The language switch, remembered across a reload.
+    page.el("#lang").click()
+    english = page.js("return [document.documentElement.lang, document.getElementById('h-open').textContent]")
+    ready.append(page.load(url))
+    after = page.js("return [document.documentElement.lang, document.getElementById('h-open').textContent]")
+    page.el("#lang").click()
+    ready.append(page.load(url))
+    checks.check("English switch, kept after a reload, and back", english == ["en", "1. Open"] and after == english
+                 and page.js("return document.getElementById('h-open').textContent") == "1. 開く", f"{english} {after}")
+
+    median = statistics.median(ready)
+    checks.check(f"ready within {READY_TARGET_MS} ms of navigation (median of 3 loads)", median <= READY_TARGET_MS,
+                 "loads: " + ", ".join(f"{ms:.0f} ms" for ms in ready))
+
+    page.open_files(sj, u8, short)
+    names = page.js("return [...document.querySelectorAll('#docs button')].map((b) => b.textContent)")
+    checks.equal("three files open through the file input", names, ["sj.txt", "u8.txt", "short.txt"])
+
+    for path in (sj, u8, short):
+        page.show(path.name)
+        shown, text = page.guess()
+        checks.equal(f"guess of {path.name} ({text})", shown, cli.guess(path))
+    page.show("short.txt")
+    checks.check("the doubt is shown when the guess is close", "euc-jp" in page.guess()[1], page.guess()[1])
+
+    # Findings with the default rule, and with rules chosen on the page.
+    page.show("u8.txt")
+    got = page.findings()
+    checks.equal("findings of u8.txt (default rule shift_jis)", got, cli.findings(u8, ["shift_jis"]))
+    checks.check("u8.txt has the findings the fixture is made for",
+                 {f[4] for f in got} == {"〜", "—", "剝", "\u3099", "𠮟"}, f"{len(got)} findings")
+    page.show("sj.txt")
+    rules = ["shift_jis", "hankaku-kana", "jis-charset"]
+    page.set_rules(rules)
+    checks.equal("findings of sj.txt with rules " + ", ".join(rules), page.findings(), cli.findings(sj, rules))
+    page.set_rules(["shift_jis"])
+
+    # Enter on a finding's button shows it in the text: highlighted and selected.
+    page.show("u8.txt")
+    buttons = page.d.find_elements(By.CSS_SELECTOR, "#findings tbody button")
+    buttons[4].send_keys(Keys.ENTER)
+    state = page.js("""return [document.querySelector('#findings tr.current')?.dataset.text,
+        document.querySelector('#text mark.current')?.textContent, String(getSelection()),
+        document.activeElement.textContent]""")
+    want = got[4][4]
+    checks.check("Enter on a finding marks and selects it in the text", state[:3] == [want] * 3
+                 and state[3] == f"{got[4][0]}:{got[4][1]}", f"{state}, want {want!r}")
+
+    # Filter 9's table: import, shown, exported byte for byte.
+    table_dir = work / "table"
+    table_dir.mkdir()
+    table_file = table_dir / "Quornel_SJIS.tbl"
+    table_file.write_bytes(table_bytes(TABLE_ENTRIES))
+    page.el("#table-import").send_keys(str(table_file))
+    page.wait("the table", lambda: page.js("return document.querySelectorAll('#table-entries li').length"))
+    # Units cross as numbers: a lone surrogate does not survive WebDriver.
+    shown = page.js("""return [...document.querySelectorAll('#table-entries li')].map(
+        (li) => Array.from(li.dataset.entry, (c) => c.charCodeAt(0)))""")
+    checks.equal("imported table entries shown", shown, [[ord(c) for c in e] for e in TABLE_ENTRIES])
+    name, data = page.export_table()
+    checks.check("exported table is the imported file byte for byte", name == "Quornel_SJIS.tbl"
+                 and data == table_file.read_bytes(), f"{name}, {len(data)} bytes")
+
+    # Answering with the table: the text and the reordered table as filter 9
+    # leaves them with the same table file.
+    prefilled = page.js("""return [...document.querySelectorAll('#lacking tbody tr')].map((r) => [
+        r.querySelector('input[type=text]').dataset.unit.charCodeAt(0), r.querySelector('input[type=text]').value,
+        r.querySelector('input[type=checkbox]').checked])""")
+    checks.check("the answers are prefilled from the table, removal included",
+                 all(a in prefilled for a in ([ord("剝"), "剥", False], [ord("〜"), "～", False],
+                                              [0xD842, "叱", False], [0xDF9F, "", True])), str(prefilled))
+    fields = page.d.find_elements(By.CSS_SELECTOR, "#lacking input[type=text]")
+    for field, (unit, value, _) in zip(fields, prefilled):
+        if value and not any(e[:1] == chr(unit) for e in TABLE_ENTRIES):
+            # A suggestion the command line's table does not hold: keep the runs alike.
+            field.clear()
+    page.el("#table-apply").click()
+    cli_table = work / "cli-table"
+    shutil.copytree(table_dir, cli_table)
+    want = cli("run", "sjis-replace", "--table-dir", cli_table, u8).stdout
+    name, data = page.save("utf-8")
+    checks.check("filter 9 with the table: saved text as `quornel run sjis-replace`", (name, data) == ("u8.txt", want),
+                 f"{name}: {data.decode(errors='replace')!r} vs {want.decode(errors='replace')!r}")
+    _, data = page.export_table()
+    checks.check("filter 9 with the table: table reordered as the command line leaves it",
+                 data == (cli_table / "Quornel_SJIS.tbl").read_bytes(), f"{len(data)} bytes")
+
+    # Undo, then a filter: the changes shown, then saved as Shift_JIS.
+    page.el("#undo").click()
+    checks.check("undo goes back to the text as read", page.js("return document.querySelectorAll('#diff .hunk').length") == 0)
+    page.apply("6")
+    diff = page.js("""return [...document.querySelectorAll('#diff .hunk')].map((h) => [
+        h.querySelector('.ln').textContent, [...h.querySelectorAll('del')].map((e) => e.textContent).join('|'),
+        [...h.querySelectorAll('ins')].map((e) => e.textContent).join('|')])""")
+    checks.equal("nfc: the change shown as a run (line, deleted, inserted)", diff, [["1 行目", "か\u3099", "が"]])
+    cli_run = cli("run", "nfc", "--output-encoding", "cp932", u8)
+    m = re.search(r"(\d+) character\(s\) that code page 932 lacks", cli_run.stderr.decode())
+    page.choose("#out-enc", "cp932")
+    info = page.js("return [document.getElementById('save-info').dataset.substitutes, document.getElementById('save-info').textContent]")
+    checks.equal(f"characters written as look-alikes or ? before saving ({info[1]})", int(info[0]), int(m.group(1)) if m else 0)
+    name, data = page.save("cp932")
+    want = lookalike_reference(cli, work, "nfc", u8)
+    checks.check("nfc saved as Shift_JIS with look-alikes: bytes of `quornel run nfc`, `check --fix`, "
+                 "`run --output-encoding cp932`", (name, data) == ("u8.txt", want),
+                 f"{name}: {data.decode('cp932', errors='replace')!r}, {len(data)} vs {len(want)} bytes")
+
+    # Screenshot with findings, one chosen, and the change shown.
+    page.d.find_elements(By.CSS_SELECTOR, "#findings tbody button")[0].click()
+    shot = out.out / "quornel-page.png"
+    page.screenshot(shot)
+    checks.check("screenshot with findings", shot.read_bytes()[:8] == b"\x89PNG\r\n\x1a\n", str(shot.resolve()))
+
+    page.show("sj.txt")
+    page.apply("3")
+    want = cli("run", "jisx0208-reverse", "--input-encoding", "auto", "--output-encoding", "utf-16", sj).stdout
+    name, data = page.save("utf-16le-bom")
+    checks.check("jisx0208-reverse saved as UTF-16LE with mark: bytes of `quornel run ... --output-encoding utf-16`",
+                 (name, data) == ("sj.txt", want), f"{name}, {data[:8].hex()}… {len(data)} vs {len(want)} bytes")
+
+    # A name typed in: an unknown one gives the engine's message and no saving.
+    page.choose("#out-enc", "")
+    field = page.el("#out-enc-other")
+    field.send_keys("shift-jiss")
+    info = page.js("return document.getElementById('save-info').textContent")
+    cli_error = cli("run", "nfc", "--output-encoding", "shift-jiss", sj, ok=(2,)).stderr.decode()
+    checks.check("an unknown encoding name shows the RangeError and saving waits", "shift-jiss" in info
+                 and "did you mean" in info and not page.el("#save").is_enabled(), f"page: {info!r}; quornel: {cli_error.strip()!r}")
+    name, data = page.save("", "utf-16be")
+    want = cli("run", "jisx0208-reverse", "--input-encoding", "auto", "--output-encoding", "utf-16be", sj).stdout
+    checks.check("a typed encoding name (utf-16be) saves as `quornel run`", data == want,
+                 f"{len(data)} vs {len(want)} bytes")
+
+    # Reading the close guess the other way, and a strict failure noted.
+    page.show("short.txt")
+    page.choose("#in-enc", "utf-8")
+    errors = page.js("const e = document.getElementById('doc-errors'); return [e.dataset.count, e.textContent]")
+    cli_error = cli("run", "nfc", "--input-encoding", "utf-8", short, ok=(1,)).stderr.decode().strip()
+    offsets = [re.findall(r"at byte offset (\d+)", s) for s in (errors[1], cli_error)]
+    checks.check("undecodable bytes noted, at the offset the command line names", int(errors[0]) >= 1
+                 and offsets[0] == offsets[1] == ["0"], f"page {errors}; quornel {cli_error!r}")
+    page.choose("#in-enc", "euc-jp")
+    page.apply("6")
+    name, data = page.save("utf-8")
+    want = cli("run", "nfc", "--input-encoding", "euc-jp", short).stdout
+    checks.equal("short.txt read as EUC-JP instead and saved as UTF-8", data, want)
+
+    # Pasted text, and a file dropped on the page (a drop event carrying a File).
+    page.el("#paste-box summary").click()
+    page.el("#paste").send_keys(UTF8_TEXT.replace("\n", Keys.ENTER))
+    page.el("#paste-use").click()
+    checks.equal("pasted text: findings as for the same text in a file", page.findings(), cli.findings(u8, ["shift_jis"]))
+    page.js("""const t = new DataTransfer();
+        t.items.add(new File([new Uint8Array(arguments[0])], 'drop.txt'));
+        document.querySelector('main').dispatchEvent(new DragEvent('drop', { dataTransfer: t, bubbles: true }));""",
+            list(sj.read_bytes()))
+    page.wait("the dropped file", lambda: "drop.txt" in page.js(
+        "return [...document.querySelectorAll('#docs button')].map((b) => b.textContent)"))
+    page.show("drop.txt")
+    checks.equal("a dropped file opens with its guess", page.guess()[0], cli.guess(sj))
+
+    # Every text in English too, the dynamic ones included.
+    page.el("#lang").click()
+    text = page.js("return document.body.innerText")
+    missing = re.findall(r".{0,20}(?:undefined|null|NaN|\[object).{0,20}", text)
+    japanese = re.findall(r"[\u3040-\u30ff]{2,}", re.sub(r"(?s)#text|<[^>]*>", "", page.js(
+        "return [...document.querySelectorAll('h1, h2, h3, label, button, summary, legend, th, p')].filter("
+        "(e) => !e.closest('#docs, #doc, #text, #diff, #findings tbody, #lacking tbody, #table-entries ol, #lang'))"
+        ".map((e) => e.innerText).join(' ')")))
+    checks.check("the English page has no missing or Japanese texts", not missing and not japanese,
+                 f"missing {missing}, Japanese {japanese}")
+    page.el("#lang").click()
+
+    # 360 px wide: the page itself must not scroll sideways.
+    page.show("u8.txt")
+    page.d.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                           {"width": 360, "height": 800, "deviceScaleFactor": 1, "mobile": True})
+    time.sleep(0.2)
+    widths = page.js("return [innerWidth, document.documentElement.scrollWidth, document.documentElement.clientWidth]")
+    checks.check("no horizontal scrolling at 360 px", widths[0] == 360 and widths[1] <= widths[2],
+                 f"innerWidth {widths[0]}, scrollWidth {widths[1]}, clientWidth {widths[2]}")
+    page.screenshot(out.out / "quornel-page-360.png")
+    page.d.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+    # Nothing left the machine: every request was for the page itself. The
+    # browser's own new-tab page (chrome: URLs in a chrome: document), shown
+    # before the first navigation, is no part of the page and is left out.
+    scheme = lambda url: urllib.parse.urlsplit(url).scheme
+    urls, browser = [], 0
+    for entry in page.d.get_log("performance"):
+        message = json.loads(entry["message"])["message"]
+        if message["method"] == "Network.requestWillBeSent":
+            params = message["params"]
+            if scheme(params.get("documentURL", "")) == "chrome":
+                browser += 1
+            else:
+                urls.append(params["request"]["url"])
+    outside = [u for u in urls if scheme(u) not in ("file", "data", "blob")]
+    checks.check("no network request", urls and not outside,
+                 f"{len(urls)} requests, schemes {sorted({scheme(u) for u in urls})}; {browser} of the browser's "
+                 "new-tab page left out" + (f"; outside: {outside[:5]}" if outside else ""))
+    severe = [e["message"] for e in page.d.get_log("browser") if e["level"] == "SEVERE"]
+    checks.check("no error in the console (a blocked request or script would show here)", not severe, "; ".join(severe)[:500])
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--page", required=True, help="quornel.html")
+    parser.add_argument("--quornel", required=True, help="the native command line")
+    parser.add_argument("--out", required=True, type=pathlib.Path, help="folder for the screenshots")
+    args = parser.parse_args()
+    args.out.mkdir(parents=True, exist_ok=True)
+
+    checks = Checks()
+    work = pathlib.Path(tempfile.mkdtemp(prefix="quornel-page-"))
+    downloads = work / "downloads"
+    downloads.mkdir()
+    driver = start_chromium(work / "profile", downloads)
+    try:
+        run(Page(driver, downloads), Cli(os.path.abspath(args.quornel)), checks, work, args)
+    except Exception:
+        checks.check("the test ran to its end", False, traceback.format_exc())
+    finally:
+        driver.quit()
+        shutil.rmtree(work, ignore_errors=True)
+    print(f"{checks.passed} passed, {checks.failed} failed")
+    return 0 if checks.failed == 0 else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
