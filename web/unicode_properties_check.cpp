@@ -1,11 +1,16 @@
 // The web backend's character properties against the cases the POSIX
 // backend passes with ICU (tests/platform/unicode_properties_test.cpp), run
 // under node; prints each case that differs and fails if any does.
+#include <emscripten.h>
+
+#include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/unicode_properties.h"
+#include "platform/web/browser_unicode.h"
 #include "tests/platform/unicode_properties_cases.h"
 
 namespace {
@@ -21,9 +26,36 @@ void Check(bool same, const char* what, const char* why) {
   std::printf("differs: %s (%s)\n", what, why);
 }
 
+// The backend takes most blocks of a plane whole; asked one code point at a
+// time instead (the walk it replaced), every property must come out the same.
+EM_JS(void, quornel_properties_one_by_one, (int on), { Module.quornelPropertiesOneByOne = on !== 0; });
+
+void CheckPlanesAgainstOneByOne() {
+  constexpr char32_t kPlanes = 3;
+  auto fast = std::make_unique<std::uint16_t[]>(kPlanes << 16);
+  for (char32_t c = 0; c < (kPlanes << 16); ++c) fast[c] = pf::web::Properties(c);
+  quornel_properties_one_by_one(1);
+  int differing = 0;
+  for (char32_t plane = 0; plane < kPlanes; ++plane) {
+    // A fresh plane table, made one code point at a time.
+    const auto slow = std::make_unique<std::uint16_t[]>(0x10000);
+    pf::web::MakePlaneProperties(static_cast<int>(plane), slow.get());
+    for (char32_t i = 0; i < 0x10000; ++i) {
+      if (fast[(plane << 16) + i] == slow[i]) continue;
+      if (++differing <= 10) {
+        std::printf("differs: properties of U+%04X: %#x by blocks, %#x one by one\n",
+                    static_cast<unsigned>((plane << 16) + i), fast[(plane << 16) + i], slow[i]);
+      }
+    }
+  }
+  quornel_properties_one_by_one(0);
+  failures += differing;
+}
+
 }  // namespace
 
 int main() {
+  CheckPlanesAgainstOneByOne();
   using pf::NormalForm;
   for (const cases::PointCase& p : cases::kPoints) {
     Check(pf::IsMark(p.c) == p.mark, "IsMark", p.why);

@@ -31,21 +31,45 @@
 // body reaches JavaScript through a C string on one line and this
 // emscripten's JSON metadata, which takes no backslash: none is written, and
 // there are no line comments inside.
+//
+// Most of a plane is plain: blocks of 64 code points that NFKD leaves as
+// they are (so NFD does too: every canonical decomposition is also a
+// compatibility one) and that hold no mark (every character of a nonzero
+// combining class is a mark). Each character of such a block is its own
+// decomposition and a starter, so its properties follow from whether it
+// joins what stands before it; the rest are asked one at a time. The same
+// blocks hold no composite, so the search for joining characters skips
+// them too. web/unicode_properties_check.cpp compares the result with the
+// one-at-a-time walk for every code point of planes 0 to 2.
 EM_JS(void, quornel_plane_properties, (int plane, std::uint16_t* out), {
+  const kBlock = 64;
+  const blockText = (first) => {
+    let s = "";
+    for (let c = first; c < first + kBlock; ++c) s += String.fromCodePoint(c);
+    return s;
+  };
+  const inSurrogates = (first) => first <= 0xDFFF && first + kBlock > 0xD800;
   if (!Module.quornelJoinsBackward) {
     const joins = new Set();
-    for (let c = 0; c < 0x20000; ++c) {
-      if (c >= 0xD800 && c <= 0xDFFF) continue;
-      const s = String.fromCodePoint(c);
-      const d = s.normalize("NFD");
-      if (d === s || d.normalize("NFC") !== s) continue;
-      const points = Array.from(d);
-      joins.add(points[points.length - 1].codePointAt(0));
+    for (let first = 0; first < 0x20000; first += kBlock) {
+      if (!inSurrogates(first)) {
+        const block = blockText(first);
+        if (block.normalize("NFD") === block) continue;
+      }
+      for (let c = first; c < first + kBlock; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF) continue;
+        const s = String.fromCodePoint(c);
+        const d = s.normalize("NFD");
+        if (d === s || d.normalize("NFC") !== s) continue;
+        const points = Array.from(d);
+        joins.add(points[points.length - 1].codePointAt(0));
+      }
     }
     Module.quornelJoinsBackward = joins;
   }
   const joins = Module.quornelJoinsBackward;
   const mark = new RegExp("^" + String.fromCharCode(92) + "p{M}", "u");
+  const anyMark = new RegExp(String.fromCharCode(92) + "p{M}", "u");
   const ypogegrammeni = String.fromCharCode(0x345);
   const leadsWithStarter = (d) => {
     const first = d.codePointAt(0);
@@ -53,26 +77,37 @@ EM_JS(void, quornel_plane_properties, (int plane, std::uint16_t* out), {
   };
   const base = plane * 0x10000;
   const view = HEAPU16.subarray(out >> 1, (out >> 1) + 0x10000);
-  for (let i = 0; i < 0x10000; ++i) {
-    const c = base + i;
-    const s = String.fromCodePoint(c);
-    const d = s.normalize("NFD");
-    const kd = s.normalize("NFKD");
-    const join = joins.has(c);
-    let bits = 0;
-    if (s.normalize("NFC") === s && !join) bits |= 1;
-    if (d === s) bits |= 2;
-    if (s.normalize("NFKC") === s && !join) bits |= 4;
-    if (kd === s) bits |= 8;
-    const starter = leadsWithStarter(d);
-    if (starter) bits |= 16;
-    if (mark.test(s)) bits |= 32;
-    if (starter && !joins.has(d.codePointAt(0))) bits |= 64;
-    if (starter) bits |= 128;
-    const kStarter = leadsWithStarter(kd);
-    if (kStarter && !joins.has(kd.codePointAt(0))) bits |= 256;
-    if (kStarter) bits |= 512;
-    view[i] = bits;
+  const plainBits = 1 | 2 | 4 | 8 | 16 | 64 | 128 | 256 | 512;
+  const plainJoinBits = 2 | 8 | 16 | 128 | 512;
+  for (let i = 0; i < 0x10000; i += kBlock) {
+    if (!Module.quornelPropertiesOneByOne && !inSurrogates(base + i)) {
+      const block = blockText(base + i);
+      if (block.normalize("NFKD") === block && !anyMark.test(block)) {
+        for (let k = i; k < i + kBlock; ++k) view[k] = joins.has(base + k) ? plainJoinBits : plainBits;
+        continue;
+      }
+    }
+    for (let k = i; k < i + kBlock; ++k) {
+      const c = base + k;
+      const s = String.fromCodePoint(c);
+      const d = s.normalize("NFD");
+      const kd = s.normalize("NFKD");
+      const join = joins.has(c);
+      let bits = 0;
+      if (s.normalize("NFC") === s && !join) bits |= 1;
+      if (d === s) bits |= 2;
+      if (s.normalize("NFKC") === s && !join) bits |= 4;
+      if (kd === s) bits |= 8;
+      const starter = leadsWithStarter(d);
+      if (starter) bits |= 16;
+      if (mark.test(s)) bits |= 32;
+      if (starter && !joins.has(d.codePointAt(0))) bits |= 64;
+      if (starter) bits |= 128;
+      const kStarter = leadsWithStarter(kd);
+      if (kStarter && !joins.has(kd.codePointAt(0))) bits |= 256;
+      if (kStarter) bits |= 512;
+      view[k] = bits;
+    }
   }
 });
 
@@ -110,7 +145,7 @@ std::uint16_t Properties(char32_t c) {
   Plane& plane = planes[c >> 16];
   std::call_once(plane.made, [&plane, c] {
     plane.bits = std::make_unique<std::uint16_t[]>(kPlaneSize);
-    quornel_plane_properties(static_cast<int>(c >> 16), plane.bits.get());
+    MakePlaneProperties(static_cast<int>(c >> 16), plane.bits.get());
   });
   return plane.bits[c & 0xFFFF];
 }
@@ -126,6 +161,8 @@ char32_t SimpleUppercase(char32_t c) {
   if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return c;
   return static_cast<char32_t>(quornel_simple_uppercase(static_cast<int>(c)));
 }
+
+void MakePlaneProperties(int plane, std::uint16_t* out) { quornel_plane_properties(plane, out); }
 
 std::u16string NormalizeText(NormalForm form, std::u16string_view text) {
   const int length = static_cast<int>(text.size());

@@ -28,6 +28,10 @@ enum PropertyBit : std::uint16_t {
 
 [[nodiscard]] std::uint16_t Properties(char32_t c);
 
+// Writes the properties of the 65,536 code points of `plane` to `out`, as
+// Properties() makes its table of a plane on first use.
+void MakePlaneProperties(int plane, std::uint16_t* out);
+
 [[nodiscard]] inline std::uint16_t YesBit(NormalForm form) {
   switch (form) {
     case NormalForm::kC: return kYesC;

@@ -10,6 +10,10 @@ const VERSION = "@QUORNEL_VERSION@";
 const ENCODE_ERRORS = ["strict", "best-fit", "lookalike", "replace", "ignore"];
 const DECODE_ERRORS = ["strict", "replace", "ignore"];
 
+// node's Buffer, where there is one (not in a browser).
+const nodeBuffer = typeof globalThis.Buffer === "function" && typeof globalThis.Buffer.from === "function"
+  ? globalThis.Buffer : null;
+
 // Strings longer than this go to UTF-16 through TextDecoder in pieces.
 const PIECE = 1 << 20;
 
@@ -97,9 +101,15 @@ class Quornel {
   // Runs `body(pointer, units)` with `text` in the module's memory as UTF-16.
   #withText(text, body) {
     return this.#withMemory(text.length * 2, (pointer) => {
-      const heap = this.#m.HEAPU16;
-      const base = pointer >> 1;
-      for (let i = 0; i < text.length; ++i) heap[base + i] = text.charCodeAt(i);
+      if (nodeBuffer !== null) {
+        // node writes a string's units straight into memory, lone
+        // surrogates as they are, several times faster than a loop.
+        nodeBuffer.from(this.#m.HEAPU8.buffer, pointer, text.length * 2).write(text, 0, "utf16le");
+      } else {
+        const heap = this.#m.HEAPU16;
+        const base = pointer >> 1;
+        for (let i = 0; i < text.length; ++i) heap[base + i] = text.charCodeAt(i);
+      }
       return body(pointer, text.length);
     });
   }
