@@ -29,6 +29,7 @@
 #include "engine/check/check_rules.h"
 #include "engine/codec/encoding_names.h"
 #include "engine/codec/text_convert.h"
+#include "engine/codec/utf16_units.h"
 #include "engine/filters/filter_text.h"
 #include "engine/filters/linked_plugin.h"
 #include "engine/filters/lookalikes.h"
@@ -126,35 +127,7 @@ en::LookalikeSource LookalikesOf(Engine& e) {
 // Whether `units` holds a surrogate that is not half of a pair, which the
 // fast decoders of JavaScript would read as U+FFFD.
 bool HasUnpaired(std::u16string_view units) {
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    const char16_t u = units[i];
-    if (u < 0xD800 || u > 0xDFFF) continue;
-    if (u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
-      ++i;
-      continue;
-    }
-    return true;
-  }
-  return false;
-}
-
-// The pieces of a text between its unpaired surrogates, and those alone:
-// the encoder takes each piece whole, and an unpaired surrogate alone.
-template <class Piece>
-bool ForEachPiece(std::u16string_view units, Piece piece) {
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    const char16_t u = units[i];
-    if (u < 0xD800 || u > 0xDFFF) continue;
-    if (u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
-      ++i;
-      continue;
-    }
-    if (i > start && !piece(start, units.substr(start, i - start))) return false;
-    if (!piece(i, units.substr(i, 1))) return false;
-    start = i + 1;
-  }
-  return start >= units.size() || piece(start, units.substr(start));
+  return en::detail::FindLoneSurrogate(units, 0, true) != std::u16string_view::npos;
 }
 
 // Entries joined by line feeds, which no entry holds; `count` tells zero
@@ -268,11 +241,13 @@ EMSCRIPTEN_KEEPALIVE int qn_encode(const char16_t* units, std::size_t size, cons
   const std::u16string_view source = Units(units, size);
   en::CodecFault fault;
   std::size_t faultAt = 0;
-  const bool ok = ForEachPiece(source, [&](std::size_t at, std::u16string_view piece) {
+  // Each piece whole, an unpaired surrogate alone: no two pair up.
+  const auto encodePiece = [&](std::size_t at, std::u16string_view piece) {
     if (encoder.Encode(piece, false, bytes, fault)) return true;
     faultAt = at;
     return false;
-  });
+  };
+  const bool ok = en::detail::ForEachPieceBetweenLoneSurrogates(source, true, encodePiece);
   if (!ok) {
     const std::size_t start = faultAt + fault.start;
     const std::size_t end = std::max(faultAt + fault.end, start + 1);

@@ -1,6 +1,7 @@
 #include "platform/posix/codepage_registry.h"
 
 #include "platform/posix/built_tables.h"
+#include "platform/posix/stream_codecs.h"
 
 namespace quornel::platform::detail {
 namespace {
@@ -11,9 +12,10 @@ bool IsStream(UINT codePage) {
     case 50220:
     case 50221:
     case 50222:
+      return true;
     case 52936:
     case 54936:
-      return true;
+      return HasIcuConverters();
     default:
       return false;
   }

@@ -4,9 +4,11 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/posix/locale_mapping.h"
+#include "platform/posix/source_checks.h"
 #include "platform/winapi.h"
 
 namespace quornel::platform {
@@ -29,13 +31,8 @@ UCollator* Collator(const std::string& icuName, UCollationStrength strength) {
 }  // namespace
 
 int CompareStringW(LCID locale, DWORD flags, LPCWSTR a, int aLength, LPCWSTR b, int bLength) {
-  if (a == nullptr || b == nullptr || aLength < -1 || bLength < -1) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
-  if ((flags & ~NORM_IGNORECASE) != 0) {
-    SetLastError(ERROR_INVALID_FLAGS);
-    return 0;
+  if (const std::optional<int> refused = posix::StartCompareString(flags, a, aLength, b, bLength)) {
+    return *refused;
   }
   const std::optional<posix::MappingLocale> resolved = posix::ResolveMappingLocale(locale);
   UCollator* const collator =

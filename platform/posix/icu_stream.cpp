@@ -186,6 +186,8 @@ class IcuEncoder final : public Encoder {
 
 }  // namespace
 
+bool HasIcuConverters() { return true; }
+
 std::unique_ptr<Decoder> MakeIcuDecoder(const char* icuName, bool strict) {
   Converter c = OpenConverter(icuName);
   if (c == nullptr) return nullptr;

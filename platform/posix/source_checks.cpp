@@ -110,4 +110,16 @@ std::optional<int> StartNormalizeString(bool knownForm, LPCWSTR src, int& srcLen
   return std::nullopt;
 }
 
+std::optional<int> StartCompareString(DWORD flags, LPCWSTR a, int aLength, LPCWSTR b, int bLength) {
+  if (a == nullptr || b == nullptr || aLength < -1 || bLength < -1) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  if ((flags & ~NORM_IGNORECASE) != 0) {
+    SetLastError(ERROR_INVALID_FLAGS);
+    return 0;
+  }
+  return std::nullopt;
+}
+
 }  // namespace quornel::platform::posix

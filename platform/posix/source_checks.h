@@ -38,4 +38,9 @@ bool Overlap(LPCWSTR a, int aLength, LPCWSTR b, int bLength);
 // decides it; nothing when the text is to be normalized.
 std::optional<int> StartNormalizeString(bool knownForm, LPCWSTR src, int& srcLength, LPCWSTR dst, int dstLength);
 
+// What every backend's CompareStringW refuses before it compares: a missing
+// string or a bad length, and a flag other than NORM_IGNORECASE. The call's
+// result with the last error set when that decides it; nothing otherwise.
+std::optional<int> StartCompareString(DWORD flags, LPCWSTR a, int aLength, LPCWSTR b, int bLength);
+
 }  // namespace quornel::platform::posix

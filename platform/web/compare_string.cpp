@@ -4,6 +4,9 @@
 // secondary strength does; otherwise case counts too.
 #include <emscripten.h>
 
+#include <optional>
+
+#include "platform/posix/source_checks.h"
 #include "platform/winapi.h"
 
 // -1, 0 or 1; the strings are UTF-16 in the module's memory. The body
@@ -25,13 +28,8 @@ EM_JS(int, quornel_collate, (const char16_t* a, int aLength, const char16_t* b, 
 namespace quornel::platform {
 
 int CompareStringW(LCID, DWORD flags, LPCWSTR a, int aLength, LPCWSTR b, int bLength) {
-  if (a == nullptr || b == nullptr || aLength < -1 || bLength < -1) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
-  if ((flags & ~NORM_IGNORECASE) != 0) {
-    SetLastError(ERROR_INVALID_FLAGS);
-    return 0;
+  if (const std::optional<int> refused = posix::StartCompareString(flags, a, aLength, b, bLength)) {
+    return *refused;
   }
   auto length = [](LPCWSTR s, int n) {
     if (n >= 0) return n;

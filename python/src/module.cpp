@@ -435,24 +435,12 @@ void AddApply(nb::module_& m) {
 
 // The pieces of a str between its surrogate code points, and those alone:
 // each goes to the encoder on its own, so that no two surrogates pair up.
+// In a str of the astral planes a pair is one code point; one that is no
+// pair is a surrogate code point.
 template <class Piece>
 bool ForEachPiece(std::u16string_view units, bool astral, Piece piece) {
   if (units.empty()) return piece(std::size_t{0}, units);
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    const char16_t u = units[i];
-    if (u < 0xD800 || u > 0xDFFF) continue;
-    // In a str of the astral planes a pair is one code point; one that is
-    // no pair is a surrogate code point.
-    if (astral && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
-      ++i;
-      continue;
-    }
-    if (i > start && !piece(start, units.substr(start, i - start))) return false;
-    if (!piece(i, units.substr(i, 1))) return false;
-    start = i + 1;
-  }
-  return start >= units.size() || piece(start, units.substr(start));
+  return en::detail::ForEachPieceBetweenLoneSurrogates(units, astral, piece);
 }
 
 en::LookalikeSource LookalikesOf(Engine& e) {

@@ -422,12 +422,48 @@ def run(page, cli, checks, work, out):
     severe = [e["message"] for e in page.d.get_log("browser") if e["level"] == "SEVERE"]
     checks.check("no error in the console (a blocked request or script would show here)", not severe, "; ".join(severe)[:500])
 
+    if out.package:
+        package_in_browser(page, checks, work, pathlib.Path(out.package))
+
+
+def package_in_browser(page, checks, work, package):
+    """The npm package as a browser takes it: quornel.mjs imported from a
+    server (here one on the loopback, after the page's own checks), which
+    fetches quornel.wasm beside it."""
+    import functools
+    import http.server
+    import threading
+
+    site = work / "site"
+    shutil.copytree(package, site)
+    (site / "index.html").write_text(
+        '<!doctype html><meta charset="utf-8"><script type="module">'
+        'import { load } from "./quornel.mjs";'
+        'load().then((q) => { window.result = [q.apply("nfc", "\\u304b\\u3099"), '
+        'Array.from(q.encode("\\uff5e\\u3067\\u3059", "shift_jis")), q.check("\\u2014")[0].message]; },'
+        ' (e) => { window.result = String(e); });</script>', encoding="utf-8")
+    class Quiet(http.server.SimpleHTTPRequestHandler):
+        def log_message(self, *args):
+            pass
+
+    handler = functools.partial(Quiet, directory=str(site))
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    try:
+        page.d.get(f"http://127.0.0.1:{server.server_address[1]}/index.html")
+        result = page.wait("the package's first calls", lambda: page.js("return window.result ?? null"))
+    finally:
+        server.shutdown()
+    checks.equal("the package imported in the browser fetches quornel.wasm and works", result,
+                  ["\u304c", [0x81, 0x60, 0x82, 0xc5, 0x82, 0xb7], "U+2014 EM DASH \u2192 U+2015 HORIZONTAL BAR"])
+
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--page", required=True, help="quornel.html")
     parser.add_argument("--quornel", required=True, help="the native command line")
     parser.add_argument("--out", required=True, type=pathlib.Path, help="folder for the screenshots")
+    parser.add_argument("--package", help="the npm package's folder, to import it in the browser too")
     args = parser.parse_args()
     args.out.mkdir(parents=True, exist_ok=True)
 

@@ -67,6 +67,28 @@ test("apply: every filter 0-8 gives what `quornel run` gives on the sample", () 
   }
 });
 
+test("apply: NFC and NFD of every character both Unicode versions know, as the command line gives them", () => {
+  // The module normalizes with the JavaScript engine's own tables (node
+  // says which Unicode version in process.versions.unicode); the command
+  // line with ICU's. The names table is from the native build's ICU: a
+  // character it names is in both versions.
+  let text = "";
+  for (let c = 0x20; c <= 0x10ffff; ++c) {
+    if ((c >= 0xd800 && c <= 0xdfff) || (c >= 0x7f && c < 0xa0)) continue;
+    const name = q.characterName(String.fromCodePoint(c));
+    if (name.startsWith("<")) continue;
+    text += String.fromCodePoint(c) + (c % 64 === 0 ? "\n" : " ");
+  }
+  const bytes = Buffer.from(text, "utf-8");
+  const nfd = cli(["run", "--no-progress", "nfd", "FILE"], bytes);
+  const nfc = cli(["run", "--no-progress", "nfc", "FILE"], bytes);
+  assert.equal(nfd.status, 0, nfd.stderr);
+  assert.equal(q.apply("nfd", text), nfd.stdout.toString(), `nfd (node's Unicode ${process.versions.unicode})`);
+  assert.equal(q.apply("nfc", text), nfc.stdout.toString(), "nfc");
+  const composed = cli(["run", "--no-progress", "nfc", "FILE"], nfd.stdout);
+  assert.equal(q.apply("nfc", nfd.stdout.toString()), composed.stdout.toString(), "nfc of nfd");
+});
+
 test("apply: text the filter leaves alone comes back as it was; filter 9 and unknown filters are refused", () => {
   assert.equal(q.apply("nfc", ""), "");
   assert.equal(q.apply("nfc", "plain ASCII"), "plain ASCII");
@@ -103,7 +125,7 @@ test("decode and encode: CPython's CJK test files read and written as the comman
       continue;
     }
     if (notHere.has(file)) {
-      assert.throws(() => q.decode(bytes, name), /./, file);
+      assert.throws(() => q.decode(bytes, name), { name: "RangeError", message: /not one quornel can read/ }, file);
       continue;
     }
     const text = q.decode(bytes, name);
