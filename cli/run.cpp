@@ -180,6 +180,10 @@ Outcome FilterOne(PluginHost& plugin, const RunOptions& options, const std::stri
       return Outcome::kInputFailed;
     }
   }
+  // A regular file is read in full blocks; anything else (a pipe, a
+  // terminal) gives what it has, and that is filtered and written at once.
+  struct stat opened {};
+  const bool regular = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode);
   struct Closer {
     int fd;
     ~Closer() {
@@ -214,6 +218,7 @@ Outcome FilterOne(PluginHost& plugin, const RunOptions& options, const std::stri
         return false;
       }
       if (n == 0) break;
+      block.flush = !regular && static_cast<std::size_t>(n) < bytes.size();
       if (!decoder.FeedInto(std::string_view(bytes.data(), static_cast<std::size_t>(n)),
                             block.units, block.size, failure) ||
           !emit(block)) {
@@ -239,9 +244,9 @@ Outcome FilterOne(PluginHost& plugin, const RunOptions& options, const std::stri
     outputFailed = !encoder.Encode(*result, encoded, pieceFailure) || !output.Write(encoded, pieceFailure);
     return !outputFailed;
   });
-  const ConsumeBlock consume = [&](std::u16string_view block, std::string& failure) {
+  const ConsumeBlock consume = [&](std::u16string_view block, bool flush, std::string& failure) {
     chunker.Buffer().append(block);
-    if (chunker.Flush()) return true;
+    if (flush ? chunker.FlushLines() : chunker.Flush()) return true;
     failure = pieceFailure;
     return false;
   };

@@ -94,6 +94,15 @@ void Chunker::Drop(std::size_t cut) {
   safeSeen_ = safeSeen_ > cut ? safeSeen_ - cut : 0;
 }
 
+bool Chunker::FlushLines() {
+  if (!Flush()) return false;
+  if (lineEnd_ == 0) return true;
+  const std::size_t cut = lineEnd_;
+  const bool ok = Hand(cut);
+  Drop(cut);
+  return ok;
+}
+
 bool Chunker::Finish() {
   if (!Flush()) return false;
   if (buffer_.empty()) return true;

@@ -32,6 +32,10 @@ class Chunker {
   // Text is only ever added at its end.
   std::u16string& Buffer() { return buffer_; }
   [[nodiscard]] bool Flush();
+  // Flush, then hands over every whole line there is, however short: for
+  // input that comes a line at a time (a pipe, a terminal), which is to be
+  // filtered as it comes.
+  [[nodiscard]] bool FlushLines();
   [[nodiscard]] bool Finish();
 
   // Whether a piece may end before text[i] (0 < i < size): text[i] begins a

@@ -19,8 +19,9 @@ bool RunInTurn(const ProduceBlocks& produce, const ConsumeBlock& consume, std::s
   bool consumed = true;
   const bool produced = produce(
       [&](Block& block) {
-        consumed = consume(block.View(), consumeError);
+        consumed = consume(block.View(), block.flush, consumeError);
         block.size = 0;
+        block.flush = false;
         return consumed;
       },
       error);
@@ -45,6 +46,7 @@ class Handover {
     block = std::move(free_.back());
     free_.pop_back();
     block.size = 0;
+    block.flush = false;
     changed_.notify_all();
     return true;
   }
@@ -111,7 +113,7 @@ bool RunOverlapped(const ProduceBlocks& produce, const ConsumeBlock& consume, st
   Block slot;
   try {
     while (handover.Take(slot)) {
-      if (!consume(slot.View(), error)) {
+      if (!consume(slot.View(), slot.flush, error)) {
         ok = false;
         break;
       }

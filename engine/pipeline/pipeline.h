@@ -18,6 +18,10 @@ namespace quornel::engine {
 struct Block {
   std::u16string units;
   std::size_t size = 0;
+  // What came so far is all there is for now (a pipe or a terminal gave
+  // less than was asked for): the consumer writes out what it can at once
+  // rather than wait for more.
+  bool flush = false;
   [[nodiscard]] std::u16string_view View() const { return {units.data(), size}; }
 };
 
@@ -27,8 +31,8 @@ using EmitBlock = std::function<bool(Block& block)>;
 // The producing half: emits every block in order; false with a message on
 // failure (or with none when emit returned false).
 using ProduceBlocks = std::function<bool(const EmitBlock& emit, std::string& error)>;
-// The consuming half, for one block; false with a message.
-using ConsumeBlock = std::function<bool(std::u16string_view block, std::string& error)>;
+// The consuming half, for one block (and its flush); false with a message.
+using ConsumeBlock = std::function<bool(std::u16string_view block, bool flush, std::string& error)>;
 
 // False with the first failure of either half; the other half is stopped.
 // When the consuming half fails first, `wake` is called before the

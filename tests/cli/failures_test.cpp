@@ -4,6 +4,7 @@
 // files are intact and that no temporary file is left behind.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mount.h>
@@ -319,6 +320,70 @@ TEST_F(Failures, AFailedOutputEndsTheRunWhileTheInputStaysOpen) {
   }
   ::unsetenv("QUORNEL_PIECE_UNITS");
   ::signal(SIGPIPE, before);
+}
+
+// Input that comes a line at a time (a pipe, a terminal; `tail -f log |`) is
+// filtered and written as it comes, not when a block has filled or the
+// input has ended.
+TEST_F(Failures, LinesFromAPipeAreWrittenAsTheyCome) {
+  int out[2];
+  ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+  const auto [pid, input] = SpawnWithOpenInput({"run", "jisx0208"}, out[1]);
+  ASSERT_GT(pid, 0);
+  ::close(out[1]);
+  // What quornel has written within `seconds`, up to the last line feed.
+  const auto readLines = [reader = out[0]](int seconds) {
+    std::string got;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (got.empty() || got.back() != '\n') {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      pollfd wait{reader, POLLIN, 0};
+      if (left.count() <= 0 || ::poll(&wait, 1, static_cast<int>(left.count())) <= 0) break;
+      char buffer[256];
+      const ssize_t n = ::read(reader, buffer, sizeof buffer);
+      if (n <= 0) break;
+      got.append(buffer, static_cast<std::size_t>(n));
+    }
+    return got;
+  };
+  const std::string first = "line one \u301C\n";
+  ASSERT_EQ(::write(input, first.data(), first.size()), static_cast<ssize_t>(first.size()));
+  EXPECT_EQ(readLines(5), "line one \uFF5E\n");
+  // A line in two writes comes out whole, once it has its end.
+  ASSERT_EQ(::write(input, "line ", 5), 5);
+  EXPECT_EQ(readLines(1), "");
+  ASSERT_EQ(::write(input, "two\n", 4), 4);
+  EXPECT_EQ(readLines(5), "line two\n");
+  ::close(input);
+  int status = 0;
+  EXPECT_TRUE(EndsWithin(pid, 10, status));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ::close(out[0]);
+}
+
+// The same makes a failed output known at once with the run's own pieces:
+// 80 KB into a pipe that stays open, written to a full disk.
+TEST_F(Failures, AFullDiskIsNoticedWhileAPipeStaysOpen) {
+  std::string text;
+  while (text.size() < (80u << 10)) text += "日本語のテキスト\n";
+  const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0);
+  const auto [pid, input] = SpawnWithOpenInput({"run", "cp932"}, full);
+  ASSERT_GT(pid, 0);
+  ::close(full);
+  const sighandler_t before = ::signal(SIGPIPE, SIG_IGN);
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    const ssize_t n = ::write(input, rest.data(), rest.size());
+    if (n <= 0) break;
+    rest.remove_prefix(static_cast<std::size_t>(n));
+  }
+  int status = 0;
+  const bool ended = EndsWithin(pid, 10, status);
+  ::close(input);
+  ::signal(SIGPIPE, before);
+  EXPECT_TRUE(ended) << "quornel waited for the input to end";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0);
 }
 
 // A filter that fails inside the plug-in hands its text back unfiltered:
