@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -15,6 +16,7 @@
 #include "engine/codec/encoding_names.h"
 #include "engine/guess/encoding_guess.h"
 #include "engine/pipeline/chunker.h"
+#include "engine/pipeline/pass_through.h"
 #include "engine/pipeline/pipeline.h"
 
 namespace quornel::cli {
@@ -158,14 +160,74 @@ class StopSignal {
   int fds_[2] = {-1, -1};
 };
 
+// UTF-8 into UTF-8: what the filter cannot change is written as it was
+// read, and only the stretches around a hit are decoded, filtered and
+// encoded (pass_through.h). The same bytes as the long way below.
+Outcome PassThroughOne(PluginHost& plugin, const RunOptions& options, int fd, const std::string& head,
+                       const ChangeScreen& screen, Output& output, Encoder& encoder, Progress& progress,
+                       const StopSignal& stop, std::string& failure) {
+  Decoder decoder(Encoding::Utf8, 0);
+  std::u16string units;
+  std::size_t size = 0;
+  bool outputFailed = false;
+  const auto write = [&](std::string_view bytes) {
+    outputFailed = !output.Write(bytes, failure);
+    return !outputFailed;
+  };
+  const auto longWay = [&](std::string_view bytes, std::uint64_t offset, bool last) {
+    size = 0;
+    decoder.SkipTo(offset);
+    if (!decoder.FeedInto(bytes, units, size, failure) || (last && !decoder.FinishInto(units, size, failure))) {
+      return false;
+    }
+    if (units.size() <= size) units.resize(size + 1);
+    units[size] = u'\0';
+    const std::optional<std::u16string_view> result = plugin.Filter(options.filter, units.data());
+    if (!result) {
+      failure = "filter " + std::to_string(options.filter) + " failed";
+      return false;
+    }
+    std::string_view encoded;
+    outputFailed = !encoder.Encode(*result, encoded, failure) || !output.Write(encoded, failure);
+    return !outputFailed;
+  };
+  Utf8PassThrough pass(screen, write, longWay);
+  // What the last call left is moved to the front and the next read lands
+  // after it.
+  std::string buffer(std::max(kReadBytes, head.size()), '\0');
+  std::size_t held = head.size();
+  std::memcpy(buffer.data(), head.data(), head.size());
+  std::uint64_t offset = 0;
+  for (bool last = false; !last;) {
+    if (buffer.size() < held + kReadBytes) buffer.resize(held + kReadBytes);
+    const ssize_t n = stop.Read(fd, buffer.data() + held, kReadBytes);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      failure = std::strerror(errno);
+      return Outcome::kInputFailed;
+    }
+    last = n == 0;
+    progress.Advance(static_cast<std::uint64_t>(n));
+    const std::size_t total = held + static_cast<std::size_t>(n);
+    std::size_t taken = 0;
+    if (!pass.Process(buffer.data(), total, offset, last, taken, failure)) {
+      return outputFailed ? Outcome::kOutputFailed : Outcome::kInputFailed;
+    }
+    std::memmove(buffer.data(), buffer.data() + taken, total - taken);
+    held = total - taken;
+    offset += taken;
+  }
+  return Outcome::kDone;
+}
+
 // One input through the filter into `output`. Messages name the input.
 // Reading and decoding run ahead on a second thread unless the filter may
 // ask the user (filter 9's dialog shares the terminal). A failure
 // of the input leaves the output usable for the next input; a failure to
 // encode or write does not.
 Outcome FilterOne(PluginHost& plugin, const RunOptions& options, const std::string& file,
-                  Output& output, Encoder& encoder, Progress& progress, std::ostream& err,
-                  std::string& error) {
+                  const ChangeScreen* screen, Output& output, Encoder& encoder, Progress& progress,
+                  std::ostream& err, std::string& error) {
   int fd = STDIN_FILENO;
   if (file != "-") {
     fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
@@ -198,9 +260,17 @@ Outcome FilterOne(PluginHost& plugin, const RunOptions& options, const std::stri
     return Outcome::kInputFailed;
   }
 
+  StopSignal stop;
+  if (screen != nullptr && input.encoding == Encoding::Utf8 && options.output_encoding == Encoding::Utf8) {
+    std::string failure;
+    const Outcome outcome =
+        PassThroughOne(plugin, options, fd, head, *screen, output, encoder, progress, stop, failure);
+    if (outcome != Outcome::kDone) error = DisplayName(file) + ": " + failure;
+    return outcome;
+  }
+
   // Reading and decoding make blocks; the filter's side cuts them into
   // pieces that end after a line (the chunker) and filters each.
-  StopSignal stop;
   const ProduceBlocks produce = [&](const EmitBlock& emit, std::string& failure) {
     Decoder decoder(input.encoding, input.codePage);
     std::string bytes(kReadBytes, '\0');
@@ -296,12 +366,32 @@ void Report(std::ostream& err, PluginHost& plugin, const std::string& error) {
   if (!error.empty()) err << "quornel: " << error << "\n";
 }
 
+// What filter `options.filter` may change, where the run may pass UTF-8
+// through: NFC and NFD, from the platform's properties. The other filters'
+// sets would come from asking the plug-in for every code point, and their
+// screen, a character at a time, is no faster than their long way yet, so
+// they take the long way unless QUORNEL_PASS_THROUGH=always says
+// otherwise (=never takes the long way always; the tests compare the two).
+std::optional<ChangeScreen> ScreenFor(PluginHost& plugin, const RunOptions& options) {
+  const char* asked = std::getenv("QUORNEL_PASS_THROUGH");
+  const std::string_view mode = asked != nullptr ? asked : "";
+  if (mode == "never" || options.filter < 0 || options.filter > 8 || options.output_encoding != Encoding::Utf8 ||
+      (options.input != Encoding::Utf8 && !options.guessInput)) {
+    return std::nullopt;
+  }
+  if (options.filter == 6 || options.filter == 7) return ChangeScreen::ForNormalization(options.filter);
+  if (mode != "always") return std::nullopt;
+  std::string ignored;  // a plug-in that fails here fails again, with a message, in the run
+  return ChangeScreen::Probe(plugin, options.filter, ignored);
+}
+
 }  // namespace
 
 int Run(PluginHost& plugin, const RunOptions& options, std::ostream& err) {
   std::vector<std::string> files = options.files;
   if (files.empty()) files.push_back("-");
   Progress progress(options.progress, TotalSize(files));
+  const std::optional<ChangeScreen> screen = ScreenFor(plugin, options);
   // Each input that fails is reported and the run goes on with the next;
   // the exit status then says that something failed.
   bool failed = false;
@@ -346,7 +436,7 @@ int Run(PluginHost& plugin, const RunOptions& options, std::ostream& err) {
       auto output = FileOutput(file, error);
       Encoder encoder = MakeOutputEncoder(options);
       if (!output ||
-          FilterOne(plugin, options, file, *output, encoder, progress, err, error) !=
+          FilterOne(plugin, options, file, screen ? &*screen : nullptr, *output, encoder, progress, err, error) !=
               Outcome::kDone ||
           !FinishOutput(*output, encoder, error)) {
         progress.Done();
@@ -373,7 +463,7 @@ int Run(PluginHost& plugin, const RunOptions& options, std::ostream& err) {
   Encoder encoder = MakeOutputEncoder(options);
   for (const std::string& file : files) {
     const Outcome outcome =
-        FilterOne(plugin, options, file, *output, encoder, progress, err, error);
+        FilterOne(plugin, options, file, screen ? &*screen : nullptr, *output, encoder, progress, err, error);
     if (outcome == Outcome::kDone) continue;
     progress.Done();
     Report(err, plugin, error + (outcome == Outcome::kInputFailed ? notWritten : ""));

@@ -24,6 +24,8 @@ bool CleanCodePoint(char32_t c) {
 
 }  // namespace
 
+bool Chunker::CleanStart(char32_t c) { return (c < 0x10000 && SurelyClean(static_cast<char16_t>(c))) || CleanCodePoint(c); }
+
 bool Chunker::CutsCleanlyBefore(std::u16string_view text, std::size_t i) {
   if (i == 0 || i >= text.size()) return false;
   const char16_t u = text[i];

@@ -43,6 +43,8 @@ class Chunker {
   // with nothing before it (a normalization boundary for NFC and NFD), so
   // neither normalization nor a filter of single characters reaches across.
   [[nodiscard]] static bool CutsCleanlyBefore(std::u16string_view text, std::size_t i);
+  // The same for a code point: whether a piece may end before it.
+  [[nodiscard]] static bool CleanStart(char32_t c);
   // A long line is cut at least this far before the buffer's end.
   static constexpr std::size_t kKeptBack = 32;
   // The last such place at or after `from` (and after 0), or 0 if none.

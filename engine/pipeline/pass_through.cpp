@@ -1,0 +1,267 @@
+#include "engine/pipeline/pass_through.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/filters/filter_text.h"
+#include "engine/filters/plugin_host.h"
+#include "engine/pipeline/chunker.h"
+#include "platform/unicode_properties.h"
+#include "platform/unicode_text.h"
+
+namespace quornel::engine {
+namespace {
+
+constexpr char32_t kCodePoints = 0x110000;
+constexpr int kNfc = 6;
+
+// ---- UTF-8 -------------------------------------------------------------------
+
+enum class Sequence { kWhole, kBad, kShort };
+
+// The character at p[0..n): its code point and length when the bytes are a
+// well-formed one other than U+0000; kShort when they end inside one that
+// may still be well-formed; kBad otherwise.
+inline Sequence DecodeAt(const unsigned char* p, std::size_t n, char32_t& c, std::size_t& length) {
+  const unsigned char b = p[0];
+  if (b < 0x80) {
+    c = b;
+    length = 1;
+    return b == 0 ? Sequence::kBad : Sequence::kWhole;
+  }
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (b >= 0xC2 && b <= 0xDF) {
+    length = 2;
+    c = b & 0x1F;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    length = 3;
+    c = b & 0x0F;
+    if (b == 0xE0) low = 0xA0;
+    if (b == 0xED) high = 0x9F;  // no surrogates
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    length = 4;
+    c = b & 0x07;
+    if (b == 0xF0) low = 0x90;
+    if (b == 0xF4) high = 0x8F;
+  } else {
+    return Sequence::kBad;
+  }
+  for (std::size_t k = 1; k < length; ++k) {
+    if (k >= n) return Sequence::kShort;
+    const unsigned char t = p[k];
+    if (t < (k == 1 ? low : 0x80) || t > (k == 1 ? high : 0xBF)) return Sequence::kBad;
+    c = (c << 6) | (t & 0x3F);
+  }
+  return Sequence::kWhole;
+}
+
+// Whether a byte of eight in `word` is zero or has its high bit set.
+bool NotPlainAscii(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+  return ((word | ((word - kOnes) & ~word)) & kHighs) != 0;
+}
+
+// Whether a piece may end before the character at p[at] (whole, well
+// formed): right after a line feed, or before a character no filter joins
+// to what precedes it.
+bool CutBefore(const unsigned char* p, std::size_t at, char32_t c) {
+  return (at > 0 && p[at - 1] == '\n') || Chunker::CleanStart(c);
+}
+
+}  // namespace
+
+// ---- The screen --------------------------------------------------------------
+
+ChangeScreen::ChangeScreen()
+    : bits_(kCodePoints / 64, 0), filled_(kCodePoints >> kBlockShift, true) {}
+
+ChangeScreen::ChangeScreen(const std::vector<std::pair<char32_t, char32_t>>& ranges) : ChangeScreen() {
+  for (const auto& [first, last] : ranges) {
+    for (char32_t c = first; c <= last && c < kCodePoints; ++c) Set(c);
+  }
+  asciiHits_ = std::any_of(bits_.begin(), bits_.begin() + 2, [](std::uint64_t w) { return w != 0; });
+}
+
+ChangeScreen ChangeScreen::ForNormalization(int filter) {
+  const platform::NormalForm form = filter == kNfc ? platform::NormalForm::kC : platform::NormalForm::kD;
+  ChangeScreen screen;
+  screen.lazy_ = [form](char32_t c) { return !platform::QuickCheckYes(form, c) || platform::IsMark(c); };
+  for (char32_t c = 0; c < 0x10000; ++c) {
+    if (screen.lazy_(c)) screen.Set(c);
+  }
+  std::fill(screen.filled_.begin() + (0x10000 >> kBlockShift), screen.filled_.end(), false);
+  screen.asciiHits_ = screen.bits_[0] != 0 || screen.bits_[1] != 0;
+  return screen;
+}
+
+bool ChangeScreen::Fill(char32_t c) const {
+  const char32_t first = c >> kBlockShift << kBlockShift;
+  for (char32_t k = first; k < first + (char32_t{1} << kBlockShift); ++k) {
+    if (lazy_(k)) bits_[k >> 6] |= std::uint64_t{1} << (k & 63);
+  }
+  filled_[c >> kBlockShift] = true;
+  return ((bits_[c >> 6] >> (c & 63)) & 1) != 0;
+}
+
+std::optional<ChangeScreen> ChangeScreen::Probe(PluginHost& plugin, int filter, std::string& error) {
+  // Every scalar value but U+0000 and the line feed, a line each.
+  std::u16string text;
+  text.reserve(kCodePoints * 3);
+  std::vector<char32_t> points;
+  points.reserve(kCodePoints);
+  for (char32_t c = 1; c < kCodePoints; ++c) {
+    if (c == u'\n' || (c >= 0xD800 && c <= 0xDFFF)) continue;
+    points.push_back(c);
+    platform::AppendUtf16(text, c);
+    text += u'\n';
+  }
+  std::u16string out;
+  if (!FilterText(plugin, filter, text, out, error)) return std::nullopt;
+  ChangeScreen screen;
+  std::size_t start = 0;
+  for (const char32_t c : points) {
+    const std::size_t end = out.find(u'\n', start);
+    if (end == std::u16string::npos) return std::nullopt;  // lines joined or dropped
+    const std::u16string_view line = std::u16string_view(out).substr(start, end - start);
+    std::u16string itself;
+    platform::AppendUtf16(itself, c);
+    if (line != itself) screen.Set(c);
+    start = end + 1;
+  }
+  if (start != out.size()) return std::nullopt;
+  screen.asciiHits_ = screen.bits_[0] != 0 || screen.bits_[1] != 0;
+  return screen;
+}
+
+std::size_t ScreenUtf8(const unsigned char* bytes, std::size_t from, std::size_t n, const ChangeScreen& screen,
+                       ScreenStop& why) {
+  const bool ascii = !screen.HitsAscii();
+  std::size_t i = from;
+  while (i < n) {
+    if (ascii) {
+      // Plain ASCII, eight bytes at a time.
+      while (i + 8 <= n) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + i, 8);
+        if (NotPlainAscii(word)) break;
+        i += 8;
+      }
+      while (i < n && bytes[i] < 0x80 && bytes[i] != 0) ++i;
+      if (i >= n) break;
+    }
+    // Three-byte characters of the BMP outside the surrogates' lead (kana,
+    // kanji, full-width forms: nearly all of Japanese text) in a loop of
+    // their own, checked and looked up inline.
+    while (i + 3 <= n) {
+      const unsigned char b0 = bytes[i];
+      const unsigned char b1 = bytes[i + 1];
+      const unsigned char b2 = bytes[i + 2];
+      if (b0 < 0xE1 || b0 > 0xEF || b0 == 0xED || (b1 & 0xC0) != 0x80 || (b2 & 0xC0) != 0x80) break;
+      const char32_t c = (char32_t{b0 & 0x0Fu} << 12) | (char32_t{b1 & 0x3Fu} << 6) | (b2 & 0x3Fu);
+      if (screen.HitsBmp(c)) {
+        why = ScreenStop::kHit;
+        return i;
+      }
+      i += 3;
+    }
+    if (i >= n || (ascii && bytes[i] < 0x80 && bytes[i] != 0)) continue;
+    char32_t c = 0;
+    std::size_t length = 0;
+    switch (DecodeAt(bytes + i, n - i, c, length)) {
+      case Sequence::kBad:
+        why = ScreenStop::kBad;
+        return i;
+      case Sequence::kShort:
+        why = ScreenStop::kShort;
+        return i;
+      case Sequence::kWhole:
+        break;
+    }
+    if (screen.Hits(c)) {
+      why = ScreenStop::kHit;
+      return i;
+    }
+    i += length;
+  }
+  why = ScreenStop::kEnd;
+  return n;
+}
+
+// ---- The pass ------------------------------------------------------------------
+
+bool Utf8PassThrough::Process(const char* data, std::size_t n, std::uint64_t offset, bool last,
+                              std::size_t& taken, std::string& error) {
+  const auto* p = reinterpret_cast<const unsigned char*>(data);
+  std::size_t written = 0;  // data[0..written) is out; `written` is a place a piece may end
+  const auto writeTo = [&](std::size_t end) {
+    const bool ok = end == written || write_(std::string_view(data + written, end - written));
+    written = end;
+    return ok;
+  };
+  // The last place in [written, end] where a piece may end, a whole
+  // character after it; `end` when the bytes before it end a line.
+  const auto lastCut = [&](std::size_t end) {
+    if (end > written && p[end - 1] == '\n') return end;
+    for (std::size_t at = end; at > written;) {
+      --at;
+      while (at > written && (p[at] & 0xC0) == 0x80) --at;
+      char32_t c = 0;
+      std::size_t length = 0;
+      if (DecodeAt(p + at, end - at, c, length) == Sequence::kWhole && CutBefore(p, at, c)) return at;
+    }
+    return written;
+  };
+
+  std::size_t i = 0;
+  for (;;) {
+    ScreenStop why = ScreenStop::kEnd;
+    const std::size_t stop = ScreenUtf8(p, i, n, screen_, why);
+    if (why == ScreenStop::kEnd || (why == ScreenStop::kShort && !last)) {
+      // All clean to `stop`; what may still join what comes next waits.
+      const std::size_t cut = last ? n : lastCut(stop);
+      if (!writeTo(cut)) return false;
+      taken = cut;
+      return true;
+    }
+    if (why != ScreenStop::kHit) {
+      // Bytes the filters cannot be given: the long way refuses them as the
+      // decoder does, with the offset.
+      if (!writeTo(lastCut(stop))) return false;
+      if (!longWay_(std::string_view(data + written, n - written), offset + written, last)) return false;
+      error = "the screen refused what the decoder read, at byte offset " + std::to_string(offset + stop);
+      return false;
+    }
+    // The hit goes the long way from the last place before it where a piece
+    // may end to the first one after it that is no hit.
+    char32_t hit = 0;
+    std::size_t hitLength = 0;
+    (void)DecodeAt(p + stop, n - stop, hit, hitLength);
+    const std::size_t begin = CutBefore(p, stop, hit) ? stop : lastCut(stop);
+    std::size_t end = stop;
+    bool whole = false;  // the stretch's end is known
+    while (end < n) {
+      char32_t c = 0;
+      std::size_t length = 0;
+      const Sequence s = DecodeAt(p + end, n - end, c, length);
+      if (s == Sequence::kShort && !last) break;
+      if (s != Sequence::kWhole || (end > stop && CutBefore(p, end, c) && !screen_.Hits(c))) {
+        whole = true;  // bad bytes end it too: the screen finds them next
+        break;
+      }
+      end += length;
+    }
+    if (end >= n) whole = last;
+    if (!whole) {
+      if (!writeTo(begin)) return false;
+      taken = begin;
+      return true;
+    }
+    if (!writeTo(begin)) return false;
+    if (!longWay_(std::string_view(data + begin, end - begin), offset + begin, last && end == n)) return false;
+    written = i = end;
+  }
+}
+
+}  // namespace quornel::engine

@@ -1,0 +1,106 @@
+// Filtering UTF-8 into UTF-8 without decoding what the filter leaves alone.
+//
+// In ordinary Japanese text a filter changes almost nothing: NFC finds
+// nothing to compose, the look-alike filters a few characters a page. So
+// the bytes are screened for the code points the filter may change (a
+// ChangeScreen), validating as they go, and the stretches with none are
+// written as they were read. Only a stretch around a hit goes the long way
+// (decoded, filtered, encoded): from the last place before it where a piece
+// may end to the first such place after it (Chunker::CleanStart), so that
+// the filter sees what it would see in a piece the chunker cut. The result
+// is the same, byte for byte, as filtering the whole text.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quornel::engine {
+
+class PluginHost;
+
+// The code points a filter may change: a bit for each.
+class ChangeScreen {
+ public:
+  // The code points in the inclusive ranges.
+  explicit ChangeScreen(const std::vector<std::pair<char32_t, char32_t>>& ranges);
+
+  // NFC (filter 6) or NFD (7): every code point whose quick check is not
+  // yes, and every mark. Made from the platform's properties, the BMP at
+  // once and the other planes a block at a time as text reaches them.
+  static ChangeScreen ForNormalization(int filter);
+
+  // For a plug-in that does not say: every code point goes through the
+  // filter once, and those that come back changed are hits. Nullopt (with
+  // `error` when the plug-in failed) when the filter does not treat each
+  // line on its own, as then no screen can tell.
+  static std::optional<ChangeScreen> Probe(PluginHost& plugin, int filter, std::string& error);
+
+  // Whether `c` (a scalar value) may be changed by the filter. Not safe
+  // from several threads at once (the planes beyond the BMP fill in).
+  [[nodiscard]] bool Hits(char32_t c) const {
+    const std::uint64_t word = bits_[c >> 6];
+    if (c >= 0x10000 && !filled_[c >> kBlockShift]) return Fill(c);
+    return ((word >> (c & 63)) & 1) != 0;
+  }
+  // The same for a code point of the BMP.
+  [[nodiscard]] bool HitsBmp(char32_t c) const { return ((bits_[c >> 6] >> (c & 63)) & 1) != 0; }
+  // Whether some ASCII character is a hit.
+  [[nodiscard]] bool HitsAscii() const { return asciiHits_; }
+
+ private:
+  static constexpr unsigned kBlockShift = 12;
+  ChangeScreen();
+  bool Fill(char32_t c) const;
+  void Set(char32_t c) { bits_[c >> 6] |= std::uint64_t{1} << (c & 63); }
+
+  mutable std::vector<std::uint64_t> bits_;
+  // Planes beyond the BMP are asked `lazy_` a block at a time; without it
+  // every block is filled.
+  mutable std::vector<bool> filled_;
+  std::function<bool(char32_t)> lazy_;
+  bool asciiHits_ = false;
+};
+
+// Why a screen stopped: nothing left, a hit, bytes that are no UTF-8 (or a
+// U+0000, which no filter is given), or a character the bytes end inside.
+enum class ScreenStop { kEnd, kHit, kBad, kShort };
+
+// From `from`, the first place in bytes[0..n) where the screen stops, and
+// why; n with kEnd when it does not.
+[[nodiscard]] std::size_t ScreenUtf8(const unsigned char* bytes, std::size_t from, std::size_t n,
+                                     const ChangeScreen& screen, ScreenStop& why);
+
+class Utf8PassThrough {
+ public:
+  // Writes bytes as they were read.
+  using Write = std::function<bool(std::string_view bytes)>;
+  // Takes `bytes` the long way; `offset` is their place in the input and
+  // `last` says the input ends with them. The bytes are whole characters
+  // cut where a piece may end, unless they hold what the screen refused,
+  // which the long way reports as the decoder does.
+  using LongWay = std::function<bool(std::string_view bytes, std::uint64_t offset, bool last)>;
+
+  Utf8PassThrough(const ChangeScreen& screen, Write write, LongWay longWay)
+      : screen_(screen), write_(std::move(write)), longWay_(std::move(longWay)) {}
+
+  // Takes what it can of data[0..n), the input from offset `offset` on:
+  // `taken` bytes; the caller gives the rest again, with what follows, next
+  // time (an incomplete character at the end, and a stretch around a hit
+  // still waiting for the place where it may end). With `last` it takes all.
+  // False when a write or the long way failed (which say why), or when
+  // the long way took bytes the screen refused (`error` says so).
+  [[nodiscard]] bool Process(const char* data, std::size_t n, std::uint64_t offset, bool last,
+                             std::size_t& taken, std::string& error);
+
+ private:
+  const ChangeScreen& screen_;
+  Write write_;
+  LongWay longWay_;
+};
+
+}  // namespace quornel::engine

@@ -1,0 +1,66 @@
+// `run` passes UTF-8 through where the filter changes nothing: everything it
+// prints, on standard output and standard error, and its exit status, are
+// those of the long way, for every filter, files and pipes, good input and
+// bad.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "cli/cli_fixture.h"
+#include "common/files.h"
+
+namespace quornel::testing {
+namespace {
+
+class PassThroughCli : public CliTest {
+ protected:
+  // The run both ways (the screen forced for every filter, and never).
+  void ExpectSameBothWays(const std::string& args, const std::string& input = "") {
+    const CliResult passed = Quornel(args, input, "QUORNEL_PASS_THROUGH=always");
+    const CliResult longWay = Quornel(args, input, "QUORNEL_PASS_THROUGH=never");
+    EXPECT_EQ(passed.status, longWay.status) << args;
+    EXPECT_EQ(passed.out, longWay.out) << args;
+    EXPECT_EQ(passed.err, longWay.err) << args;
+  }
+};
+
+TEST_F(PassThroughCli, EveryFilterPrintsWhatTheLongWayPrints) {
+  // Hits at the start and the very end, a composing mark after a read's
+  // worth of plain text (reads are 128 KiB), a BOM, CR LF and no final LF.
+  std::string text = "\xEF\xBB\xBF\u301C\u304B\u3099 \uFF5E\u2014\u2212\uFF0D\u00A2\u2016\r\n";
+  while (text.size() < (300u << 10)) text += "\u65E5\u672C\u8A9E\u306E\u30C6\u30AD\u30B9\u30C8 plain text\n";
+  text += "\u304B\u3099\uFF76\uFF9E\u525D\U00020B9F\u9AD9e\u0301\u3099";
+  WriteFile(dir_ / "a.txt", text);
+  WriteFile(dir_ / "b.txt", "\u304B");
+  WriteFile(dir_ / "c.txt", "\u3099 starts with a mark\n");
+  for (int filter = 0; filter <= 8; ++filter) {
+    SCOPED_TRACE(filter);
+    ExpectSameBothWays("run --no-progress " + std::to_string(filter) + " a.txt");
+    ExpectSameBothWays("run --no-progress " + std::to_string(filter) + " b.txt c.txt");  // a mark across files
+    ExpectSameBothWays("run --no-progress " + std::to_string(filter), text);              // a pipe
+  }
+  ExpectSameBothWays("run --no-progress --input-encoding auto nfc a.txt");
+}
+
+TEST_F(PassThroughCli, BadInputIsRefusedWithTheSameMessage) {
+  const std::string cases[] = {
+      std::string("ab\0cd\n", 6),              // U+0000
+      "ab\xFF" "cd\n",                          // ill-formed
+      "\u304B\u3099abc\xE3\x81",               // cut off at the end
+      "\xED\xA0\x80\n",                         // a surrogate
+      std::string(200000, 'a') + "\xC0\xAF",   // overlong, past the first read
+  };
+  for (const std::string& input : cases) {
+    WriteFile(dir_ / "bad.txt", input);
+    for (const std::string filter : {"nfc", "nfd", "0", "8"}) {
+      // With -o nothing is written either way; standard output may differ
+      // in how much came out before the failure, the message may not.
+      const CliResult r = Quornel("run --no-progress " + filter + " bad.txt", "", "QUORNEL_PASS_THROUGH=always");
+      EXPECT_EQ(r.status, 1);
+      ExpectSameBothWays("run --no-progress " + filter + " bad.txt -o out.txt");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quornel::testing

@@ -1,0 +1,154 @@
+// UTF-8 passed through where the filter changes nothing: the bytes must be
+// those of filtering the whole text, however the input is split into reads.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/filters/filter_text.h"
+#include "engine/loaded_plugin.h"
+#include "engine/pipeline/pass_through.h"
+#include "platform/unicode_text.h"
+
+namespace quornel::engine {
+namespace {
+
+class PassThroughTest : public quornel::testing::LoadedPluginTest {
+ protected:
+  static std::string Whole(int filter, std::string_view utf8) {
+    std::u16string out;
+    std::string error;
+    EXPECT_TRUE(FilterText(*plugin_, filter, platform::Utf16Lenient(utf8), out, error)) << error;
+    return platform::Utf8Lenient(out);
+  }
+
+  // The input given in reads of `step` bytes, the rest of each call given
+  // again with the next, as the command line does; the long way filters
+  // its stretch alone. Counts the bytes that went the long way.
+  static std::string Passed(const ChangeScreen& screen, int filter, std::string_view input, std::size_t step,
+                            std::size_t& longBytes) {
+    std::string out;
+    longBytes = 0;
+    Utf8PassThrough pass(
+        screen,
+        [&](std::string_view bytes) {
+          out += bytes;
+          return true;
+        },
+        [&](std::string_view bytes, std::uint64_t, bool) {
+          longBytes += bytes.size();
+          out += Whole(filter, bytes);
+          return true;
+        });
+    std::string held;
+    std::uint64_t offset = 0;
+    for (std::size_t at = 0;;) {
+      const std::size_t n = std::min(step, input.size() - at);
+      held.append(input.substr(at, n));
+      at += n;
+      const bool last = at == input.size();
+      std::size_t taken = 0;
+      std::string error;
+      EXPECT_TRUE(pass.Process(held.data(), held.size(), offset, last, taken, error)) << error;
+      held.erase(0, taken);
+      offset += taken;
+      if (last) {
+        EXPECT_TRUE(held.empty());
+        break;
+      }
+    }
+    return out;
+  }
+};
+
+// Each filter's hits and what stands beside them: a mark that composes with
+// the character before it (also split from it by a read), look-alikes at
+// the very start and end, characters beyond the BMP, half-width kana and
+// their voiced marks, Hangul jamo, ASCII and line feeds between.
+const std::string kTexts[] = {
+    "\u301C\u304B\u3099\u3089 \uFF5E\u2014\u2015\u2212\uFF0D\u00A2\u2016\n\u525D\u5265\U00020B9F\u9AD9\u301C",
+    "\u0301\u3099leading marks, then e\u0301 and \u00E9, \uFF76\uFF9E\uFF8A\uFF9F\n\n\u1100\u1161\u11A8 \uAC00\u11A8",
+    "plain ASCII only, no hit at all\nsecond line\n",
+    "\u65E5\u672C\u8A9E\u306E\u30C6\u30AD\u30B9\u30C8\u3002\U0001F600\u2460\u3231\u2252\u2261\u222B\u221A\u22A5",
+    "\u30AB\u3099\u30AB\u309A\u304B\u3099\u3099\u0323\u0301x\u0301\u0323\n\u3099",
+};
+
+TEST_F(PassThroughTest, EveryFilterGivesTheBytesOfTheWholeTextForEverySplit) {
+  for (int filter = 0; filter <= 8; ++filter) {
+    std::string error;
+    const std::optional<ChangeScreen> probed = ChangeScreen::Probe(*plugin_, filter, error);
+    ASSERT_TRUE(probed.has_value()) << filter << ": " << error;
+    const ChangeScreen screen = filter == 6 || filter == 7 ? ChangeScreen::ForNormalization(filter) : *probed;
+    for (const std::string& text : kTexts) {
+      const std::string want = Whole(filter, text);
+      for (std::size_t step = 1; step <= text.size(); ++step) {
+        std::size_t longBytes = 0;
+        EXPECT_EQ(Passed(screen, filter, text, step, longBytes), want)
+            << "filter " << filter << ", reads of " << step << ": " << text;
+      }
+    }
+  }
+}
+
+TEST_F(PassThroughTest, OnlyTheStretchesAroundHitsGoTheLongWay) {
+  const ChangeScreen nfc = ChangeScreen::ForNormalization(6);
+  std::size_t longBytes = 0;
+  const std::string plain = "\u65E5\u672C\u8A9E plain text\n";
+  EXPECT_EQ(Passed(nfc, 6, plain + plain, 7, longBytes), plain + plain);
+  EXPECT_EQ(longBytes, 0u);
+  // か + U+3099 goes from か (where a piece may end) to the space after.
+  EXPECT_EQ(Passed(nfc, 6, plain + "\u304B\u3099 " + plain, 1000, longBytes), plain + "\u304C " + plain);
+  EXPECT_EQ(longBytes, std::string("\u304B\u3099").size());
+}
+
+TEST_F(PassThroughTest, TheNormalizationScreensHoldWhatTheFormsChange) {
+  const ChangeScreen nfc = ChangeScreen::ForNormalization(6);
+  const ChangeScreen nfd = ChangeScreen::ForNormalization(7);
+  struct Case {
+    char32_t c;
+    bool nfcHit, nfdHit;
+  };
+  const Case cases[] = {
+      {U'a', false, false},    {0x304C, false, true},   {0x3099, true, true},  {0x0301, true, true},
+      {0xAC00, false, true},   {0x1161, true, false},   {0x2126, true, true},  {0x65E5, false, false},
+      {0x1D15E, true, true},   {0x2F800, true, true},   {0x20B9F, false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(nfc.Hits(c.c), c.nfcHit) << std::hex << static_cast<unsigned>(c.c);
+    EXPECT_EQ(nfd.Hits(c.c), c.nfdHit) << std::hex << static_cast<unsigned>(c.c);
+  }
+}
+
+TEST(ScreenUtf8, StopsAtHitsBadBytesAndCutCharacters) {
+  const ChangeScreen screen({{0x301C, 0x301C}});
+  struct Case {
+    std::string bytes;
+    std::size_t at;
+    ScreenStop why;
+  };
+  const Case cases[] = {
+      {"abc", 3, ScreenStop::kEnd},
+      {"ab\u301C", 2, ScreenStop::kHit},
+      {"\u3042\u3044\u301C", 6, ScreenStop::kHit},
+      {std::string("ab\0c", 4), 2, ScreenStop::kBad},
+      {"ab\xE3\x81", 2, ScreenStop::kShort},
+      {"ab\xE3\x41\x42", 2, ScreenStop::kBad},
+      {"\xED\xA0\x80", 0, ScreenStop::kBad},          // a surrogate
+      {"\xC0\xAF", 0, ScreenStop::kBad},              // overlong
+      {"\xF4\x90\x80\x80", 0, ScreenStop::kBad},      // beyond U+10FFFF
+      {"\xF0\x9F\x98\x80\xFF", 4, ScreenStop::kBad},  // after an emoji
+      {"\xF0\x9F\x98", 0, ScreenStop::kShort},
+  };
+  for (const Case& c : cases) {
+    ScreenStop why = ScreenStop::kEnd;
+    EXPECT_EQ(ScreenUtf8(reinterpret_cast<const unsigned char*>(c.bytes.data()), 0, c.bytes.size(), screen, why),
+              c.at)
+        << c.bytes;
+    EXPECT_EQ(why, c.why) << c.bytes;
+  }
+}
+
+}  // namespace
+}  // namespace quornel::engine
