@@ -6,8 +6,13 @@
 #include "engine/filters/filter_text.h"
 #include "engine/filters/plugin_host.h"
 #include "engine/pipeline/chunker.h"
+#include "platform/simd_level.h"
 #include "platform/unicode_properties.h"
 #include "platform/unicode_text.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace quornel::engine {
 namespace {
@@ -70,6 +75,64 @@ bool CutBefore(const unsigned char* p, std::size_t at, char32_t c) {
   return (at > 0 && p[at - 1] == '\n') || Chunker::CleanStart(c);
 }
 
+#if defined(__x86_64__)
+// 32 bytes at a time, while 34 are there (each byte is looked at with the two
+// after it): plain ASCII, and three-byte characters of leads E3-E9 that are
+// no hit, pass; the place of anything else comes back, a character's first
+// byte, for the loop a character at a time (a hit, U+0000, another lead, a
+// byte that is no UTF-8). Needs a screen without ASCII hits.
+__attribute__((target("avx2,bmi,popcnt"))) std::size_t ScreenBlocksAvx2(const unsigned char* p, std::size_t i,
+                                                                          std::size_t n,
+                                                                          const ChangeScreen& screen) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i e3 = _mm256_set1_epi8(static_cast<char>(0xE3));
+  const __m256i six = _mm256_set1_epi8(6);
+  const __m256i top2 = _mm256_set1_epi8(static_cast<char>(0xC0));
+  const __m256i continuation = _mm256_set1_epi8(static_cast<char>(0x80));
+  const bool exact = screen.HotExact();
+  const std::vector<ChangeScreen::Triple>& triples = screen.HotTriples();
+  std::uint32_t carried = 0;  // bytes of this block that the last one's characters took
+  while (i + 34 <= n) {
+    const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+    const auto high = static_cast<std::uint32_t>(_mm256_movemask_epi8(v0));
+    const auto nul = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v0, zero)));
+    if ((high | nul | carried) == 0) {
+      i += 32;
+      continue;
+    }
+    const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 1));
+    const __m256i v2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 2));
+    const __m256i fromE3 = _mm256_sub_epi8(v0, e3);
+    const auto hot = static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(fromE3, six), fromE3)));
+    const auto second = static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(v1, top2), continuation)));
+    const auto third = static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(v2, top2), continuation)));
+    const std::uint32_t leads = hot & second & third;
+    const std::uint64_t covered = std::uint64_t{leads} | std::uint64_t{leads} << 1 | std::uint64_t{leads} << 2 |
+                                  carried;
+    std::uint32_t hits = 0;
+    if (!exact) {
+      hits = leads;
+    } else {
+      for (const ChangeScreen::Triple& t : triples) {
+        const __m256i match = _mm256_and_si256(
+            _mm256_cmpeq_epi8(v0, _mm256_set1_epi8(static_cast<char>(t.b[0]))),
+            _mm256_and_si256(_mm256_cmpeq_epi8(v1, _mm256_set1_epi8(static_cast<char>(t.b[1]))),
+                             _mm256_cmpeq_epi8(v2, _mm256_set1_epi8(static_cast<char>(t.b[2])))));
+        hits |= static_cast<std::uint32_t>(_mm256_movemask_epi8(match));
+      }
+    }
+    const std::uint32_t stop = (high & ~static_cast<std::uint32_t>(covered)) | hits | nul;
+    if (stop != 0) return i + static_cast<std::size_t>(__builtin_ctz(stop));
+    carried = static_cast<std::uint32_t>(covered >> 32);
+    i += 32;
+  }
+  return i + static_cast<std::size_t>(__builtin_popcount(carried));
+}
+#endif
+
 }  // namespace
 
 // ---- The screen --------------------------------------------------------------
@@ -81,7 +144,24 @@ ChangeScreen::ChangeScreen(const std::vector<std::pair<char32_t, char32_t>>& ran
   for (const auto& [first, last] : ranges) {
     for (char32_t c = first; c <= last && c < kCodePoints; ++c) Set(c);
   }
-  asciiHits_ = std::any_of(bits_.begin(), bits_.begin() + 2, [](std::uint64_t w) { return w != 0; });
+  Summarize();
+}
+
+void ChangeScreen::Summarize() {
+  asciiHits_ = bits_[0] != 0 || bits_[1] != 0;
+  hotTriples_.clear();
+  hotExact_ = true;
+  for (char32_t c = 0x3000; c <= 0x9FFF; ++c) {
+    if (!HitsBmp(c)) continue;
+    if (hotTriples_.size() == kMostHotTriples) {
+      hotExact_ = false;
+      hotTriples_.clear();
+      return;
+    }
+    hotTriples_.push_back({{static_cast<unsigned char>(0xE0 | (c >> 12)),
+                            static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F)),
+                            static_cast<unsigned char>(0x80 | (c & 0x3F))}});
+  }
 }
 
 ChangeScreen ChangeScreen::ForNormalization(int filter) {
@@ -92,7 +172,7 @@ ChangeScreen ChangeScreen::ForNormalization(int filter) {
     if (screen.lazy_(c)) screen.Set(c);
   }
   std::fill(screen.filled_.begin() + (0x10000 >> kBlockShift), screen.filled_.end(), false);
-  screen.asciiHits_ = screen.bits_[0] != 0 || screen.bits_[1] != 0;
+  screen.Summarize();
   return screen;
 }
 
@@ -131,15 +211,47 @@ std::optional<ChangeScreen> ChangeScreen::Probe(PluginHost& plugin, int filter, 
     start = end + 1;
   }
   if (start != out.size()) return std::nullopt;
-  screen.asciiHits_ = screen.bits_[0] != 0 || screen.bits_[1] != 0;
+  screen.Summarize();
   return screen;
 }
 
 std::size_t ScreenUtf8(const unsigned char* bytes, std::size_t from, std::size_t n, const ChangeScreen& screen,
                        ScreenStop& why) {
   const bool ascii = !screen.HitsAscii();
+#if defined(__x86_64__)
+  const bool blocks = ascii && platform::UsesSimd(platform::SimdLevel::kAvx2);
+#else
+  [[maybe_unused]] const bool blocks = false;
+#endif
   std::size_t i = from;
   while (i < n) {
+#if defined(__x86_64__)
+    if (blocks && i + 34 <= n) {
+      i = ScreenBlocksAvx2(bytes, i, n, screen);
+      if (i >= n) break;
+      if (i + 34 <= n) {
+        // One character the blocks stopped at, then the blocks again.
+        char32_t c = 0;
+        std::size_t length = 0;
+        switch (DecodeAt(bytes + i, n - i, c, length)) {
+          case Sequence::kBad:
+            why = ScreenStop::kBad;
+            return i;
+          case Sequence::kShort:
+            why = ScreenStop::kShort;
+            return i;
+          case Sequence::kWhole:
+            break;
+        }
+        if (screen.Hits(c)) {
+          why = ScreenStop::kHit;
+          return i;
+        }
+        i += length;
+        continue;
+      }
+    }
+#endif
     if (ascii) {
       // Plain ASCII, eight bytes at a time.
       while (i + 8 <= n) {

@@ -52,11 +52,23 @@ class ChangeScreen {
   // Whether some ASCII character is a hit.
   [[nodiscard]] bool HitsAscii() const { return asciiHits_; }
 
+  // The hits among the three-byte characters of leads E3-E9 (kana and the
+  // common kanji, nearly all of Japanese text) as their bytes, when they
+  // are few enough to compare with directly; `hotExact` false when not.
+  static constexpr std::size_t kMostHotTriples = 8;
+  struct Triple {
+    unsigned char b[3];
+  };
+  [[nodiscard]] const std::vector<Triple>& HotTriples() const { return hotTriples_; }
+  [[nodiscard]] bool HotExact() const { return hotExact_; }
+
  private:
   static constexpr unsigned kBlockShift = 12;
   ChangeScreen();
   bool Fill(char32_t c) const;
   void Set(char32_t c) { bits_[c >> 6] |= std::uint64_t{1} << (c & 63); }
+  // Sets asciiHits_, hotTriples_ and hotExact_ from the BMP's bits.
+  void Summarize();
 
   mutable std::vector<std::uint64_t> bits_;
   // Planes beyond the BMP are asked `lazy_` a block at a time; without it
@@ -64,6 +76,8 @@ class ChangeScreen {
   mutable std::vector<bool> filled_;
   std::function<bool(char32_t)> lazy_;
   bool asciiHits_ = false;
+  std::vector<Triple> hotTriples_;
+  bool hotExact_ = true;
 };
 
 // Why a screen stopped: nothing left, a hit, bytes that are no UTF-8 (or a
