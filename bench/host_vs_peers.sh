@@ -44,6 +44,15 @@ text=$work/ja-${mib}MiB.txt
 bytes=$(stat -c %s "$text")
 kana=$(python3 -c "import sys; t=open(sys.argv[1],encoding='utf-8').read(); print(f'{sum(1 for c in t if ord(c) > 0x7F) / len(t):.0%}')" "$text")
 echo "Text: $text, $bytes bytes, $kana of its characters outside ASCII"
+# What a reader needs to repeat the run: the peers' versions and the vector
+# level the loops took.
+echo "quornel $("$quornel" --version 2>/dev/null | head -1 | awk '{print $NF}'), $(uconv --version 2>/dev/null | head -1)," \
+  "$(python3 --version 2>&1), iconv $(iconv --version 2>/dev/null | head -1 | awk '{print $NF}')," \
+  "$(nkf --version 2>/dev/null | head -1), $(cat --version | head -1)," \
+  "$(hyperfine --version 2>/dev/null | head -1)"
+echo "Processor: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), vector level" \
+  "$(grep -m1 -o -w 'avx512vbmi2' /proc/cpuinfo || grep -m1 -o -w 'avx2' /proc/cpuinfo || echo sse2)," \
+  "$(nproc) cores"
 
 py_nfc='import sys, unicodedata; sys.stdout.write(unicodedata.normalize("NFC", sys.stdin.read()))'
 json=$work/results.json
