@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/simd_level.h"
 #include "textunits/ccs_screen.h"
 #include "textunits/ccs_walk.h"
 #include "textunits/unit_screen.h"
@@ -37,7 +38,7 @@ template <class Screen>
   return count;
 }
 
-#if defined(__SSE2__)
+#if defined(QUORNEL_X86_WIDE_PATHS)
 TU_TARGET_AVX2 __attribute__((flatten)) std::size_t CountBasesAvx2(const char16_t* p,
                                                                    std::size_t n) {
   return CountBases<Avx2CCSScreen>(p, n);
@@ -49,8 +50,10 @@ TU_TARGET_AVX2 __attribute__((flatten)) std::size_t CountBasesAvx2(const char16_
 namespace textunits::detail {
 
 std::int32_t CountBaseCodePoints(const char16_t* p, std::size_t n) {
-#if defined(__SSE2__)
+#if defined(QUORNEL_X86_WIDE_PATHS)
   const std::size_t count = UsesAvx2Screen() ? CountBasesAvx2(p, n) : CountBases<Sse2CCSScreen>(p, n);
+#elif defined(__SSE2__)
+  const std::size_t count = CountBases<Sse2CCSScreen>(p, n);
 #else
   const std::size_t count = CountBases<PlainCCSScreen>(p, n);
 #endif

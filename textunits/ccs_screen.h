@@ -167,7 +167,8 @@ alignas(32) inline constexpr auto kCCSByteLaneTable = [] {
   return p;
 }
 
-// The baseline of every x86-64 processor, 16 units a vector.
+// The baseline of every x86-64 processor, and WebAssembly's vectors, 16
+// units a vector.
 struct Sse2CCSScreen {
   const CCSByteLanes* lanes = HiddenCCSByteLanes();
 
@@ -234,6 +235,10 @@ struct Sse2CCSScreen {
     }
   }
 };
+
+#endif
+
+#if defined(QUORNEL_X86_WIDE_PATHS)
 
 // 32 units a vector, where the processor has AVX2; its members are inlined
 // only into the walks compiled for AVX2.

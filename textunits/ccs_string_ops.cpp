@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/simd_level.h"
 #include "textunits/ccs.h"
 #include "textunits/ccs_screen.h"
 #include "textunits/ccs_walk.h"
@@ -248,7 +249,7 @@ template <class Screen>
   return out;
 }
 
-#if defined(__SSE2__)
+#if defined(QUORNEL_X86_WIDE_PATHS)
 TU_TARGET_AVX2 __attribute__((flatten)) UnicodeString ReverseSequencesAvx2(const UnicodeString& s) {
   return ReverseSequences<Avx2CCSScreen>(s);
 }
@@ -298,8 +299,10 @@ UnicodeString TuRightStrC(const UnicodeString& s, std::int32_t count) {
 }
 
 UnicodeString TuReverseStringC(const UnicodeString& s) {
-#if defined(__SSE2__)
+#if defined(QUORNEL_X86_WIDE_PATHS)
   return UsesAvx2Screen() ? ReverseSequencesAvx2(s) : ReverseSequences<Sse2CCSScreen>(s);
+#elif defined(__SSE2__)
+  return ReverseSequences<Sse2CCSScreen>(s);
 #else
   return ReverseSequences<PlainCCSScreen>(s);
 #endif

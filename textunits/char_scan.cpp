@@ -6,7 +6,7 @@
 
 namespace textunits::detail {
 
-#if defined(__SSE2__)
+#if defined(QUORNEL_X86_WIDE_PATHS)
 
 __attribute__((target("avx2"))) RawBits ByteBitsAvx2(const std::uint8_t* p, Grouping grouping,
                                                      const LeadClassifier& lead) {
@@ -56,6 +56,7 @@ __attribute__((target("avx2"))) RawBits UnitBitsAvx2(const char16_t* p, bool low
 
 #else
 
+// Without the AVX2 paths UsesAvx2Screen() is false: these only stand in.
 RawBits ByteBitsAvx2(const std::uint8_t* p, Grouping grouping, const LeadClassifier& lead) {
   return ByteBits(p, grouping, lead);
 }

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/simd_level.h"
 #include "textunits/surrogates.h"
 #include "textunits/unit_screen.h"
 
@@ -322,7 +323,7 @@ template <template <const auto&> class Screen>
   return out;
 }
 
-#if defined(__SSE2__)
+#if defined(QUORNEL_X86_WIDE_PATHS)
 TU_TARGET_AVX2 __attribute__((flatten)) UnicodeString EncodeAvx2(const char16_t* p, std::size_t n) {
   return Encode<Avx2UnitScreen>(p, n);
 }
@@ -335,7 +336,7 @@ TU_TARGET_AVX2 __attribute__((flatten)) UnicodeString DecodeAvx2(const char16_t*
 
 UnicodeString TuHTMLEncode(const UnicodeString& s) {
   if (s.empty()) return {};
-#if defined(__SSE2__)
+#if defined(QUORNEL_X86_WIDE_PATHS)
   if (UsesAvx2Screen()) return EncodeAvx2(s.data(), s.size());
 #endif
   return Encode<BaselineUnitScreen>(s.data(), s.size());
@@ -343,7 +344,7 @@ UnicodeString TuHTMLEncode(const UnicodeString& s) {
 
 UnicodeString TuHTMLDecode(const UnicodeString& s) {
   if (s.empty()) return {};
-#if defined(__SSE2__)
+#if defined(QUORNEL_X86_WIDE_PATHS)
   if (UsesAvx2Screen()) return DecodeAvx2(s.data(), s.size());
 #endif
   return Decode<BaselineUnitScreen>(s.data(), s.size());

@@ -22,6 +22,7 @@
 #include <cstring>
 #include <span>
 
+#include "platform/simd_level.h"
 #include "textunits/surrogates.h"
 #include "textunits/unit_screen.h"
 
@@ -279,7 +280,7 @@ inline void Walk(std::u16string_view text, WideString& result) {
   result.resize(static_cast<std::size_t>(out - result.data()));
 }
 
-#if defined(__SSE2__)
+#if defined(QUORNEL_X86_WIDE_PATHS)
 template <const Fix& F, const auto& Screen, const auto& Widening>
 TU_TARGET_AVX2 __attribute__((flatten)) void WalkAvx2(std::u16string_view text, WideString& out) {
   Walk<F, Screen, Widening, Avx2UnitScreen<Screen>, Avx2UnitScreen<Widening>>(text, out);
@@ -289,7 +290,7 @@ TU_TARGET_AVX2 __attribute__((flatten)) void WalkAvx2(std::u16string_view text, 
 template <const Fix& F, const auto& Screen, const auto& Widening = kNoWidening>
 void Apply(std::u16string_view text, WideString& out) {
   static_assert(ScreenIsSound(F, Screen));
-#if defined(__SSE2__)
+#if defined(QUORNEL_X86_WIDE_PATHS)
   if (UsesAvx2Screen()) {
     WalkAvx2<F, Screen, Widening>(text, out);
     return;

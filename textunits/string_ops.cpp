@@ -157,7 +157,7 @@ inline char SwappedByte(const char* p, std::size_t j, std::uint64_t leads, std::
   return p[j];
 }
 
-#if defined(__SSE2__)
+#if defined(QUORNEL_X86_WIDE_PATHS)
 // 32 bits of a mask as 32 bytes of 0x00 or 0xFF.
 __attribute__((target("avx2"), always_inline)) inline __m256i ExpandMask32(std::uint32_t mask) {
   const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1,  //
@@ -182,7 +182,9 @@ __attribute__((target("avx2"))) void FillPairs32(const char* p, std::size_t j, s
   x = _mm256_permute4x64_epi64(_mm256_shuffle_epi8(x, reverse), 0x4E);
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(outEnd - j - 32), x);
 }
+#endif
 
+#if defined(__SSE2__)
 // Bytes [j, j + 16), the same with SSE2.
 inline void FillPairs16(const char* p, std::size_t j, std::uint32_t leads, std::uint32_t trails,
                         char* outEnd) {
@@ -207,6 +209,7 @@ void FillPairsBlock(const char* p, std::size_t n, std::size_t base, std::size_t 
 #if defined(__SSE2__)
   // Vectors need the byte before the chunk and the one after it.
   const auto fits = [&](std::size_t width) { return j > 0 && j + width <= end && j + width < n; };
+#if defined(QUORNEL_X86_WIDE_PATHS)
   if (avx2) {
     for (; fits(32); j += 32) {
       const unsigned bit = static_cast<unsigned>(j - base);
@@ -214,6 +217,7 @@ void FillPairsBlock(const char* p, std::size_t n, std::size_t base, std::size_t 
                   static_cast<std::uint32_t>(trails >> bit), outEnd);
     }
   }
+#endif
   for (; fits(16); j += 16) {
     const unsigned bit = static_cast<unsigned>(j - base);
     FillPairs16(p, j, static_cast<std::uint32_t>(leads >> bit) & 0xFFFF,

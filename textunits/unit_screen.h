@@ -11,8 +11,9 @@
 
 #include "platform/simd_level.h"
 
-#if defined(__SSE2__)
 #include "platform/common/x86_intrinsics.h"
+
+#if defined(QUORNEL_X86_WIDE_PATHS)
 // Marks the functions that run the AVX2 screen.
 #define TU_TARGET_AVX2 __attribute__((target("avx2")))
 #else
@@ -91,7 +92,7 @@ template <std::size_t NS, std::size_t NR = 0>
 
 inline constexpr std::size_t kScreenBlock = 32;
 
-#if defined(__SSE2__)
+#if defined(QUORNEL_X86_WIDE_PATHS)
 
 template <UnitRange R>
 [[nodiscard]] TU_TARGET_AVX2 __attribute__((always_inline)) inline __m256i InRange16(__m256i v) {
@@ -168,8 +169,12 @@ struct Avx2UnitScreen {
   }
 };
 
-// The baseline of every x86-64 processor: SSE2 has no byte table lookup, so
-// each single takes a compare.
+#endif
+
+#if defined(__SSE2__)
+
+// The baseline of every x86-64 processor, and WebAssembly's vectors: SSE2
+// has no byte table lookup, so each single takes a compare.
 template <UnitRange R>
 [[nodiscard]] __attribute__((always_inline)) inline __m128i InRange8(__m128i v) {
   if constexpr (R.lo == R.hi) {
@@ -241,9 +246,9 @@ using BaselineUnitScreen = PlainUnitScreen<Set>;
 
 // Whether the walks use the AVX2 screen, by the processor switch (tests
 // lower it to run the baseline screen on the same machine). Below AVX2 the
-// SSE2 screen runs on x86, the plain one elsewhere.
+// SSE2 screen runs on x86 and WebAssembly, the plain one elsewhere.
 [[nodiscard]] inline bool UsesAvx2Screen() {
-#if defined(__SSE2__)
+#if defined(QUORNEL_X86_WIDE_PATHS)
   return quornel::platform::UsesSimd(quornel::platform::SimdLevel::kAvx2);
 #else
   return false;

@@ -13,6 +13,7 @@
 #include <span>
 #include <string_view>
 
+#include "platform/simd_level.h"
 #include "platform/winapi.h"
 #include "tables/unicode/char_property_tables.h"
 #include "textunits/char_properties.h"
@@ -152,7 +153,8 @@ alignas(32) constexpr auto kRangeLanes = [] {
   return p;
 }
 
-// The baseline of every x86-64 processor, 8 units a compare.
+// The baseline of every x86-64 processor, and WebAssembly's vectors, 8
+// units a compare.
 struct Sse2Screen {
   const Lanes* lanes = HiddenRangeLanes();
 
@@ -185,6 +187,10 @@ struct Sse2Screen {
 
   [[nodiscard]] static std::uint32_t InOrder(std::uint32_t bits) { return bits; }
 };
+
+#endif
+
+#if defined(QUORNEL_X86_WIDE_PATHS)
 
 // 16 units a compare, where the processor has AVX2; its members are inlined
 // only into CountToZeroAvx2 below, which is compiled for AVX2.
@@ -299,7 +305,7 @@ template <class Screen>
   return {t, std::min(i + zero, n)};
 }
 
-#if defined(__SSE2__)
+#if defined(QUORNEL_X86_WIDE_PATHS)
 // The walk with the AVX2 screen, compiled for AVX2 as a whole (flatten) so
 // that the screen is inlined into its loop; called only where the processor
 // has AVX2.
@@ -361,9 +367,11 @@ bool TuIsFullWidth(const ByteString& s, std::int32_t index) { return TuIsFullWid
 std::int32_t TuStringWidth(const UnicodeString& s, bool ambiguousIsFull) {
   const char16_t* p = s.data();
   const std::size_t n = s.size();
-#if defined(__SSE2__)
+#if defined(QUORNEL_X86_WIDE_PATHS)
   const ToZero walked = UsesAvx2Screen() ? CountToZeroAvx2(p, n, ambiguousIsFull)
                                          : CountToZero<Sse2Screen>(p, n, ambiguousIsFull);
+#elif defined(__SSE2__)
+  const ToZero walked = CountToZero<Sse2Screen>(p, n, ambiguousIsFull);
 #else
   const ToZero walked = CountToZero<PlainScreen>(p, n, ambiguousIsFull);
 #endif

@@ -67,7 +67,7 @@ __attribute__((always_inline)) inline void WriteUnitBytes(const char16_t* units,
   }
 
 QUORNEL_UNIT_LOOPS(Baseline, )
-#if defined(__x86_64__)
+#if defined(QUORNEL_X86_WIDE_PATHS)
 QUORNEL_UNIT_LOOPS(Avx2, __attribute__((target("avx2"))))
 QUORNEL_UNIT_LOOPS(Avx512, __attribute__((target("avx512f,avx512bw,avx512vl"))))
 #endif
@@ -76,7 +76,7 @@ QUORNEL_UNIT_LOOPS(Avx512, __attribute__((target("avx512f,avx512bw,avx512vl"))))
 }  // namespace
 
 std::size_t ReadUnitRuns(const std::uint8_t* bytes, std::size_t units, bool bigEndian, char16_t* dst) {
-#if defined(__x86_64__)
+#if defined(QUORNEL_X86_WIDE_PATHS)
   if (pf::UsesSimd(pf::SimdLevel::kAvx512)) return ReadUnitRunsAvx512(bytes, units, bigEndian, dst);
   if (pf::UsesSimd(pf::SimdLevel::kAvx2)) return ReadUnitRunsAvx2(bytes, units, bigEndian, dst);
 #endif
@@ -102,7 +102,7 @@ bool HasSurrogate(std::u16string_view text) {
 }
 
 void WriteUnits(std::u16string_view text, bool bigEndian, std::uint8_t* dst) {
-#if defined(__x86_64__)
+#if defined(QUORNEL_X86_WIDE_PATHS)
   if (pf::UsesSimd(pf::SimdLevel::kAvx512)) return WriteUnitsAvx512(text.data(), text.size(), bigEndian, dst);
   if (pf::UsesSimd(pf::SimdLevel::kAvx2)) return WriteUnitsAvx2(text.data(), text.size(), bigEndian, dst);
 #endif

@@ -10,7 +10,7 @@
 #include "platform/unicode_properties.h"
 #include "platform/unicode_text.h"
 
-#if defined(__x86_64__)
+#if defined(QUORNEL_X86_WIDE_PATHS)
 #include <immintrin.h>
 #endif
 
@@ -75,7 +75,7 @@ bool CutBefore(const unsigned char* p, std::size_t at, char32_t c) {
   return (at > 0 && p[at - 1] == '\n') || Chunker::CleanStart(c);
 }
 
-#if defined(__x86_64__)
+#if defined(QUORNEL_X86_WIDE_PATHS)
 // 32 bytes at a time, while 34 are there (each byte is looked at with the two
 // after it): plain ASCII, and three-byte characters of leads E3-E9 that are
 // no hit, pass; the place of anything else comes back, a character's first
@@ -218,14 +218,14 @@ std::optional<ChangeScreen> ChangeScreen::Probe(PluginHost& plugin, int filter, 
 std::size_t ScreenUtf8(const unsigned char* bytes, std::size_t from, std::size_t n, const ChangeScreen& screen,
                        ScreenStop& why) {
   const bool ascii = !screen.HitsAscii();
-#if defined(__x86_64__)
+#if defined(QUORNEL_X86_WIDE_PATHS)
   const bool blocks = ascii && platform::UsesSimd(platform::SimdLevel::kAvx2);
 #else
   [[maybe_unused]] const bool blocks = false;
 #endif
   std::size_t i = from;
   while (i < n) {
-#if defined(__x86_64__)
+#if defined(QUORNEL_X86_WIDE_PATHS)
     if (blocks && i + 34 <= n) {
       i = ScreenBlocksAvx2(bytes, i, n, screen);
       if (i >= n) break;

@@ -5,7 +5,7 @@
 namespace quornel::platform {
 
 SimdLevel ProcessorSimdLevel() {
-#if defined(__x86_64__)
+#if defined(QUORNEL_X86_WIDE_PATHS)
   static const SimdLevel level = [] {
     __builtin_cpu_init();
     const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
@@ -16,6 +16,11 @@ SimdLevel ProcessorSimdLevel() {
     return avx512 ? SimdLevel::kAvx512 : SimdLevel::kAvx2;
   }();
   return level;
+#elif defined(__SSE2__)
+  // WebAssembly built with -msse2 -msimd128: the 128-bit vectors are part
+  // of the module, which loads only where they run, so there is nothing to
+  // ask.
+  return SimdLevel::kSse2;
 #else
   return SimdLevel::kScalar;
 #endif

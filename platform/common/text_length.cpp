@@ -1,15 +1,13 @@
 // The terminator scan, a block of units at a time on x86 (SSE2, or AVX2 64
-// bytes a step), by the switch in simd_level.h.
+// bytes a step) and on WebAssembly built with SSE2, by the switch in
+// simd_level.h.
 #include "platform/text_length.h"
 
 #include <cstdint>
 #include <string>
 
-#include "platform/simd_level.h"
-
-#if defined(__x86_64__)
 #include "platform/common/x86_intrinsics.h"
-#endif
+#include "platform/simd_level.h"
 
 namespace quornel::platform {
 namespace {
@@ -19,6 +17,8 @@ namespace {
 // terminator inside it cannot fault (a page holds whole 64-byte steps).
 // The AVX2 step makes two 32-byte loads, so it is aligned to 64 bytes, not
 // 32: aligned to 32 only, the second load could start the next page.
+// WebAssembly's memory is whole pages of 64 KiB, so there too an aligned
+// block that starts inside it ends inside it.
 // Under AddressSanitizer, which would rightly flag those bytes, the plain
 // loop runs.
 #if defined(__SANITIZE_ADDRESS__)
@@ -28,7 +28,7 @@ namespace {
 #define QUORNEL_UNDER_ASAN 1
 #endif
 #endif
-#if defined(__x86_64__) && !defined(QUORNEL_UNDER_ASAN)
+#if defined(__SSE2__) && !defined(QUORNEL_UNDER_ASAN)
 #define QUORNEL_BLOCK_SCAN 1
 
 template <std::size_t kAlign>
@@ -49,6 +49,7 @@ std::size_t TextLengthSse2(const char16_t* text) {
   }
 }
 
+#if defined(QUORNEL_X86_WIDE_PATHS)
 __attribute__((target("avx2"))) std::size_t TextLengthAvx2(const char16_t* text) {
   const char16_t* p = text;
   for (; !Aligned<64>(p); ++p) {
@@ -65,6 +66,7 @@ __attribute__((target("avx2"))) std::size_t TextLengthAvx2(const char16_t* text)
   }
 }
 #endif
+#endif
 
 }  // namespace
 
@@ -72,7 +74,9 @@ std::size_t TextLength(const char16_t* text) {
 #ifdef QUORNEL_BLOCK_SCAN
   if (reinterpret_cast<std::uintptr_t>(text) % alignof(char16_t) == 0) {
     const SimdLevel level = SimdLevelInUse();
+#if defined(QUORNEL_X86_WIDE_PATHS)
     if (level >= SimdLevel::kAvx2) return TextLengthAvx2(text);
+#endif
     if (level >= SimdLevel::kSse2) return TextLengthSse2(text);
   }
 #endif

@@ -1,5 +1,6 @@
 // The UTF-8 kernel: a plain reference and, on x86, an SSE2, an AVX2 and an
-// AVX-512 path, chosen by the processor switch (simd_level.h).
+// AVX-512 path, chosen by the processor switch (simd_level.h). WebAssembly
+// built with SSE2 runs the SSE2 path.
 //
 // Decoding looks at 16 bytes at a time. From the kind of every byte (ASCII,
 // trail, two- or three-byte lead, anything else) it knows where trail bytes
@@ -15,8 +16,9 @@
 #include <bit>
 #include <cstring>
 
-#if defined(__SSE2__)
 #include "platform/common/x86_intrinsics.h"
+
+#if defined(QUORNEL_X86_WIDE_PATHS)
 #define QUORNEL_TARGET_AVX2 __attribute__((target("avx2,popcnt")))
 #define QUORNEL_TARGET_AVX512 \
   __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,bmi2,popcnt,avx2")))
@@ -315,6 +317,10 @@ Utf8Progress CountEncodedSse2(const char16_t* s, std::size_t n) {
 
 constexpr Utf8KernelPath kSse2{"sse2", &DecodeSse2, &CountDecodedSse2, &EncodeSse2,
                                &CountEncodedSse2};
+
+#endif
+
+#if defined(QUORNEL_X86_WIDE_PATHS)
 
 // --- AVX2 ---------------------------------------------------------------------------
 
@@ -676,6 +682,10 @@ constexpr Utf8KernelPath kAvx512{"avx512", &DecodeAvx512, &CountDecodedAvx2, &En
 
 constexpr Utf8KernelPath kVectorPaths[] = {kSse2, kAvx2, kAvx512};
 
+#elif defined(__SSE2__)
+
+constexpr Utf8KernelPath kVectorPaths[] = {kSse2};
+
 #endif
 
 }  // namespace
@@ -684,18 +694,20 @@ const Utf8KernelPath& Utf8KernelReference() { return kReference; }
 
 // The vector paths by the level they need: SSE2, AVX2, AVX-512.
 std::span<const Utf8KernelPath> Utf8KernelVectorPaths() {
-#if defined(__SSE2__)
+#if defined(QUORNEL_X86_WIDE_PATHS)
   const SimdLevel level = ProcessorSimdLevel();
   return std::span<const Utf8KernelPath>(kVectorPaths, level >= SimdLevel::kAvx512 ? 3
                                                        : level >= SimdLevel::kAvx2 ? 2
                                                                                    : 1);
+#elif defined(__SSE2__)
+  return kVectorPaths;
 #else
   return {};
 #endif
 }
 
 const Utf8KernelPath& Utf8Kernel() {
-#if defined(__SSE2__)
+#if defined(QUORNEL_X86_WIDE_PATHS)
   switch (SimdLevelInUse()) {
     case SimdLevel::kAvx512:
       return kAvx512;
@@ -706,6 +718,8 @@ const Utf8KernelPath& Utf8Kernel() {
     case SimdLevel::kScalar:
       break;
   }
+#elif defined(__SSE2__)
+  if (UsesSimd(SimdLevel::kSse2)) return kSse2;
 #endif
   return kReference;
 }

@@ -12,7 +12,7 @@
 #include "platform/posix/table_codec.h"
 #include "platform/simd_level.h"
 
-#if defined(__x86_64__)
+#if defined(QUORNEL_X86_WIDE_PATHS)
 #include "platform/common/x86_intrinsics.h"
 #define QUORNEL_TARGET_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi2,bmi2,popcnt")))
 #endif
@@ -42,7 +42,7 @@ const T& OncePerTable(const CodePageTable& table, Fill&& fill) {
   return *made_for;
 }
 
-#if defined(__x86_64__)
+#if defined(QUORNEL_X86_WIDE_PATHS)
 const FlatTable& FlatFor(const CodePageTable& table) {
   return OncePerTable<FlatTable>(table, [&](FlatTable& flat) {
     const ExactSet& exact = ExactFor(table);
@@ -98,7 +98,7 @@ const ExactSet& ExactFor(const CodePageTable& table) {
 }
 
 const FlatTable* Avx512TableFor(const CodePageTable& table) {
-#if defined(__x86_64__)
+#if defined(QUORNEL_X86_WIDE_PATHS)
   if (UsesSimd(SimdLevel::kAvx512)) return &FlatFor(table);
 #endif
   (void)table;
@@ -107,7 +107,7 @@ const FlatTable* Avx512TableFor(const CodePageTable& table) {
 
 char* EncodeSixteenAvx512(const FlatTable& flat, const WCHAR* units, std::uint16_t defaultChar,
                           char* at, std::uint64_t& inexact, bool& unmapped) {
-#if defined(__x86_64__)
+#if defined(QUORNEL_X86_WIDE_PATHS)
   return EncodeSixteenAvx512Kernel(flat, units, defaultChar, at, inexact, unmapped);
 #else
   (void)flat, (void)units, (void)defaultChar, (void)inexact, (void)unmapped;
