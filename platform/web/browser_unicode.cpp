@@ -39,20 +39,31 @@
 // decomposition and a starter, so its properties follow from whether it
 // joins what stands before it; the rest are asked one at a time. The same
 // blocks hold no composite, so the search for joining characters skips
-// them too. web/unicode_properties_check.cpp compares the result with the
-// one-at-a-time walk for every code point of planes 0 to 2.
+// them too. The Hangul syllables (U+AC00-U+D7A3) all have the same
+// properties: each decomposes (arithmetically) into jamo that start with a
+// leading consonant, which joins nothing, and each is in NFC and NFKC.
+// web/unicode_properties_check.cpp compares the result with the
+// one-at-a-time walk (joining characters found one at a time too) for every
+// code point of planes 0 to 2.
 EM_JS(void, quornel_plane_properties, (int plane, std::uint16_t* out), {
   const kBlock = 64;
+  const oneByOne = !!Module.quornelPropertiesOneByOne;
   const blockText = (first) => {
+    if (first < 0x10000) {
+      const units = new Array(kBlock);
+      for (let k = 0; k < kBlock; ++k) units[k] = first + k;
+      return String.fromCharCode.apply(null, units);
+    }
     let s = "";
     for (let c = first; c < first + kBlock; ++c) s += String.fromCodePoint(c);
     return s;
   };
   const inSurrogates = (first) => first <= 0xDFFF && first + kBlock > 0xD800;
-  if (!Module.quornelJoinsBackward) {
+  const inHangulSyllables = (first) => first >= 0xAC00 && first + kBlock - 1 <= 0xD7A3;
+  const findJoins = (byBlocks) => {
     const joins = new Set();
     for (let first = 0; first < 0x20000; first += kBlock) {
-      if (!inSurrogates(first)) {
+      if (byBlocks && !inSurrogates(first)) {
         const block = blockText(first);
         if (block.normalize("NFD") === block) continue;
       }
@@ -65,9 +76,10 @@ EM_JS(void, quornel_plane_properties, (int plane, std::uint16_t* out), {
         joins.add(points[points.length - 1].codePointAt(0));
       }
     }
-    Module.quornelJoinsBackward = joins;
-  }
-  const joins = Module.quornelJoinsBackward;
+    return joins;
+  };
+  if (!Module.quornelJoinsBackward) Module.quornelJoinsBackward = findJoins(true);
+  const joins = oneByOne ? findJoins(false) : Module.quornelJoinsBackward;
   const mark = new RegExp("^" + String.fromCharCode(92) + "p{M}", "u");
   const anyMark = new RegExp(String.fromCharCode(92) + "p{M}", "u");
   const ypogegrammeni = String.fromCharCode(0x345);
@@ -79,8 +91,13 @@ EM_JS(void, quornel_plane_properties, (int plane, std::uint16_t* out), {
   const view = HEAPU16.subarray(out >> 1, (out >> 1) + 0x10000);
   const plainBits = 1 | 2 | 4 | 8 | 16 | 64 | 128 | 256 | 512;
   const plainJoinBits = 2 | 8 | 16 | 128 | 512;
+  const hangulBits = 1 | 4 | 16 | 64 | 128 | 256 | 512;
   for (let i = 0; i < 0x10000; i += kBlock) {
-    if (!Module.quornelPropertiesOneByOne && !inSurrogates(base + i)) {
+    if (!oneByOne && !inSurrogates(base + i)) {
+      if (inHangulSyllables(base + i)) {
+        view.fill(hangulBits, i, i + kBlock);
+        continue;
+      }
       const block = blockText(base + i);
       if (block.normalize("NFKD") === block && !anyMark.test(block)) {
         for (let k = i; k < i + kBlock; ++k) view[k] = joins.has(base + k) ? plainJoinBits : plainBits;
