@@ -367,11 +367,12 @@ void Report(std::ostream& err, PluginHost& plugin, const std::string& error) {
 }
 
 // What filter `options.filter` may change, where the run may pass UTF-8
-// through: NFC and NFD, from the platform's properties. The other filters'
-// sets would come from asking the plug-in for every code point, and their
-// screen, a character at a time, is no faster than their long way yet, so
-// they take the long way unless QUORNEL_PASS_THROUGH=always says
-// otherwise (=never takes the long way always; the tests compare the two).
+// through: for NFC and NFD the platform's properties, for the others what
+// the plug-in says (QuornelFilterChangeSet). A screen that must look at most kana and
+// kanji one at a time (its hits among them are many: sjis-auto) is no
+// faster than the long way, which then stays. QUORNEL_PASS_THROUGH=always
+// passes through every filter 0-8 (asking a plug-in without the sets about
+// every code point), =never none (the tests compare the two).
 std::optional<ChangeScreen> ScreenFor(PluginHost& plugin, const RunOptions& options) {
   const char* asked = std::getenv("QUORNEL_PASS_THROUGH");
   const std::string_view mode = asked != nullptr ? asked : "";
@@ -379,10 +380,22 @@ std::optional<ChangeScreen> ScreenFor(PluginHost& plugin, const RunOptions& opti
       (options.input != Encoding::Utf8 && !options.guessInput)) {
     return std::nullopt;
   }
-  if (options.filter == 6 || options.filter == 7) return ChangeScreen::ForNormalization(options.filter);
-  if (mode != "always") return std::nullopt;
-  std::string ignored;  // a plug-in that fails here fails again, with a message, in the run
-  return ChangeScreen::Probe(plugin, options.filter, ignored);
+  std::optional<ChangeScreen> screen;
+  if (options.filter == 6 || options.filter == 7) {
+    // The platform answers for the BMP at once and for the other planes as
+    // text reaches them; the plug-in's set walks every code point first.
+    screen.emplace(ChangeScreen::ForNormalization(options.filter));
+  } else if (const std::optional<std::vector<CodePointRange>> set = plugin.ChangeSet(options.filter)) {
+    std::vector<std::pair<char32_t, char32_t>> ranges;
+    ranges.reserve(set->size());
+    for (const CodePointRange& range : *set) ranges.emplace_back(range.first, range.last);
+    screen.emplace(ranges);
+  } else if (mode == "always") {
+    std::string ignored;  // a plug-in that fails here fails again, with a message, in the run
+    screen = ChangeScreen::Probe(plugin, options.filter, ignored);
+  }
+  if (screen && !screen->HotExact() && mode != "always") return std::nullopt;
+  return screen;
 }
 
 }  // namespace

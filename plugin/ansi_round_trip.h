@@ -41,6 +41,11 @@ class UnitRoundTrips {
   [[nodiscard]] std::u16string_view RoundTrip(char16_t unit) const {
     return View(tripSingle_[unit], tripLength_[unit], tripOffset_[unit]);
   }
+  // Automatic conversion puts the unit itself in its place: the unit
+  // survives the trip, or its ANSI form is the plain "?".
+  [[nodiscard]] bool AutoKeeps(char16_t unit) const {
+    return autoLength_[unit] == 1 && autoSingle_[unit] == unit;
+  }
   // The round trip gives back exactly this one unit.
   [[nodiscard]] bool Survives(char16_t unit) const {
     return tripLength_[unit] == 1 && tripSingle_[unit] == unit;

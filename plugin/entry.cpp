@@ -1,6 +1,6 @@
-// filPlugin and the four callbacks. Nothing thrown inside a callback leaves
-// it: the host has no way to receive an error, so a failure becomes a message
-// for the host and a defined result.
+// filPlugin and the four callbacks, and the host extensions. Nothing thrown
+// inside a callback leaves it: the host has no way to receive an error, so a
+// failure becomes a message for the host and a defined result.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -9,9 +9,11 @@
 #include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/winapi.h"
+#include "plugin/change_sets.h"
 #include "plugin/filters.h"
 #include "plugin/framework/vcl.h"
 #include "plugin/host_extensions.h"
@@ -191,6 +193,27 @@ const char* QuornelTakeMessages() {
 
 std::uint32_t QuornelTakeFilterFailures() {
   return std::exchange(quornel::plugin::filterFailures, 0u);
+}
+
+const QuornelCodePointRange* QuornelFilterChangeSet(int index, std::uint32_t* count) {
+  using namespace quornel::plugin;
+  try {
+    const std::vector<QuornelCodePointRange>* set = FilterChangeSet(index);
+    if (set != nullptr) {
+      // An empty set (a filter that changes nothing) is still an answer,
+      // told apart from none by a pointer that is not null.
+      static const QuornelCodePointRange kNoRange{0, 0};
+      if (count != nullptr) *count = static_cast<std::uint32_t>(set->size());
+      return set->empty() ? &kNoRange : set->data();
+    }
+  } catch (const std::exception& e) {
+    ReportToHost(std::string("the change set of a filter could not be made: ") + e.what());
+  } catch (...) {
+    ReportToHost("the change set of a filter could not be made");
+  }
+  // A host that gets no set asks the filter about every code point.
+  if (count != nullptr) *count = 0;
+  return nullptr;
 }
 
 }  // extern "C"

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <vector>
 
 #include "platform/simd_level.h"
 #include "textunits/surrogates.h"
@@ -331,9 +332,42 @@ constexpr Fix kJISX0208ToJISX0213Fix = {{}, kJISX0208ToJISX0213, true, kJISX0208
 constexpr auto kJISX0208ToJISX0213Screen =
     MakeUnitSet({0x5265, 0x53F1, 0x586B, 0x982C}, std::array{kSurrogateRange});
 
+// The sources of both tables that come out as something else: a unit source
+// goes through the code point table too, a code point source only through
+// that one (or, in the Basic Multilingual Plane, through the unit table
+// first, which leaves it alone unless it is a unit source as well).
+std::vector<char32_t> Changed(const Fix& fix) {
+  std::vector<char32_t> points;
+  for (const UnitPair& pair : fix.units) {
+    if (MapUnit(fix, pair.from) != pair.from) points.push_back(pair.from);
+  }
+  for (const CodePointPair& pair : fix.codePoints) {
+    const std::uint32_t to = pair.from <= 0xFFFF ? MapUnit(fix, static_cast<char16_t>(pair.from))
+                                                 : MapCodePoint(fix, pair.from);
+    if (to != pair.from) points.push_back(pair.from);
+  }
+  std::sort(points.begin(), points.end());
+  points.erase(std::unique(points.begin(), points.end()), points.end());
+  return points;
+}
+
 }  // namespace
 
 namespace textunits {
+
+std::vector<char32_t> ChangedCodePoints(MappingFix fix) {
+  const Fix* tables = nullptr;
+  switch (fix) {
+    case MappingFix::kCP932ToUnicode: tables = &kCP932ToUnicodeFix; break;
+    case MappingFix::kJISX0208ToUnicode: tables = &kJISX0208ToUnicodeFix; break;
+    case MappingFix::kUnicodeToCP932: tables = &kUnicodeToCP932Fix; break;
+    case MappingFix::kUnicodeToJISX0208: tables = &kUnicodeToJISX0208Fix; break;
+    case MappingFix::kJISX0213ToJISX0208: tables = &kJISX0213ToJISX0208Fix; break;
+    case MappingFix::kJISX0208ToJISX0213: tables = &kJISX0208ToJISX0213Fix; break;
+  }
+  if (tables == nullptr) return {};
+  return Changed(*tables);
+}
 
 void MappingFixCP932ToUnicode(std::u16string_view text, WideString& out) {
   Apply<kCP932ToUnicodeFix, kCP932ToUnicodeScreen>(text, out);

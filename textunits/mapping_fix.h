@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 #include "textunits/types.h"
 
@@ -23,4 +24,21 @@ void MappingFixUnicodeToCP932(std::u16string_view text, WideString& out);
 void MappingFixUnicodeToJISX0208(std::u16string_view text, WideString& out);
 void MappingFixJISX0213ToJISX0208(std::u16string_view text, WideString& out);
 void MappingFixJISX0208ToJISX0213(std::u16string_view text, WideString& out);
+
+// The six routines above, by name.
+enum class MappingFix {
+  kCP932ToUnicode,
+  kJISX0208ToUnicode,
+  kUnicodeToCP932,
+  kUnicodeToJISX0208,
+  kJISX0213ToJISX0208,
+  kJISX0208ToJISX0213,
+};
+
+// The code points a routine writes as something else, read from the tables
+// it runs on, in increasing order; every other code point comes out as it
+// went in, wherever it stands. No surrogate is among them, though the four
+// routines that go through code points drop lone surrogates (and give the
+// empty text for one that starts with U+0000, which a host's text cannot).
+[[nodiscard]] std::vector<char32_t> ChangedCodePoints(MappingFix fix);
 }  // namespace textunits

@@ -2,21 +2,21 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
+#include "engine/check/code_point_probes.h"
 #include "engine/filters/lookalikes.h"
-#include "platform/convert.h"
 #include "platform/unicode_properties.h"
 #include "platform/unicode_text.h"
 
 namespace quornel::engine {
 namespace {
 
-constexpr char32_t kCodePoints = 0x110000;
-constexpr std::size_t kWords = kCodePoints / 64;
+constexpr std::size_t kWords = kCodePointCount / 64;
 
 // JIS X 0213:2004 with JIS X 0201 (tables/jis/gen_jis_charset.py).
 #include "tables/jis/jis_charset.inc"
@@ -48,65 +48,6 @@ void AppendCodePoint(char32_t c, std::u16string& out) {
   }
 }
 
-// Every scalar value but U+0000 (which would end the text) and the line feed
-// that separates them: the mapping filters and the code page trips go one
-// code point at a time, and a line feed passes through both unchanged.
-std::vector<char32_t> AllCodePoints() {
-  std::vector<char32_t> points;
-  points.reserve(kCodePoints);
-  for (char32_t c = 1; c < kCodePoints; ++c) {
-    if (c != u'\n' && !(c >= 0xD800 && c <= 0xDFFF)) points.push_back(c);
-  }
-  return points;
-}
-
-std::u16string Separated(const std::vector<char32_t>& points) {
-  std::u16string text;
-  text.reserve(points.size() * 3);
-  for (char32_t c : points) {
-    AppendCodePoint(c, text);
-    text += u'\n';
-  }
-  return text;
-}
-
-// Walks `text` a line at a time: the piece before each line feed, in
-// order, one per code point of the separated text. Exactly `count` pieces,
-// each ended by a line feed, or false.
-template <class Char>
-class PieceWalk {
- public:
-  explicit PieceWalk(std::basic_string_view<Char> text) : text_(text) {}
-  bool Next(std::basic_string_view<Char>& piece) {
-    const std::size_t at = text_.find(Char('\n'), start_);
-    if (at == text_.npos) return false;
-    piece = text_.substr(start_, at - start_);
-    start_ = at + 1;
-    return true;
-  }
-  bool AtEnd() const { return start_ == text_.size(); }
-
- private:
-  std::basic_string_view<Char> text_;
-  std::size_t start_ = 0;
-};
-
-// Whether `piece` is the code point `c` alone, in UTF-16.
-bool IsItself(std::u16string_view piece, char32_t c) {
-  if (c < 0x10000) return piece.size() == 1 && piece[0] == c;
-  return piece.size() == 2 && piece[0] == 0xD800 + ((c - 0x10000) >> 10) && piece[1] == 0xDC00 + ((c - 0x10000) & 0x3FF);
-}
-
-// Whether `bytes` is `piece` once or more: the default character written for
-// each unit of a character the code page lacks.
-bool OnlyCopiesOf(std::string_view bytes, std::string_view piece) {
-  if (piece.empty() || bytes.empty() || bytes.size() % piece.size() != 0) return false;
-  for (std::size_t at = 0; at < bytes.size(); at += piece.size()) {
-    if (bytes.substr(at, piece.size()) != piece) return false;
-  }
-  return true;
-}
-
 std::u16string Nfkc(std::u16string_view text) {
   std::u16string result;
   if (!platform::Normalize(platform::NormalForm::kKC, text, result)) return std::u16string(text);
@@ -127,6 +68,16 @@ struct CheckRules::PointRule {
 
   bool Has(char32_t c) const { return (flagged[c >> 6] >> (c & 63)) & 1; }
   void Flag(char32_t c) { flagged[c >> 6] |= std::uint64_t{1} << (c & 63); }
+  void FlagRange(char32_t first, char32_t last) {
+    for (char32_t c = first; c <= last;) {
+      if ((c & 63) == 0 && last - c >= 63) {
+        flagged[c >> 6] = ~std::uint64_t{0};
+        c += 64;
+      } else {
+        Flag(c++);
+      }
+    }
+  }
   void Propose(char32_t c, std::u16string text) {
     Flag(c);
     proposals[c] = std::move(text);
@@ -146,18 +97,17 @@ std::vector<std::string> DefaultCheckRules() { return {"shift_jis"}; }
 
 namespace {
 
-// What `filter` makes of each code point of `points` on its own, given
-// `separated` (the points with a line feed after each): `each(c, result)`
-// for every point. These filters map one code point at a time, so that is
-// what they do in any text.
+// What `filter` makes of each code point of `asked` on its own: `each(c,
+// result)` for every point. These filters map one code point at a time, so
+// that is what they do in any text.
 template <class Each>
-bool EachFiltered(PluginHost& plugin, int filter, const std::vector<char32_t>& points,
-                  const std::u16string& separated, std::string& error, Each each) {
-  const char16_t* result = plugin.Execute(filter, separated.c_str());
+bool EachFiltered(PluginHost& plugin, int filter, const AskedCodePoints& asked, std::string& error, Each each) {
+  if (asked.points.empty()) return true;
+  const char16_t* result = plugin.Execute(filter, asked.separated.c_str());
   const std::u16string_view output = result != nullptr ? std::u16string_view(result) : std::u16string_view();
   PieceWalk<char16_t> walk(output);
   std::u16string_view piece;
-  for (const char32_t c : points) {
+  for (const char32_t c : asked.points) {
     if (!walk.Next(piece)) break;
     each(c, piece);
   }
@@ -169,54 +119,53 @@ bool EachFiltered(PluginHost& plugin, int filter, const std::vector<char32_t>& p
   return true;
 }
 
-// Each code point's trip through `codePage` and back: `each(c, back,
-// defaultOnly)` for every point the trip changes, `defaultOnly` when the
-// code page wrote only its default character for it.
-template <class Each>
-bool EachChangedByCodePage(std::uint32_t codePage, const std::vector<char32_t>& points,
-                           const std::u16string& separated, const std::string& rule, std::string& error, Each each) {
-  std::string bytes;
-  std::string question;
-  std::u16string back;
-  if (!platform::AppendWideAsMultiByte(codePage, separated, bytes) ||
-      !platform::AppendWideAsMultiByte(codePage, u"?", question) ||
-      !platform::AppendMultiByteAsWide(codePage, bytes, back)) {
-    error = "code page " + std::to_string(codePage) + " cannot be used for the " + rule + " rule";
-    return false;
-  }
-  PieceWalk<char> there(bytes);
-  PieceWalk<char16_t> returned(back);
-  std::string_view ansi;
-  std::u16string_view piece;
-  bool whole = true;
-  for (const char32_t c : points) {
-    if (!there.Next(ansi) || !returned.Next(piece)) {
-      whole = false;
-      break;
+// The askable code points that `filter` may change and `keep` lets through,
+// from the plug-in's change set; nullopt when the plug-in has none to give,
+// and then the filter must be asked about every code point.
+template <class Keep>
+std::optional<AskedCodePoints> AskedOfFilter(const PluginHost& plugin, int filter, Keep keep) {
+  const std::optional<std::vector<CodePointRange>> set = plugin.ChangeSet(filter);
+  if (!set) return std::nullopt;
+  AskedCodePoints asked;
+  for (const CodePointRange& range : *set) {
+    for (char32_t c = range.first; c <= range.last; ++c) {
+      if (Askable(c) && keep(c)) asked.Add(c);
     }
-    if (!IsItself(piece, c)) each(c, piece, OnlyCopiesOf(ansi, question));
   }
-  if (!whole || !there.AtEnd() || !returned.AtEnd()) {
-    error = "code page " + std::to_string(codePage) + " does not keep line feeds; the " + rule + " rule needs it to";
-    return false;
-  }
-  return true;
+  return asked;
 }
 
 }  // namespace
 
 std::unique_ptr<CheckRules> CheckRules::Make(const std::vector<std::string>& names, PluginHost& plugin,
-                                             std::uint32_t codePage, std::string& error) {
+                                             std::uint32_t codePage, std::string& error, Probe probe) {
   std::unique_ptr<CheckRules> rules(new CheckRules());
   const std::vector<std::string> known = CheckRuleNames();
-  std::vector<char32_t> points;  // made once, when a rule needs every code point
-  std::u16string separated;
-  const auto everyPoint = [&]() -> const std::u16string& {
-    if (points.empty()) {
-      points = AllCodePoints();
-      separated = Separated(points);
+  const bool shortcuts = probe == Probe::kShortcuts;
+  std::optional<AskedCodePoints> every;  // made once, when a rule needs every code point
+  const auto everyPoint = [&]() -> const AskedCodePoints& {
+    if (!every) every = EveryAskableCodePoint();
+    return *every;
+  };
+  // What a filter may change, where the plug-in says and shortcuts are
+  // taken, else every code point.
+  const auto filterPoints = [&](int filter, std::optional<AskedCodePoints>& changed,
+                                auto keep) -> const AskedCodePoints& {
+    if (shortcuts) changed = AskedOfFilter(plugin, filter, keep);
+    return changed ? *changed : everyPoint();
+  };
+  // Each code point's trip through the code page and back, the fast way
+  // where the code page is a byte table and shortcuts are taken.
+  const auto eachTrip = [&](const std::string& rule, const std::function<void(const CodePageTrip&)>& each) {
+    std::optional<TripResult> result;
+    if (shortcuts) result = EachChangedByByteTable(codePage, each);
+    if (!result) result = EachChangedByCodePage(codePage, everyPoint(), each);
+    if (*result == TripResult::kRefused) {
+      error = "code page " + std::to_string(codePage) + " cannot be used for the " + rule + " rule";
+    } else if (*result == TripResult::kLineFeedsLost) {
+      error = "code page " + std::to_string(codePage) + " does not keep line feeds; the " + rule + " rule needs it to";
     }
-    return separated;
+    return *result == TripResult::kDone;
   };
 
   for (const std::string& name : names) {
@@ -241,8 +190,9 @@ std::unique_ptr<CheckRules> CheckRules::Make(const std::vector<std::string>& nam
     PointRule rule;
     rule.rule = index;
     if (filter >= 0) {
-      const std::u16string& text = everyPoint();
-      const bool kept = EachFiltered(plugin, filter, points, text, error, [&](char32_t c, std::u16string_view piece) {
+      std::optional<AskedCodePoints> changed;
+      const AskedCodePoints& asked = filterPoints(filter, changed, [](char32_t) { return true; });
+      const bool kept = EachFiltered(plugin, filter, asked, error, [&](char32_t c, std::u16string_view piece) {
         if (!IsItself(piece, c)) rule.Propose(c, std::u16string(piece));
       });
       if (!kept) return nullptr;
@@ -250,14 +200,13 @@ std::unique_ptr<CheckRules> CheckRules::Make(const std::vector<std::string>& nam
       // A character the code page cannot show as itself: its trip there and
       // back changes it. The proposal is what came back, unless that was
       // only the code page's default character.
-      const bool kept = EachChangedByCodePage(codePage, points, everyPoint(), name, error,
-                                              [&](char32_t c, std::u16string_view back, bool defaultOnly) {
-                                                if (defaultOnly) {
-                                                  rule.Flag(c);
-                                                } else {
-                                                  rule.Propose(c, std::u16string(back));
-                                                }
-                                              });
+      const bool kept = eachTrip(name, [&rule](const CodePageTrip& trip) {
+        if (trip.defaultOnly) {
+          rule.FlagRange(trip.first, trip.last);
+        } else {
+          for (char32_t c = trip.first; c <= trip.last; ++c) rule.Propose(c, std::u16string(trip.back));
+        }
+      });
       if (!kept) return nullptr;
     } else if (name == "shift_jis") {
       // The characters the code page cannot carry as themselves, as for
@@ -265,11 +214,11 @@ std::unique_ptr<CheckRules> CheckRules::Make(const std::vector<std::string>& nam
       // of the look-alike filters' results that the code page carries whole,
       // else the code page's best fit, else nothing.
       std::unordered_map<char32_t, std::u16string> bestFit;
-      const bool kept = EachChangedByCodePage(codePage, points, everyPoint(), name, error,
-                                              [&](char32_t c, std::u16string_view back, bool defaultOnly) {
-                                                rule.Flag(c);
-                                                if (!defaultOnly) bestFit.emplace(c, back);
-                                              });
+      const bool kept = eachTrip(name, [&](const CodePageTrip& trip) {
+        rule.FlagRange(trip.first, trip.last);
+        if (trip.defaultOnly) return;
+        for (char32_t c = trip.first; c <= trip.last; ++c) bestFit.emplace(c, trip.back);
+      });
       if (!kept) return nullptr;
       const auto carried = [&rule](std::u16string_view text) {
         bool all = !text.empty();
@@ -277,18 +226,21 @@ std::unique_ptr<CheckRules> CheckRules::Make(const std::vector<std::string>& nam
         return all;
       };
       for (const int lookalike : Lookalikes::kTowardCp932) {
-        const bool ok = EachFiltered(plugin, lookalike, points, separated, error,
-                                     [&](char32_t c, std::u16string_view piece) {
-                                       if (rule.Has(c) && !rule.proposals.count(c) && !IsItself(piece, c) &&
-                                           carried(piece)) {
-                                         rule.proposals.emplace(c, piece);
-                                       }
-                                     });
+        // Only a character the code page lacks and the filter changes can
+        // take the filter's result.
+        std::optional<AskedCodePoints> changed;
+        const AskedCodePoints& asked =
+            filterPoints(lookalike, changed, [&rule](char32_t c) { return rule.Has(c); });
+        const bool ok = EachFiltered(plugin, lookalike, asked, error, [&](char32_t c, std::u16string_view piece) {
+          if (rule.Has(c) && !rule.proposals.count(c) && !IsItself(piece, c) && carried(piece)) {
+            rule.proposals.emplace(c, piece);
+          }
+        });
         if (!ok) return nullptr;
       }
       for (auto& [c, back] : bestFit) rule.proposals.try_emplace(c, std::move(back));
     } else if (name == "jis-charset") {
-      for (char32_t c = 0; c < kCodePoints; ++c) rule.Flag(c);
+      for (char32_t c = 0; c < kCodePointCount; ++c) rule.Flag(c);
       for (const auto& [first, last] : kJisRanges) {
         for (char32_t c = first; c <= last; ++c) rule.flagged[c >> 6] &= ~(std::uint64_t{1} << (c & 63));
       }

@@ -48,13 +48,27 @@ int FixRank(std::string_view rule);
 
 class CheckRules {
  public:
+  // How Make learns what the filters and the code page do to each code
+  // point.
+  enum class Probe {
+    // The filters are asked only about the code points their change sets
+    // name, where the plug-in has them; the code page's trip of U+10000
+    // stands for every supplementary code point where the code page writes
+    // them all alike.
+    kShortcuts,
+    // Every code point is asked about: the reference the shortcuts are held
+    // to (the same rules, to the last proposal).
+    kEveryCodePoint,
+  };
+
   // Builds the named rules (each once, in the order given). The mapping
   // filters' rules ask the plug-in once for what each code point becomes;
-  // ansi asks the platform for each unit's trip through `codePage` and back;
-  // shift_jis asks both.
+  // ansi asks the platform for each code point's trip through `codePage`
+  // and back; shift_jis asks both.
   // Null with a message on an unknown name or a plug-in that misbehaves.
   static std::unique_ptr<CheckRules> Make(const std::vector<std::string>& names, PluginHost& plugin,
-                                          std::uint32_t codePage, std::string& error);
+                                          std::uint32_t codePage, std::string& error,
+                                          Probe probe = Probe::kShortcuts);
   ~CheckRules();
 
   [[nodiscard]] const std::vector<std::string>& Names() const { return names_; }

@@ -6,7 +6,8 @@
 namespace quornel::engine {
 
 PluginEntries LinkedPluginEntries() {
-  return {&filPlugin, &QuornelGetVersionInfo, &QuornelTakeMessages, &QuornelTakeFilterFailures};
+  return {&filPlugin, &QuornelGetVersionInfo, &QuornelTakeMessages, &QuornelTakeFilterFailures,
+          &QuornelFilterChangeSet};
 }
 
 }  // namespace quornel::engine

@@ -34,6 +34,8 @@ bool PluginHost::Load(const std::string& path, std::string& error) {
   entries.versionInfo = Find<const QuornelVersionInfo* (*)()>(module_, "QuornelGetVersionInfo");
   entries.takeMessages = Find<const char* (*)()>(module_, "QuornelTakeMessages");
   entries.takeFilterFailures = Find<std::uint32_t (*)()>(module_, "QuornelTakeFilterFailures");
+  entries.filterChangeSet =
+      Find<const QuornelCodePointRange* (*)(int, std::uint32_t*)>(module_, "QuornelFilterChangeSet");
   return Attach(entries, path, error);
 }
 
@@ -108,6 +110,24 @@ std::string PluginHost::TakeMessages() const {
 
 std::uint32_t PluginHost::TakeFilterFailures() {
   return entries_.takeFilterFailures != nullptr ? entries_.takeFilterFailures() : 0;
+}
+
+std::optional<std::vector<CodePointRange>> PluginHost::ChangeSet(int filter) const {
+  if (entries_.filterChangeSet == nullptr) return std::nullopt;
+  std::uint32_t count = 0;
+  const QuornelCodePointRange* ranges = entries_.filterChangeSet(filter, &count);
+  if (ranges == nullptr) return std::nullopt;
+  std::vector<CodePointRange> set;
+  set.reserve(count);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const QuornelCodePointRange r = ranges[i];
+    // A set out of order or beyond the code points is no set to rely on:
+    // the caller then runs the filter over every code point instead.
+    const bool afterPrevious = set.empty() || r.first > char32_t{set.back().last} + 1;
+    if (r.first > r.last || r.last > 0x10FFFF || !afterPrevious) return std::nullopt;
+    set.push_back({r.first, r.last});
+  }
+  return set;
 }
 
 }  // namespace quornel::engine

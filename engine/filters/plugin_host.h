@@ -25,6 +25,13 @@ struct PluginEntries {
   const QuornelVersionInfo* (*versionInfo)() = nullptr;
   const char* (*takeMessages)() = nullptr;
   std::uint32_t (*takeFilterFailures)() = nullptr;
+  const QuornelCodePointRange* (*filterChangeSet)(int index, std::uint32_t* count) = nullptr;
+};
+
+// Code points from `first` to `last`, both included.
+struct CodePointRange {
+  char32_t first, last;
+  friend bool operator==(const CodePointRange&, const CodePointRange&) = default;
 };
 
 class PluginHost {
@@ -61,6 +68,12 @@ class PluginHost {
   // text back unfiltered) since the last call; 0 from a plug-in that
   // cannot tell.
   [[nodiscard]] std::uint32_t TakeFilterFailures();
+  // The code points `filter` may change, as sorted, disjoint, non-adjacent
+  // ranges; nullopt when the plug-in cannot say (an older plug-in, filter
+  // 9, or a set that breaks those rules), and then only running the filter
+  // over a code point tells. Lone surrogates are in no set: see
+  // QuornelFilterChangeSet.
+  [[nodiscard]] std::optional<std::vector<CodePointRange>> ChangeSet(int filter) const;
 
  private:
   platform::HMODULE module_ = nullptr;

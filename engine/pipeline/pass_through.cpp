@@ -186,6 +186,9 @@ bool ChangeScreen::Fill(char32_t c) const {
 }
 
 std::optional<ChangeScreen> ChangeScreen::Probe(PluginHost& plugin, int filter, std::string& error) {
+  // A character alone tells nothing of what NFC and NFD do to it beside
+  // others (U+3099 alone stays, after か it composes).
+  if (filter == kNfc || filter == kNfc + 1) return std::nullopt;
   // Every scalar value but U+0000 and the line feed, a line each.
   std::u16string text;
   text.reserve(kCodePoints * 3);

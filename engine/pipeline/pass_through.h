@@ -37,7 +37,8 @@ class ChangeScreen {
   // For a plug-in that does not say: every code point goes through the
   // filter once, and those that come back changed are hits. Nullopt (with
   // `error` when the plug-in failed) when the filter does not treat each
-  // line on its own, as then no screen can tell.
+  // line on its own, as then no screen can tell, and for NFC and NFD, whose
+  // changes depend on what stands beside a character.
   static std::optional<ChangeScreen> Probe(PluginHost& plugin, int filter, std::string& error);
 
   // Whether `c` (a scalar value) may be changed by the filter. Not safe

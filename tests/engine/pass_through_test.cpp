@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/filters/filter_text.h"
+#include "engine/filters/plugin_host.h"
 #include "engine/loaded_plugin.h"
 #include "engine/pipeline/pass_through.h"
 #include "platform/unicode_text.h"
@@ -77,16 +78,32 @@ const std::string kTexts[] = {
 
 TEST_F(PassThroughTest, EveryFilterGivesTheBytesOfTheWholeTextForEverySplit) {
   for (int filter = 0; filter <= 8; ++filter) {
+    // The screens a run may take: the plug-in's own set; the probe's (not
+    // for NFC and NFD, whose changes depend on what stands beside); and for
+    // those two the platform's.
+    std::vector<ChangeScreen> screens;
     std::string error;
     const std::optional<ChangeScreen> probed = ChangeScreen::Probe(*plugin_, filter, error);
-    ASSERT_TRUE(probed.has_value()) << filter << ": " << error;
-    const ChangeScreen screen = filter == 6 || filter == 7 ? ChangeScreen::ForNormalization(filter) : *probed;
-    for (const std::string& text : kTexts) {
-      const std::string want = Whole(filter, text);
-      for (std::size_t step = 1; step <= text.size(); ++step) {
-        std::size_t longBytes = 0;
-        EXPECT_EQ(Passed(screen, filter, text, step, longBytes), want)
-            << "filter " << filter << ", reads of " << step << ": " << text;
+    if (filter == 6 || filter == 7) {
+      EXPECT_FALSE(probed.has_value()) << filter;
+    } else {
+      ASSERT_TRUE(probed.has_value()) << filter << ": " << error;
+      screens.push_back(*probed);
+    }
+    const std::optional<std::vector<CodePointRange>> set = plugin_->ChangeSet(filter);
+    ASSERT_TRUE(set.has_value()) << filter;
+    std::vector<std::pair<char32_t, char32_t>> ranges;
+    for (const CodePointRange& range : *set) ranges.emplace_back(range.first, range.last);
+    screens.emplace_back(ranges);
+    if (filter == 6 || filter == 7) screens.push_back(ChangeScreen::ForNormalization(filter));
+    for (const ChangeScreen& screen : screens) {
+      for (const std::string& text : kTexts) {
+        const std::string want = Whole(filter, text);
+        for (std::size_t step = 1; step <= text.size(); ++step) {
+          std::size_t longBytes = 0;
+          EXPECT_EQ(Passed(screen, filter, text, step, longBytes), want)
+              << "filter " << filter << ", reads of " << step << ": " << text;
+        }
       }
     }
   }
