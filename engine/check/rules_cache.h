@@ -1,6 +1,8 @@
 // Built check rules, kept per (rule list, code page): building them asks
-// the plug-in about every code point and takes a good part of a second,
-// where scanning a document with them takes milliseconds.
+// the plug-in about the code points its filters may change and the code
+// page about every BMP unit, a few milliseconds (far more for a plug-in
+// that does not say what its filters change), which a language server
+// should not pay for every document it scans.
 #pragma once
 
 #include <cstdint>
