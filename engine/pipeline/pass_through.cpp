@@ -90,7 +90,23 @@ __attribute__((target("avx2,bmi,popcnt"))) std::size_t ScreenBlocksAvx2(const un
   const __m256i top2 = _mm256_set1_epi8(static_cast<char>(0xC0));
   const __m256i continuation = _mm256_set1_epi8(static_cast<char>(0x80));
   const bool exact = screen.HotExact();
+  // The hits' bytes, broadcast once: their first two bytes by group (hits
+  // in order of code point share them in runs), each one's third.
   const std::vector<ChangeScreen::Triple>& triples = screen.HotTriples();
+  __m256i firsts[ChangeScreen::kMostHotTriples];
+  __m256i seconds[ChangeScreen::kMostHotTriples];
+  __m256i thirds[ChangeScreen::kMostHotTriples];
+  std::size_t groupStart[ChangeScreen::kMostHotTriples + 1] = {};
+  std::size_t groups = 0;
+  for (std::size_t t = 0; t < triples.size(); ++t) {
+    if (t == 0 || triples[t].b[0] != triples[t - 1].b[0] || triples[t].b[1] != triples[t - 1].b[1]) {
+      firsts[groups] = _mm256_set1_epi8(static_cast<char>(triples[t].b[0]));
+      seconds[groups] = _mm256_set1_epi8(static_cast<char>(triples[t].b[1]));
+      groupStart[groups++] = t;
+    }
+    thirds[t] = _mm256_set1_epi8(static_cast<char>(triples[t].b[2]));
+  }
+  groupStart[groups] = triples.size();
   std::uint32_t carried = 0;  // bytes of this block that the last one's characters took
   while (i + 34 <= n) {
     const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
@@ -116,13 +132,18 @@ __attribute__((target("avx2,bmi,popcnt"))) std::size_t ScreenBlocksAvx2(const un
     if (!exact) {
       hits = leads;
     } else {
-      for (const ChangeScreen::Triple& t : triples) {
-        const __m256i match = _mm256_and_si256(
-            _mm256_cmpeq_epi8(v0, _mm256_set1_epi8(static_cast<char>(t.b[0]))),
-            _mm256_and_si256(_mm256_cmpeq_epi8(v1, _mm256_set1_epi8(static_cast<char>(t.b[1]))),
-                             _mm256_cmpeq_epi8(v2, _mm256_set1_epi8(static_cast<char>(t.b[2])))));
-        hits |= static_cast<std::uint32_t>(_mm256_movemask_epi8(match));
+      // Hits that share their first two bytes are compared as a group: the
+      // pair once, then any of their third bytes.
+      __m256i any = _mm256_setzero_si256();
+      for (std::size_t g = 0; g < groups; ++g) {
+        const __m256i pair = _mm256_and_si256(_mm256_cmpeq_epi8(v0, firsts[g]), _mm256_cmpeq_epi8(v1, seconds[g]));
+        __m256i third = _mm256_setzero_si256();
+        for (std::size_t t = groupStart[g]; t < groupStart[g + 1]; ++t) {
+          third = _mm256_or_si256(third, _mm256_cmpeq_epi8(v2, thirds[t]));
+        }
+        any = _mm256_or_si256(any, _mm256_and_si256(pair, third));
       }
+      hits = static_cast<std::uint32_t>(_mm256_movemask_epi8(any));
     }
     const std::uint32_t stop = (high & ~static_cast<std::uint32_t>(covered)) | hits | nul;
     if (stop != 0) return i + static_cast<std::size_t>(__builtin_ctz(stop));
