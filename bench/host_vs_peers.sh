@@ -55,26 +55,37 @@ echo "Processor: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ 
   "$(nproc) cores"
 
 py_nfc='import sys, unicodedata; sys.stdout.write(unicodedata.normalize("NFC", sys.stdin.read()))'
+# The same pages in NFD: text that NFC has work to do on.
+nfd=$work/ja-${mib}MiB-nfd.txt
+[ -s "$nfd" ] || python3 -c 'import sys, unicodedata; sys.stdout.write(unicodedata.normalize("NFD", sys.stdin.read()))' \
+  < "$text" > "$nfd"
 json=$work/results.json
+# Each quornel job reads the file by name, as a user runs it, so that a
+# regular file is read in full blocks.
 hyperfine --warmup 1 --runs 5 --style basic --export-json "$json" \
-  -n "quornel nfc" "$quornel run nfc < $text" \
+  -n "quornel nfc" "$quornel run --no-progress nfc $text" \
   -n "uconv nfc" "uconv -f utf-8 -t utf-8 -x any-nfc < $text" \
-  -n "python nfc" "python3 -c '$py_nfc' < $text" \
-  -n "quornel sjis" "$quornel run sjis-auto --output-encoding ansi < $text" \
+  -n "quornel nfc nfd" "$quornel run --no-progress nfc $nfd" \
+  -n "python nfc nfd" "python3 -c '$py_nfc' < $nfd" \
+  -n "quornel sjis" "$quornel run --no-progress sjis-auto --output-encoding ansi $text" \
   -n "iconv sjis" "iconv -c -f UTF-8 -t CP932 < $text" \
   -n "nkf sjis" "nkf -W -s < $text" \
-  -n "quornel copy" "$quornel run cp932-reverse < $text" \
-  -n "cat" "cat < $text" >/dev/null
+  -n "quornel copy" "$quornel run --no-progress cp932-reverse $text" \
+  -n "cat" "cat $text" >/dev/null
 
 python3 - "$json" <<'EOF'
 import json, sys
 runs = {r['command']: min(r['times']) for r in json.load(open(sys.argv[1]))['results']}
+# (job, ours, peer, target): a target of 1 or more is how many times faster
+# than the peer quornel must be; below 1, quornel's time may be at most the
+# peer's divided by it (1 / 1.5: within 1.5x of cat).
 rows = [
-    ('NFC', 'quornel nfc', 'uconv nfc', 10.0),
-    ('NFC', 'quornel nfc', 'python nfc', 4.0),
-    ('Shift_JIS output', 'quornel sjis', 'iconv sjis', 1.5),
+    ('NFC', 'quornel nfc', 'cat', 1 / 1.5),
+    ('NFC', 'quornel nfc', 'uconv nfc', 30.0),
+    ('NFC of NFD text', 'quornel nfc nfd', 'python nfc nfd', 15.0),
+    ('Shift_JIS output', 'quornel sjis', 'iconv sjis', 5.0),
     ('Shift_JIS output', 'quornel sjis', 'nkf sjis', None),
-    ('cp932-reverse (a copy)', 'quornel copy', 'cat', 0.25),
+    ('cp932-reverse (a copy)', 'quornel copy', 'cat', 1 / 1.5),
 ]
 print(f"{'job':24} {'quornel':>9} {'peer':>12} {'peer time':>10} {'speed-up':>9}  target")
 for job, ours, peer, target in rows:
@@ -83,7 +94,7 @@ for job, ours, peer, target in rows:
     if target is None:
         goal = '-'
     elif target < 1:
-        goal = f'within {1 / target:.0f}x of {peer}: ' + ('met' if ratio >= target else 'MISSED')
+        goal = f'within {1 / target:.1f}x of {peer}: ' + ('met' if ratio >= target else 'MISSED')
     else:
         goal = f'>= {target:.1f}x: ' + ('met' if ratio >= target else 'MISSED')
     print(f"{job:24} {a:8.3f}s {peer.split()[0]:>12} {b:9.3f}s {ratio:8.2f}x  {goal}")

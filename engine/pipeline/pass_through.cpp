@@ -19,6 +19,12 @@ namespace {
 
 constexpr char32_t kCodePoints = 0x110000;
 constexpr int kNfc = 6;
+// A hit this few bytes after a stretch ends joins it.
+constexpr std::size_t kJoinHits = 256;
+// After this many stretches in one call, or once a quarter of at least
+// this many bytes went the long way, the rest of it goes the long way whole.
+constexpr std::size_t kDenseStretches = 32;
+constexpr std::size_t kDenseAfter = 8192;
 
 // ---- UTF-8 -------------------------------------------------------------------
 
@@ -90,6 +96,15 @@ __attribute__((target("avx2,bmi,popcnt"))) std::size_t ScreenBlocksAvx2(const un
   const __m256i top2 = _mm256_set1_epi8(static_cast<char>(0xC0));
   const __m256i continuation = _mm256_set1_epi8(static_cast<char>(0x80));
   const bool exact = screen.HotExact();
+  const __m256i highNibble = _mm256_set1_epi8(static_cast<char>(0xF0));
+  const __m256i lowNibble = _mm256_set1_epi8(0x0F);
+  const __m256i eLeads = _mm256_set1_epi8(static_cast<char>(0xE0));
+  const __m256i edLead = _mm256_set1_epi8(static_cast<char>(0xED));
+  const __m256i lastEdSecond = _mm256_set1_epi8(static_cast<char>(0x9F));
+  alignas(16) std::int8_t hitlessBytes[16];
+  for (std::size_t k = 0; k < 16; ++k) hitlessBytes[k] = screen.HitlessLeads()[k] ? 1 : 0;
+  const __m256i hitlessTable =
+      _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(hitlessBytes)));
   // The hits' bytes, broadcast once: their first two bytes by group (hits
   // in order of code point share them in runs), each one's third.
   const std::vector<ChangeScreen::Triple>& triples = screen.HotTriples();
@@ -119,8 +134,19 @@ __attribute__((target("avx2,bmi,popcnt"))) std::size_t ScreenBlocksAvx2(const un
     const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 1));
     const __m256i v2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 2));
     const __m256i fromE3 = _mm256_sub_epi8(v0, e3);
+    // Leads of three-byte characters that need no exact look: E3-E9 when
+    // their few hits are compared below, and any lead E1-EF (but ED) none
+    // of whose characters is a hit (Hangul, for most filters).
+    const __m256i isE = _mm256_cmpeq_epi8(_mm256_and_si256(v0, highNibble), eLeads);
+    // ED goes on with 80-9F only (no surrogates): another second byte
+    // leaves the lead for the loop a character at a time.
+    const __m256i badEd = _mm256_andnot_si256(_mm256_cmpeq_epi8(_mm256_min_epu8(v1, lastEdSecond), v1),
+                                              _mm256_cmpeq_epi8(v0, edLead));
+    const __m256i hitless = _mm256_andnot_si256(
+        badEd, _mm256_and_si256(isE, _mm256_shuffle_epi8(hitlessTable, _mm256_and_si256(v0, lowNibble))));
+    const __m256i inE3E9 = _mm256_cmpeq_epi8(_mm256_min_epu8(fromE3, six), fromE3);
     const auto hot = static_cast<std::uint32_t>(
-        _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(fromE3, six), fromE3)));
+        _mm256_movemask_epi8(_mm256_or_si256(exact ? inE3E9 : zero, _mm256_cmpgt_epi8(hitless, zero))));
     const auto second = static_cast<std::uint32_t>(
         _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(v1, top2), continuation)));
     const auto third = static_cast<std::uint32_t>(
@@ -129,9 +155,7 @@ __attribute__((target("avx2,bmi,popcnt"))) std::size_t ScreenBlocksAvx2(const un
     const std::uint64_t covered = std::uint64_t{leads} | std::uint64_t{leads} << 1 | std::uint64_t{leads} << 2 |
                                   carried;
     std::uint32_t hits = 0;
-    if (!exact) {
-      hits = leads;
-    } else {
+    if (exact) {
       // Hits that share their first two bytes are compared as a group: the
       // pair once, then any of their third bytes.
       __m256i any = _mm256_setzero_si256();
@@ -170,6 +194,12 @@ ChangeScreen::ChangeScreen(const std::vector<std::pair<char32_t, char32_t>>& ran
 
 void ChangeScreen::Summarize() {
   asciiHits_ = bits_[0] != 0 || bits_[1] != 0;
+  for (unsigned lead = 1; lead < 16; ++lead) {
+    hitlessLeads_[lead] = true;
+    for (std::size_t w = lead << 6; w < (lead + 1) << 6 && hitlessLeads_[lead]; ++w) {
+      hitlessLeads_[lead] = bits_[w] == 0;
+    }
+  }
   hotTriples_.clear();
   hotExact_ = true;
   for (char32_t c = 0x3000; c <= 0x9FFF; ++c) {
@@ -351,6 +381,8 @@ bool Utf8PassThrough::Process(const char* data, std::size_t n, std::uint64_t off
   };
 
   std::size_t i = 0;
+  std::size_t stretches = 0;  // that went the long way in this call
+  std::size_t longBytes = 0;  // their bytes
   for (;;) {
     ScreenStop why = ScreenStop::kEnd;
     const std::size_t stop = ScreenUtf8(p, i, n, screen_, why);
@@ -375,20 +407,43 @@ bool Utf8PassThrough::Process(const char* data, std::size_t n, std::uint64_t off
     std::size_t hitLength = 0;
     (void)DecodeAt(p + stop, n - stop, hit, hitLength);
     const std::size_t begin = CutBefore(p, stop, hit) ? stop : lastCut(stop);
+    // The stretch ends at the first place after the hit where a piece may
+    // end before a character that is no hit. A hit soon after that joins
+    // the stretch (text dense with hits, such as NFD for NFC, goes the
+    // long way in long stretches, not a call for each character).
     std::size_t end = stop;
-    bool whole = false;  // the stretch's end is known
-    while (end < n) {
-      char32_t c = 0;
-      std::size_t length = 0;
-      const Sequence s = DecodeAt(p + end, n - end, c, length);
-      if (s == Sequence::kShort && !last) break;
-      if (s != Sequence::kWhole || (end > stop && CutBefore(p, end, c) && !screen_.Hits(c))) {
-        whole = true;  // bad bytes end it too: the screen finds them next
+    std::size_t from = stop;  // the hit the end is looked for after
+    bool whole = false;       // the stretch's end is known
+    std::size_t joinedAt = 0;  // where the stretch ended before the last join, or 0
+    for (;;) {
+      whole = false;
+      while (end < n) {
+        char32_t c = 0;
+        std::size_t length = 0;
+        const Sequence s = DecodeAt(p + end, n - end, c, length);
+        if (s == Sequence::kShort && !last) break;
+        if (s != Sequence::kWhole || (end > from && CutBefore(p, end, c) && !screen_.Hits(c))) {
+          whole = true;  // bad bytes end it too: the screen finds them next
+          break;
+        }
+        end += length;
+      }
+      if (end >= n) whole = last;
+      if (!whole && joinedAt != 0) {
+        // A joined hit whose end is not here yet: the stretch ends where it
+        // did before, and the hit starts the next one, so that nothing is
+        // held back longer than a stretch without joins would be.
+        end = joinedAt;
+        whole = true;
         break;
       }
-      end += length;
+      if (!whole || end >= n) break;
+      ScreenStop near = ScreenStop::kEnd;
+      const std::size_t next = ScreenUtf8(p, end, std::min(n, end + kJoinHits), screen_, near);
+      if (near != ScreenStop::kHit) break;
+      joinedAt = end;
+      from = end = next;
     }
-    if (end >= n) whole = last;
     if (!whole) {
       if (!writeTo(begin)) return false;
       taken = begin;
@@ -396,7 +451,19 @@ bool Utf8PassThrough::Process(const char* data, std::size_t n, std::uint64_t off
     }
     if (!writeTo(begin)) return false;
     if (!longWay_(std::string_view(data + begin, end - begin), offset + begin, last && end == n)) return false;
+    longBytes += end - begin;
     written = i = end;
+    if (++stretches == kDenseStretches || (written >= kDenseAfter && longBytes * 4 >= written)) {
+      // Hits everywhere (NFD text for NFC, jamo): the rest of what came
+      // goes the long way at once, as the chunker would have cut it.
+      const std::size_t cut = last ? n : lastCut(n);
+      if (cut > written &&
+          !longWay_(std::string_view(data + written, cut - written), offset + written, last && cut == n)) {
+        return false;
+      }
+      taken = written = cut;
+      return true;
+    }
   }
 }
 

@@ -11,6 +11,7 @@
 // is the same, byte for byte, as filtering the whole text.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -62,6 +63,10 @@ class ChangeScreen {
   };
   [[nodiscard]] const std::vector<Triple>& HotTriples() const { return hotTriples_; }
   [[nodiscard]] bool HotExact() const { return hotExact_; }
+  // For each lead byte E0-EF: whether none of the 4,096 code points its
+  // three-byte characters stand for is a hit (E0, whose second bytes have
+  // a narrower range, says no; ED's range is checked where it is used).
+  [[nodiscard]] const std::array<bool, 16>& HitlessLeads() const { return hitlessLeads_; }
 
  private:
   static constexpr unsigned kBlockShift = 12;
@@ -79,6 +84,7 @@ class ChangeScreen {
   bool asciiHits_ = false;
   std::vector<Triple> hotTriples_;
   bool hotExact_ = true;
+  std::array<bool, 16> hitlessLeads_{};
 };
 
 // Why a screen stopped: nothing left, a hit, bytes that are no UTF-8 (or a

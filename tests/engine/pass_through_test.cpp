@@ -76,6 +76,14 @@ const std::string kTexts[] = {
     "\u30AB\u3099\u30AB\u309A\u304B\u3099\u3099\u0323\u0301x\u0301\u0323\n\u3099",
 };
 
+// Hits close together and many of them: the stretches join, and past a few
+// dozen the rest of a read goes the long way whole.
+std::string Dense() {
+  std::string text;
+  for (int k = 0; k < 60; ++k) text += k % 7 == 0 ? "\u304B\u3099\u301C\n" : "\u304B\u3099\u301Ca\uFF5E ";
+  return text;
+}
+
 TEST_F(PassThroughTest, EveryFilterGivesTheBytesOfTheWholeTextForEverySplit) {
   for (int filter = 0; filter <= 8; ++filter) {
     // The screens a run may take: the plug-in's own set; the probe's (not
@@ -96,8 +104,10 @@ TEST_F(PassThroughTest, EveryFilterGivesTheBytesOfTheWholeTextForEverySplit) {
     for (const CodePointRange& range : *set) ranges.emplace_back(range.first, range.last);
     screens.emplace_back(ranges);
     if (filter == 6 || filter == 7) screens.push_back(ChangeScreen::ForNormalization(filter));
+    std::vector<std::string> texts(std::begin(kTexts), std::end(kTexts));
+    texts.push_back(Dense());
     for (const ChangeScreen& screen : screens) {
-      for (const std::string& text : kTexts) {
+      for (const std::string& text : texts) {
         const std::string want = Whole(filter, text);
         for (std::size_t step = 1; step <= text.size(); ++step) {
           std::size_t longBytes = 0;
