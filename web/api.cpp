@@ -309,16 +309,9 @@ EMSCRIPTEN_KEEPALIVE int qn_decode(const char* data, std::size_t size, const cha
 
 EMSCRIPTEN_KEEPALIVE int qn_guess(const char* data, std::size_t size) {
   const en::EncodingGuess guess = en::GuessEncoding(std::string_view(data, size));
-  auto name = [](en::Guessed g) -> Json {
-    switch (g) {
-      case en::Guessed::kUnknown: return nullptr;
-      case en::Guessed::kAscii: return "ascii";
-      case en::Guessed::kUtf8: return "utf-8";
-      case en::Guessed::kUtf8WithMark: return "utf-8-sig";
-      case en::Guessed::kUtf16LE:
-      case en::Guessed::kUtf16BE: return "utf-16";
-      default: return std::string(en::GuessedName(g));
-    }
+  const auto name = [](en::Guessed g) {
+    const std::optional<std::string_view> named = en::DecodableName(g);
+    return named ? Json(std::string(*named)) : Json(nullptr);
   };
   Json out = {{"encoding", name(guess.encoding)},
               {"alternative", guess.Ambiguous() ? name(guess.runnerUp) : Json(nullptr)},

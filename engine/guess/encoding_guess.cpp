@@ -213,6 +213,16 @@ EncodingGuess GuessEncoding(std::string_view bytes) {
   return guesser.Result(guesser.Offset() == bytes.size());
 }
 
+std::optional<std::string_view> DecodableName(Guessed encoding) {
+  switch (encoding) {
+    case Guessed::kUnknown: return std::nullopt;
+    case Guessed::kUtf8WithMark: return "utf-8-sig";
+    case Guessed::kUtf16LE:
+    case Guessed::kUtf16BE: return "utf-16";
+    default: return GuessedName(encoding);
+  }
+}
+
 std::string_view GuessedName(Guessed encoding) {
   switch (encoding) {
     case Guessed::kUnknown: return "unknown";

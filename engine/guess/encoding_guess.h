@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -87,6 +88,12 @@ class EncodingGuesser {
 // The name of a guess as quornel prints encodings ("shift_jis", "euc-jp",
 // "utf-8 (byte order mark)", "ascii", "unknown").
 [[nodiscard]] std::string_view GuessedName(Guessed encoding);
+
+// The name of a guess as the Python module's and the JavaScript package's
+// decode take it: "utf-8-sig" for UTF-8 with a byte order mark, "utf-16"
+// for either byte order (the mark tells which), GuessedName() for the
+// rest; nothing for no guess.
+[[nodiscard]] std::optional<std::string_view> DecodableName(Guessed encoding);
 
 // The guess as `quornel guess` prints it: "euc-jp", "shift_jis or euc-jp
 // (ambiguous: 2 bytes)", "unknown (shift_jis reads furthest, failing at

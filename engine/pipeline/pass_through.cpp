@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/check/code_point_probes.h"
 #include "engine/filters/filter_text.h"
 #include "engine/filters/plugin_host.h"
 #include "engine/pipeline/chunker.h"
 #include "platform/simd_level.h"
 #include "platform/unicode_properties.h"
-#include "platform/unicode_text.h"
 
 #if defined(QUORNEL_X86_WIDE_PATHS)
 #include <immintrin.h>
@@ -17,7 +17,6 @@
 namespace quornel::engine {
 namespace {
 
-constexpr char32_t kCodePoints = 0x110000;
 constexpr int kNfc = 6;
 // A hit this few bytes after a stretch ends joins it.
 constexpr std::size_t kJoinHits = 256;
@@ -183,11 +182,11 @@ __attribute__((target("avx2,bmi,popcnt"))) std::size_t ScreenBlocksAvx2(const un
 // ---- The screen --------------------------------------------------------------
 
 ChangeScreen::ChangeScreen()
-    : bits_(kCodePoints / 64, 0), filled_(kCodePoints >> kBlockShift, true) {}
+    : bits_(kCodePointCount / 64, 0), filled_(kCodePointCount >> kBlockShift, true) {}
 
 ChangeScreen::ChangeScreen(const std::vector<std::pair<char32_t, char32_t>>& ranges) : ChangeScreen() {
   for (const auto& [first, last] : ranges) {
-    for (char32_t c = first; c <= last && c < kCodePoints; ++c) Set(c);
+    for (char32_t c = first; c <= last && c < kCodePointCount; ++c) Set(c);
   }
   Summarize();
 }
@@ -240,34 +239,48 @@ std::optional<ChangeScreen> ChangeScreen::Probe(PluginHost& plugin, int filter, 
   // A character alone tells nothing of what NFC and NFD do to it beside
   // others (U+3099 alone stays, after か it composes).
   if (filter == kNfc || filter == kNfc + 1) return std::nullopt;
-  // Every scalar value but U+0000 and the line feed, a line each.
-  std::u16string text;
-  text.reserve(kCodePoints * 3);
-  std::vector<char32_t> points;
-  points.reserve(kCodePoints);
-  for (char32_t c = 1; c < kCodePoints; ++c) {
-    if (c == u'\n' || (c >= 0xD800 && c <= 0xDFFF)) continue;
-    points.push_back(c);
-    platform::AppendUtf16(text, c);
-    text += u'\n';
-  }
+  const AskedCodePoints asked = EveryAskableCodePoint();
   std::u16string out;
-  if (!FilterText(plugin, filter, text, out, error)) return std::nullopt;
+  if (!FilterText(plugin, filter, asked.separated, out, error)) return std::nullopt;
   ChangeScreen screen;
-  std::size_t start = 0;
-  for (const char32_t c : points) {
-    const std::size_t end = out.find(u'\n', start);
-    if (end == std::u16string::npos) return std::nullopt;  // lines joined or dropped
-    const std::u16string_view line = std::u16string_view(out).substr(start, end - start);
-    std::u16string itself;
-    platform::AppendUtf16(itself, c);
-    if (line != itself) screen.Set(c);
-    start = end + 1;
+  PieceWalk<char16_t> walk(out);
+  for (const char32_t c : asked.points) {
+    std::u16string_view piece;
+    if (!walk.Next(piece)) return std::nullopt;  // lines joined or dropped
+    if (!IsItself(piece, c)) screen.Set(c);
   }
-  if (start != out.size()) return std::nullopt;
+  if (!walk.AtEnd()) return std::nullopt;
   screen.Summarize();
   return screen;
 }
+
+namespace {
+
+// Takes the character at bytes[i] when the screen lets it pass (advancing
+// `i`); false with `why` when it stops there.
+bool StepOver(const unsigned char* bytes, std::size_t& i, std::size_t n, const ChangeScreen& screen,
+              ScreenStop& why) {
+  char32_t c = 0;
+  std::size_t length = 0;
+  switch (DecodeAt(bytes + i, n - i, c, length)) {
+    case Sequence::kBad:
+      why = ScreenStop::kBad;
+      return false;
+    case Sequence::kShort:
+      why = ScreenStop::kShort;
+      return false;
+    case Sequence::kWhole:
+      break;
+  }
+  if (screen.Hits(c)) {
+    why = ScreenStop::kHit;
+    return false;
+  }
+  i += length;
+  return true;
+}
+
+}  // namespace
 
 std::size_t ScreenUtf8(const unsigned char* bytes, std::size_t from, std::size_t n, const ChangeScreen& screen,
                        ScreenStop& why) {
@@ -285,23 +298,7 @@ std::size_t ScreenUtf8(const unsigned char* bytes, std::size_t from, std::size_t
       if (i >= n) break;
       if (i + 34 <= n) {
         // One character the blocks stopped at, then the blocks again.
-        char32_t c = 0;
-        std::size_t length = 0;
-        switch (DecodeAt(bytes + i, n - i, c, length)) {
-          case Sequence::kBad:
-            why = ScreenStop::kBad;
-            return i;
-          case Sequence::kShort:
-            why = ScreenStop::kShort;
-            return i;
-          case Sequence::kWhole:
-            break;
-        }
-        if (screen.Hits(c)) {
-          why = ScreenStop::kHit;
-          return i;
-        }
-        i += length;
+        if (!StepOver(bytes, i, n, screen, why)) return i;
         continue;
       }
     }
@@ -333,23 +330,7 @@ std::size_t ScreenUtf8(const unsigned char* bytes, std::size_t from, std::size_t
       i += 3;
     }
     if (i >= n || (ascii && bytes[i] < 0x80 && bytes[i] != 0)) continue;
-    char32_t c = 0;
-    std::size_t length = 0;
-    switch (DecodeAt(bytes + i, n - i, c, length)) {
-      case Sequence::kBad:
-        why = ScreenStop::kBad;
-        return i;
-      case Sequence::kShort:
-        why = ScreenStop::kShort;
-        return i;
-      case Sequence::kWhole:
-        break;
-    }
-    if (screen.Hits(c)) {
-      why = ScreenStop::kHit;
-      return i;
-    }
-    i += length;
+    if (!StepOver(bytes, i, n, screen, why)) return i;
   }
   why = ScreenStop::kEnd;
   return n;

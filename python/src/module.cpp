@@ -665,15 +665,8 @@ nb::str Decode(nb::handle data, const std::string& encoding, const std::string& 
 // ---- Guess -----------------------------------------------------------------
 
 std::optional<std::string> PythonName(en::Guessed g) {
-  switch (g) {
-    case en::Guessed::kUnknown: return std::nullopt;
-    case en::Guessed::kAscii: return "ascii";
-    case en::Guessed::kUtf8: return "utf-8";
-    case en::Guessed::kUtf8WithMark: return "utf-8-sig";
-    case en::Guessed::kUtf16LE:
-    case en::Guessed::kUtf16BE: return "utf-16";
-    default: return std::string(en::GuessedName(g));
-  }
+  const std::optional<std::string_view> name = en::DecodableName(g);
+  return name ? std::optional<std::string>(*name) : std::nullopt;
 }
 
 // The names as Python objects, made once.

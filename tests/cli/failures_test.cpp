@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -265,6 +266,16 @@ std::pair<pid_t, int> SpawnWithOpenInput(const std::vector<std::string>& args, i
   return {pid, input[1]};
 }
 
+// Writes `text` to `fd` until it is all written or the reader stopped
+// reading.
+void WriteUntilStopped(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(fd, text.data(), text.size());
+    if (n <= 0) break;
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
 // Waits up to `seconds` for `pid`; false (and the process killed) when it
 // is still running then.
 bool EndsWithin(pid_t pid, int seconds, int& status) {
@@ -306,12 +317,7 @@ TEST_F(Failures, AFailedOutputEndsTheRunWhileTheInputStaysOpen) {
     ASSERT_GT(pid, 0);
     ::close(out);
     if (reader >= 0) ::close(reader);  // as `| head` does once it has its line
-    std::string_view rest = text;
-    while (!rest.empty()) {  // until quornel has read it all or stopped reading
-      const ssize_t n = ::write(input, rest.data(), rest.size());
-      if (n <= 0) break;
-      rest.remove_prefix(static_cast<std::size_t>(n));
-    }
+    WriteUntilStopped(input, text);
     int status = 0;
     const bool ended = EndsWithin(pid, 10, status);
     ::close(input);
@@ -372,12 +378,7 @@ TEST_F(Failures, AFullDiskIsNoticedWhileAPipeStaysOpen) {
   ASSERT_GT(pid, 0);
   ::close(full);
   const sighandler_t before = ::signal(SIGPIPE, SIG_IGN);
-  std::string_view rest = text;
-  while (!rest.empty()) {
-    const ssize_t n = ::write(input, rest.data(), rest.size());
-    if (n <= 0) break;
-    rest.remove_prefix(static_cast<std::size_t>(n));
-  }
+  WriteUntilStopped(input, text);
   int status = 0;
   const bool ended = EndsWithin(pid, 10, status);
   ::close(input);
