@@ -140,21 +140,21 @@ class Quornel {
     return out;
   }
 
-  // The engine's text result, units [begin, end) of it.
-  #text(begin = 0, end = undefined) {
+  // The engine's text result.
+  #text() {
     const m = this.#m;
     const pointer = m._qn_text();
-    const size = end === undefined ? m._qn_text_size() : end;
-    if (m._qn_text_unpaired()) return this.#units(pointer, begin, size);
+    const size = m._qn_text_size();
+    if (m._qn_text_unpaired()) return this.#units(pointer, 0, size);
     // TextDecoder reads UTF-16 at memory speed, but turns an unpaired
     // surrogate into U+FFFD: used only where there is none.
     let out = "";
-    for (let at = begin; at < size; at += PIECE) {
+    for (let at = 0; at < size;) {
       let stop = Math.min(size, at + PIECE);
-      const last = this.#m.HEAPU16[(pointer >> 1) + stop - 1];
+      const last = m.HEAPU16[(pointer >> 1) + stop - 1];
       if (stop < size && last >= 0xd800 && last <= 0xdbff) ++stop;  // a pair stays whole
-      out += this.#utf16.decode(this.#m.HEAPU8.subarray(pointer + at * 2, pointer + stop * 2));
-      at = stop - PIECE;
+      out += this.#utf16.decode(m.HEAPU8.subarray(pointer + at * 2, pointer + stop * 2));
+      at = stop;
     }
     return out;
   }
