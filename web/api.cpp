@@ -225,6 +225,25 @@ EMSCRIPTEN_KEEPALIVE int qn_apply(int filter, const char16_t* units, std::size_t
   return unchanged || text == Units(units, size) ? 1 : 0;
 }
 
+// A piece of a long text through NFC or NFD (filter 6 or 7), for a caller
+// that hands the text over a piece at a time: what is filtered ends where
+// the filter may cut (TextFilter::LastCut), or at the end with `last`.
+// Returns twice the units filtered, plus 1 when the filter changed them
+// (the result in qn_text); 0 when a piece that is not the last has no place
+// to cut (the caller takes the text whole); -1 on failure.
+EMSCRIPTEN_KEEPALIVE int qn_apply_piece(int filter, const char16_t* units, std::size_t size, int last) {
+  text.clear();
+  const std::size_t cut = last != 0 ? size : en::TextFilter::LastCut(filter, Units(units, size));
+  if (cut == 0) return 0;
+  bool unchanged = false;
+  std::string error;
+  if (!engine->filter->Filter(filter, Units(units, cut), text, unchanged, error)) {
+    return Fail(kEngine, "quornel: " + error);
+  }
+  const bool changed = !unchanged && text != Units(units, cut);
+  return static_cast<int>(2 * cut + (changed ? 1 : 0));
+}
+
 // ---- Encoding ----------------------------------------------------------------
 
 EMSCRIPTEN_KEEPALIVE int qn_encode(const char16_t* units, std::size_t size, const char* encoding,

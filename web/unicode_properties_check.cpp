@@ -26,20 +26,19 @@ void Check(bool same, const char* what, const char* why) {
   std::printf("differs: %s (%s)\n", what, why);
 }
 
-// The backend takes most blocks of a plane whole; asked one code point at a
-// time instead (the walk it replaced), every property must come out the same.
-EM_JS(void, quornel_properties_one_by_one, (int on), { Module.quornelPropertiesOneByOne = on !== 0; });
+// The backend takes most blocks of a plane whole, and makes each block when
+// it is first asked for; asked one code point at a time instead (the walk
+// it replaced), every property must come out the same.
 
 void CheckPlanesAgainstOneByOne() {
   constexpr char32_t kPlanes = 3;
   auto fast = std::make_unique<std::uint16_t[]>(kPlanes << 16);
   for (char32_t c = 0; c < (kPlanes << 16); ++c) fast[c] = pf::web::Properties(c);
-  quornel_properties_one_by_one(1);
   int differing = 0;
   for (char32_t plane = 0; plane < kPlanes; ++plane) {
     // A fresh plane table, made one code point at a time.
     const auto slow = std::make_unique<std::uint16_t[]>(0x10000);
-    pf::web::MakePlaneProperties(static_cast<int>(plane), slow.get());
+    pf::web::MakePlaneProperties(static_cast<int>(plane), slow.get(), /*oneByOne=*/true);
     for (char32_t i = 0; i < 0x10000; ++i) {
       if (fast[(plane << 16) + i] == slow[i]) continue;
       if (++differing <= 10) {
@@ -48,7 +47,6 @@ void CheckPlanesAgainstOneByOne() {
       }
     }
   }
-  quornel_properties_one_by_one(0);
   failures += differing;
 }
 

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <array>
-#include <bitset>
+#include <atomic>
 #include <cstdint>
 
 #include "engine/pipeline/chunker.h"
@@ -30,25 +30,19 @@ bool IsLow(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 // For one normalization form, per BMP unit: whether the form leaves it as
 // it is and nothing before it reaches across it (its quick check is YES and
 // its combining class 0: a boundary before it). Surrogates never pass: a
-// supplementary character goes the long way.
+// supplementary character goes the long way. Each block of 64 units is
+// asked of the platform when one of them is first met (where the platform
+// learns its properties slowly, as a browser does, a text pays for the
+// blocks it holds); threads that meet a block at once make it alike.
 class Screen {
  public:
   explicit Screen(bool composed) : form_(composed ? platform::NormalForm::kC : platform::NormalForm::kD) {
-    bool found = false;
-    for (char32_t c = 0; c < 0x10000; ++c) {
-      const bool surrogate = c >= 0xD800 && c <= 0xDFFF;
-      const bool boundary = !surrogate && platform::HasBoundaryBefore(form_, c);
-      const bool pass = boundary && platform::QuickCheckYes(form_, c) && platform::IsStarter(c);
-      stable_[c] = pass;
-      boundary_[c] = boundary;
-      if (!pass && !found) {
-        below_ = static_cast<char16_t>(c);
-        found = true;
-      }
-    }
+    char32_t c = 0;
+    while (c < 0x10000 && State(static_cast<char16_t>(c)) == kPasses) ++c;
+    below_ = static_cast<char16_t>(c);
   }
 
-  [[nodiscard]] bool Stable(char16_t u) const { return stable_[u]; }
+  [[nodiscard]] bool Stable(char16_t u) const { return State(u) == kPasses; }
   // Every unit below this passes.
   [[nodiscard]] char16_t Below() const { return below_; }
 
@@ -56,24 +50,65 @@ class Screen {
   [[nodiscard]] std::size_t Skip(std::u16string_view text, std::size_t i) const {
     const std::size_t n = text.size();
     const char16_t* p = text.data();
+    // A long text teaches the screen where its characters lie.
+    bool learning = n - i >= kLearnAfter && attempts_.load(std::memory_order_relaxed) < kAttempts;
 #if defined(__SSE2__)
-    // Eight units at a time while all lie below the first that fails
-    // (U+0300 for NFC, U+00C0 for NFD).
+    // Eight units at a time while each lies below the first that fails
+    // (U+0300 for NFC, U+00C0 for NFD) or in a range learned to pass:
+    // (u - low) wraps past the span outside the range.
     const __m128i limit = _mm_set1_epi16(static_cast<short>(below_ - 1));
-    while (i + 8 <= n) {
-      const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-      if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(units, limit), _mm_setzero_si128())) != 0xFFFF) break;
-      i += 8;
-    }
+    const __m128i zero = _mm_setzero_si128();
+    __m128i lows[kRanges];
+    __m128i spans[kRanges];
+    const auto loadRanges = [&] {
+      for (std::size_t r = 0; r < kRanges; ++r) {
+        const std::uint32_t range = ranges_[r].load(std::memory_order_relaxed);
+        lows[r] = _mm_set1_epi16(static_cast<short>(range & 0xFFFF));
+        spans[r] = _mm_set1_epi16(static_cast<short>(range >> 16));
+      }
+    };
+    loadRanges();
 #endif
-    while (i < n && stable_[p[i]]) ++i;
-    return i;
+    for (;;) {
+#if defined(__SSE2__)
+      while (i + 8 <= n) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        __m128i pass = _mm_cmpeq_epi16(_mm_subs_epu16(units, limit), zero);
+        for (std::size_t r = 0; r < kRanges; ++r) {
+          const __m128i outside = _mm_subs_epu16(_mm_sub_epi16(units, lows[r]), spans[r]);
+          pass = _mm_or_si128(pass, _mm_cmpeq_epi16(outside, zero));
+        }
+        if (_mm_movemask_epi8(pass) != 0xFFFF) break;
+        i += 8;
+      }
+#endif
+      // Then unit by unit through what passes, back to the vector every
+      // eight units.
+      for (const std::size_t stop = std::min(n, i + 8); i < stop;) {
+        const char16_t u = p[i];
+        const std::uint8_t state = states_[u].load(std::memory_order_relaxed);
+        if (state == kUnknown) {
+          Make(u);
+          continue;
+        }
+        if (state != kPasses) return i;
+        if (learning && u >= below_ && !InRanges(u)) {
+          Learn(u);
+          learning = attempts_.load(std::memory_order_relaxed) < kAttempts;
+#if defined(__SSE2__)
+          loadRanges();
+#endif
+        }
+        ++i;
+      }
+      if (i == n) return n;
+    }
   }
 
   // Whether a normalization boundary lies before text[i].
   [[nodiscard]] bool BoundaryBefore(std::u16string_view text, std::size_t i) const {
     const char16_t u = text[i];
-    if ((u & 0xF800) != 0xD800) return boundary_[u];
+    if ((u & 0xF800) != 0xD800) return (State(u) & kBoundary) != 0;
     if (IsLow(u)) return i == 0 || !IsHigh(text[i - 1]);  // an unpaired low half stands alone
     char32_t c = u;
     if (IsHigh(u) && i + 1 < text.size() && IsLow(text[i + 1])) {
@@ -83,9 +118,73 @@ class Screen {
   }
 
  private:
+  // A unit's state: 0 until its block is made, then kKnown with what holds.
+  static constexpr std::uint8_t kUnknown = 0;
+  static constexpr std::uint8_t kKnown = 1;
+  static constexpr std::uint8_t kBoundary = 2;  // a boundary before the unit (not a surrogate)
+  static constexpr std::uint8_t kStable = 4;
+  static constexpr std::uint8_t kPasses = kKnown | kBoundary | kStable;
+  static constexpr char32_t kBlock = 64;
+  // Learning ranges: up to kRanges of at least kShortest units, each sought
+  // at most kReach units each way from a unit that passed one by one, in at
+  // most kAttempts tries, and only while kLearnAfter units are left to go.
+  static constexpr std::size_t kRanges = 4;
+  static constexpr char32_t kShortest = 64;
+  static constexpr char32_t kReach = 1 << 15;
+  static constexpr int kAttempts = 16;
+  static constexpr std::size_t kLearnAfter = 4096;
+
+  [[nodiscard]] std::uint8_t State(char16_t u) const {
+    const std::uint8_t state = states_[u].load(std::memory_order_relaxed);
+    return state != kUnknown ? state : Make(u);
+  }
+
+  // Makes the block that holds `u`; returns u's state.
+  std::uint8_t Make(char16_t u) const {
+    const char32_t first = u & ~(kBlock - 1);
+    for (char32_t c = first; c < first + kBlock; ++c) {
+      const bool surrogate = c >= 0xD800 && c <= 0xDFFF;
+      const bool boundary = !surrogate && platform::HasBoundaryBefore(form_, c);
+      const bool pass = boundary && platform::QuickCheckYes(form_, c) && platform::IsStarter(c);
+      const std::uint8_t state = kKnown | (boundary ? kBoundary : 0) | (pass ? kStable : 0);
+      states_[c].store(state, std::memory_order_relaxed);
+    }
+    return states_[u].load(std::memory_order_relaxed);
+  }
+
+  [[nodiscard]] bool InRanges(char16_t u) const {
+    for (const auto& slot : ranges_) {
+      const std::uint32_t range = slot.load(std::memory_order_relaxed);
+      if (static_cast<std::uint16_t>(u - (range & 0xFFFF)) <= (range >> 16)) return true;
+    }
+    return false;
+  }
+
+  // The stretch of units around `u` that all pass, kept in a free slot if
+  // it is long enough to be worth a comparison in the vector loop (the
+  // kanji and katakana under NFC: U+309B-U+A66E). Its blocks are made as
+  // it grows, at most kReach units each way.
+  void Learn(char16_t u) const {
+    attempts_.fetch_add(1, std::memory_order_relaxed);
+    char32_t low = u;
+    char32_t high = u;
+    while (low > 0 && u - low < kReach && State(static_cast<char16_t>(low - 1)) == kPasses) --low;
+    while (high < 0xFFFF && high - u < kReach && State(static_cast<char16_t>(high + 1)) == kPasses) ++high;
+    if (high - low + 1 < kShortest) return;
+    const std::uint32_t range = low | (high - low) << 16;
+    for (auto& slot : ranges_) {
+      std::uint32_t empty = 0;
+      if (slot.compare_exchange_strong(empty, range, std::memory_order_relaxed)) return;
+    }
+  }
+
   platform::NormalForm form_;
-  std::bitset<0x10000> stable_;
-  std::bitset<0x10000> boundary_;  // a boundary before the unit (not a surrogate)
+  // Each entry stands alone, so relaxed order is enough.
+  mutable std::array<std::atomic<std::uint8_t>, 0x10000> states_{};
+  // Each a stretch of units that all pass: the first | (last - first) << 16.
+  // 0 while free, which stands for U+0000 alone (it passes).
+  mutable std::array<std::atomic<std::uint32_t>, kRanges> ranges_{};
+  mutable std::atomic<int> attempts_{0};
   char16_t below_ = 0;
 };
 
@@ -111,6 +210,20 @@ TextFilter::~TextFilter() = default;
 
 bool TextFilter::LeavesAllBelow(int filter, char32_t limit) {
   return (filter == kNfc || filter == kNfd) && limit <= ScreenFor(filter).Below();
+}
+
+std::size_t TextFilter::LastCut(int filter, std::u16string_view text) {
+  if (filter != kNfc && filter != kNfd) return 0;
+  const Screen& screen = ScreenFor(filter);
+  for (std::size_t i = text.size(); i-- > 1;) {
+    if (screen.Stable(text[i])) return i;
+  }
+  return 0;
+}
+
+std::size_t TextFilter::NextHit(int filter, std::u16string_view text, std::size_t from) {
+  if (filter != kNfc && filter != kNfd) return text.size();
+  return ScreenFor(filter).Skip(text, from);
 }
 
 bool TextFilter::Filter(int filter, std::u16string_view text, std::u16string& out, bool& unchanged,

@@ -45,6 +45,20 @@ class TextFilter {
   // that is not known.
   [[nodiscard]] static bool LeavesAllBelow(int filter, char32_t limit);
 
+  // Where `text` may be cut so that filter `filter` (NFC or NFD) makes of
+  // the two parts what it makes of the whole: before the last unit (not
+  // the first) that the form leaves as it is and that nothing before it
+  // reaches across. 0 where there is none, or for the other filters. A
+  // front end that hands a long text over in pieces cuts there and carries
+  // the rest into the next piece.
+  [[nodiscard]] static std::size_t LastCut(int filter, std::u16string_view text);
+
+  // The first unit at or after `from` that filter `filter` (NFC or NFD) may
+  // change or that something before it may reach across, or text.size(): a
+  // supplementary character or a unit whose quick check is not YES or that
+  // starts with a combining mark. text.size() for the other filters.
+  [[nodiscard]] static std::size_t NextHit(int filter, std::u16string_view text, std::size_t from);
+
  private:
   bool Plain(int filter, std::u16string_view text, std::u16string& out, std::string& error);
   bool Screened(int filter, std::u16string_view text, std::u16string& out, bool& unchanged,

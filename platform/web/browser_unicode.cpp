@@ -17,114 +17,160 @@
 // decompose (U+0F73, U+0344), none of which passes a quick check.
 //
 // The second characters of the pairs come from one pass over planes 0 and 1,
-// where every primary composite lies; each plane's table is made on first
-// use, in one call into JavaScript.
+// where every primary composite lies; the properties are made 64 code
+// points at a time, when one of them is first asked for.
 #include "platform/web/browser_unicode.h"
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <array>
+#include <bitset>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
-#include <mutex>
+#include <vector>
 
-// Writes the properties of the 65,536 code points of `plane` to `out`. The
-// body reaches JavaScript through a C string on one line and this
-// emscripten's JSON metadata, which takes no backslash: none is written, and
-// there are no line comments inside.
+// The JavaScript below reaches the module through a C string on one line
+// and this emscripten's JSON metadata, which takes no backslash: none is
+// written, and there are no line comments inside.
 //
-// Most of a plane is plain: blocks of 64 code points that NFKD leaves as
-// they are (so NFD does too: every canonical decomposition is also a
-// compatibility one) and that hold no mark (every character of a nonzero
-// combining class is a mark). Each character of such a block is its own
-// decomposition and a starter, so its properties follow from whether it
-// joins what stands before it; the rest are asked one at a time. The same
-// blocks hold no composite, so the search for joining characters skips
-// them too. The Hangul syllables (U+AC00-U+D7A3) all have the same
-// properties: each decomposes (arithmetically) into jamo that start with a
-// leading consonant, which joins nothing, and each is in NFC and NFKC.
-// web/unicode_properties_check.cpp compares the result with the
-// one-at-a-time walk (joining characters found one at a time too) for every
-// code point of planes 0 to 2.
-EM_JS(void, quornel_plane_properties, (int plane, std::uint16_t* out), {
-  const kBlock = 64;
-  const oneByOne = !!Module.quornelPropertiesOneByOne;
-  const blockText = (first) => {
-    if (first < 0x10000) {
-      const units = new Array(kBlock);
-      for (let k = 0; k < kBlock; ++k) units[k] = first + k;
-      return String.fromCharCode.apply(null, units);
-    }
+// Several characters are normalized in one call, with U+0000 between them:
+// U+0000 has no decomposition, class 0 and composes with nothing, so
+// nothing crosses it and the result splits back into the characters' own.
+
+// Finds the characters that join what stands before them: the last
+// characters of the canonical decompositions of the primary composites,
+// which all lie in planes 0 and 1. `units` holds every code point of the two
+// planes in order (65,536 units, then 65,536 pairs). Writes up to `room` of
+// them to `out` and returns how many there are; keeps them for
+// quornel_block_properties. Stretches of 1,024 code points that NFD leaves
+// as they are hold no composite, nor do their blocks of 64. The Hangul
+// syllables compose arithmetically, with the vowel (U+1161-U+1175) and the
+// trailing consonant jamo (U+11A8-U+11C2), so theirs are not asked.
+EM_JS(int, quornel_find_joins, (const char16_t* units, std::uint32_t* out, int room), {
+  const separator = String.fromCharCode(0);
+  const textAt = (unit, count) => {
     let s = "";
-    for (let c = first; c < first + kBlock; ++c) s += String.fromCodePoint(c);
+    for (let i = 0; i < count; i += 8192) {
+      s += String.fromCharCode.apply(null, HEAPU16.subarray(unit + i, unit + Math.min(count, i + 8192)));
+    }
     return s;
   };
-  const inSurrogates = (first) => first <= 0xDFFF && first + kBlock > 0xD800;
-  const inHangulSyllables = (first) => first >= 0xAC00 && first + kBlock - 1 <= 0xD7A3;
-  const findJoins = (byBlocks) => {
+  const composites = [];
+  const decompositions = [];
+  for (let plane = 0; plane < 2; ++plane) {
+    const width = plane + 1;
+    const planeUnit = (units >> 1) + plane * 0x10000;
+    for (let stretch = 0; stretch < 0x10000; stretch += 1024) {
+      const text = textAt(planeUnit + stretch * width, 1024 * width);
+      if (text.normalize("NFD") === text) continue;
+      for (let block = 0; block < 1024; block += 64) {
+        const first = plane * 0x10000 + stretch + block;
+        if (first >= 0xAC00 && first + 63 <= 0xD7A3) continue;
+        const blockText = text.slice(block * width, (block + 64) * width);
+        if (blockText.normalize("NFD") === blockText) continue;
+        const chars = Array.from(blockText);
+        const ds = chars.join(separator).normalize("NFD").split(separator);
+        for (let k = 0; k < chars.length; ++k) {
+          if (ds[k] === chars[k]) continue;
+          composites.push(chars[k]);
+          decompositions.push(ds[k]);
+        }
+      }
+    }
+  }
+  const recomposed = decompositions.join(separator).normalize("NFC").split(separator);
+  const joins = new Set();
+  for (let c = 0x1161; c <= 0x1175; ++c) joins.add(c);
+  for (let c = 0x11A8; c <= 0x11C2; ++c) joins.add(c);
+  for (let i = 0; i < composites.length; ++i) {
+    if (recomposed[i] !== composites[i]) continue;
+    const points = Array.from(decompositions[i]);
+    joins.add(points[points.length - 1].codePointAt(0));
+  }
+  Module.quornelJoinsBackward = joins;
+  let n = 0;
+  for (const c of joins) {
+    if (n < room) HEAPU32[(out >> 2) + n] = c;
+    ++n;
+  }
+  return n;
+});
+
+// Whether the `length` units at `text` are plain: NFKD leaves them as they
+// are (so NFD does too: every canonical decomposition is also a
+// compatibility one) and they hold no mark (every character of a nonzero
+// combining class is a mark).
+EM_JS(int, quornel_plain, (const char16_t* text, int length), {
+  if (!Module.quornelAnyMark) Module.quornelAnyMark = new RegExp(String.fromCharCode(92) + "p{M}", "u");
+  const s = String.fromCharCode.apply(null, HEAPU16.subarray(text >> 1, (text >> 1) + length));
+  return s.normalize("NFKD") === s && !Module.quornelAnyMark.test(s) ? 1 : 0;
+});
+
+// Writes the properties of the 64 code points from `first` (a multiple of
+// 64) to `out`, asking each form of the block's characters in one call; or,
+// with `oneByOne`, of each character on its own, the joining characters
+// found one at a time too (the walk web/unicode_properties_check.cpp
+// compares the rest with).
+EM_JS(void, quornel_block_properties, (int first, std::uint16_t* out, int oneByOne), {
+  const kBlock = 64;
+  const separator = String.fromCharCode(0);
+  const findJoinsOneByOne = () => {
     const joins = new Set();
-    for (let first = 0; first < 0x20000; first += kBlock) {
-      if (byBlocks && !inSurrogates(first)) {
-        const block = blockText(first);
-        if (block.normalize("NFD") === block) continue;
-      }
-      for (let c = first; c < first + kBlock; ++c) {
-        if (c >= 0xD800 && c <= 0xDFFF) continue;
-        const s = String.fromCodePoint(c);
-        const d = s.normalize("NFD");
-        if (d === s || d.normalize("NFC") !== s) continue;
-        const points = Array.from(d);
-        joins.add(points[points.length - 1].codePointAt(0));
-      }
+    for (let c = 0; c < 0x20000; ++c) {
+      if (c >= 0xD800 && c <= 0xDFFF) continue;
+      const s = String.fromCodePoint(c);
+      const d = s.normalize("NFD");
+      if (d === s || d.normalize("NFC") !== s) continue;
+      const points = Array.from(d);
+      joins.add(points[points.length - 1].codePointAt(0));
     }
     return joins;
   };
-  if (!Module.quornelJoinsBackward) Module.quornelJoinsBackward = findJoins(true);
-  const joins = oneByOne ? findJoins(false) : Module.quornelJoinsBackward;
   const mark = new RegExp("^" + String.fromCharCode(92) + "p{M}", "u");
-  const anyMark = new RegExp(String.fromCharCode(92) + "p{M}", "u");
   const ypogegrammeni = String.fromCharCode(0x345);
-  const leadsWithStarter = (d) => {
-    const first = d.codePointAt(0);
-    return first !== 0x345 && (ypogegrammeni + d).normalize("NFD").charCodeAt(0) === 0x345;
+  const leadsWithStarter = (d) => d.codePointAt(0) !== 0x345 && (ypogegrammeni + d).normalize("NFD").charCodeAt(0) === 0x345;
+  const view = HEAPU16.subarray(out >> 1, (out >> 1) + kBlock);
+  const bitsOf = (s, d, kd, nfc, nfkc, starter, kStarter, joins) => {
+    const join = joins.has(s.codePointAt(0));
+    let bits = 0;
+    if (nfc === s && !join) bits |= 1;
+    if (d === s) bits |= 2;
+    if (nfkc === s && !join) bits |= 4;
+    if (kd === s) bits |= 8;
+    if (starter) bits |= 16;
+    if (mark.test(s)) bits |= 32;
+    if (starter && !joins.has(d.codePointAt(0))) bits |= 64;
+    if (starter) bits |= 128;
+    if (kStarter && !joins.has(kd.codePointAt(0))) bits |= 256;
+    if (kStarter) bits |= 512;
+    return bits;
   };
-  const base = plane * 0x10000;
-  const view = HEAPU16.subarray(out >> 1, (out >> 1) + 0x10000);
-  const plainBits = 1 | 2 | 4 | 8 | 16 | 64 | 128 | 256 | 512;
-  const plainJoinBits = 2 | 8 | 16 | 128 | 512;
-  const hangulBits = 1 | 4 | 16 | 64 | 128 | 256 | 512;
-  for (let i = 0; i < 0x10000; i += kBlock) {
-    if (!oneByOne && !inSurrogates(base + i)) {
-      if (inHangulSyllables(base + i)) {
-        view.fill(hangulBits, i, i + kBlock);
-        continue;
-      }
-      const block = blockText(base + i);
-      if (block.normalize("NFKD") === block && !anyMark.test(block)) {
-        for (let k = i; k < i + kBlock; ++k) view[k] = joins.has(base + k) ? plainJoinBits : plainBits;
-        continue;
-      }
-    }
-    for (let k = i; k < i + kBlock; ++k) {
-      const c = base + k;
-      const s = String.fromCodePoint(c);
+  const chars = new Array(kBlock);
+  for (let k = 0; k < kBlock; ++k) chars[k] = String.fromCodePoint(first + k);
+  if (oneByOne) {
+    if (!Module.quornelJoinsOneByOne) Module.quornelJoinsOneByOne = findJoinsOneByOne();
+    for (let k = 0; k < kBlock; ++k) {
+      const s = chars[k];
       const d = s.normalize("NFD");
       const kd = s.normalize("NFKD");
-      const join = joins.has(c);
-      let bits = 0;
-      if (s.normalize("NFC") === s && !join) bits |= 1;
-      if (d === s) bits |= 2;
-      if (s.normalize("NFKC") === s && !join) bits |= 4;
-      if (kd === s) bits |= 8;
-      const starter = leadsWithStarter(d);
-      if (starter) bits |= 16;
-      if (mark.test(s)) bits |= 32;
-      if (starter && !joins.has(d.codePointAt(0))) bits |= 64;
-      if (starter) bits |= 128;
-      const kStarter = leadsWithStarter(kd);
-      if (kStarter && !joins.has(kd.codePointAt(0))) bits |= 256;
-      if (kStarter) bits |= 512;
-      view[k] = bits;
+      view[k] = bitsOf(s, d, kd, s.normalize("NFC"), s.normalize("NFKC"), leadsWithStarter(d), leadsWithStarter(kd),
+                       Module.quornelJoinsOneByOne);
     }
+    return;
+  }
+  const each = (strings, form) => strings.join(separator).normalize(form).split(separator);
+  const ds = each(chars, "NFD");
+  const kds = each(chars, "NFKD");
+  const nfcs = each(chars, "NFC");
+  const nfkcs = each(chars, "NFKC");
+  const dLeads = each(ds.map((d) => ypogegrammeni + d), "NFD");
+  const kdLeads = each(kds.map((d) => ypogegrammeni + d), "NFD");
+  for (let k = 0; k < kBlock; ++k) {
+    const starter = ds[k].codePointAt(0) !== 0x345 && dLeads[k].charCodeAt(0) === 0x345;
+    const kStarter = kds[k].codePointAt(0) !== 0x345 && kdLeads[k].charCodeAt(0) === 0x345;
+    view[k] = bitsOf(chars[k], ds[k], kds[k], nfcs[k], nfkcs[k], starter, kStarter, Module.quornelJoinsBackward);
   }
 });
 
@@ -148,23 +194,98 @@ namespace {
 
 constexpr int kPlanes = 17;
 constexpr std::size_t kPlaneSize = 0x10000;
+constexpr std::size_t kBlock = 64;
+// Set in a table entry once its block is made.
+constexpr std::uint16_t kMade = 1 << 15;
 
-struct Plane {
-  std::once_flag made;
-  std::unique_ptr<std::uint16_t[]> bits;
+constexpr std::uint16_t kPlainBits =
+    kYesC | kYesD | kYesKC | kYesKD | kStarter | kBoundaryC | kBoundaryD | kBoundaryKC | kBoundaryKD;
+// A plain character that joins what stands before it (a vowel jamo).
+constexpr std::uint16_t kPlainJoinBits = kYesD | kYesKD | kStarter | kBoundaryD | kBoundaryKD;
+// A Hangul syllable: it decomposes (arithmetically) into jamo that start
+// with a leading consonant, which joins nothing, and is in NFC and NFKC.
+constexpr std::uint16_t kHangulBits =
+    kYesC | kYesKC | kStarter | kBoundaryC | kBoundaryD | kBoundaryKC | kBoundaryKD;
+constexpr char32_t kHangulFirst = 0xAC00;
+constexpr char32_t kHangulLast = 0xD7A3;
+
+// The characters of planes 0 and 1 that join what stands before them.
+class Joins {
+ public:
+  Joins() {
+    std::vector<char16_t> units;
+    units.reserve(3 * kPlaneSize);
+    for (char32_t c = 0; c < 2 * kPlaneSize; ++c) AppendUtf16(units, c);
+    std::vector<std::uint32_t> found(1024);
+    int count = quornel_find_joins(units.data(), found.data(), static_cast<int>(found.size()));
+    if (static_cast<std::size_t>(count) > found.size()) {
+      found.resize(static_cast<std::size_t>(count));
+      count = quornel_find_joins(units.data(), found.data(), count);
+    }
+    for (int i = 0; i < count; ++i) {
+      const char32_t c = found[static_cast<std::size_t>(i)];
+      if (c < 2 * kPlaneSize) bits_[c] = true;
+    }
+  }
+
+  [[nodiscard]] bool Has(char32_t c) const { return c < 2 * kPlaneSize && bits_[c]; }
+
+ private:
+  static void AppendUtf16(std::vector<char16_t>& units, char32_t c) {
+    if (c < 0x10000) {
+      units.push_back(static_cast<char16_t>(c));
+    } else {
+      units.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+      units.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+    }
+  }
+
+  std::bitset<2 * kPlaneSize> bits_;
 };
+
+// The properties of the 64 code points from `first`: the Hangul syllables
+// and plain blocks from what is known of them (the joining characters
+// aside), the rest from the block's forms.
+void MakeBlock(char32_t first, std::uint16_t* out) {
+  static const Joins joins;
+  if (first >= kHangulFirst && first + kBlock - 1 <= kHangulLast) {
+    std::fill(out, out + kBlock, kHangulBits);
+    return;
+  }
+  std::array<char16_t, 2 * kBlock> text{};
+  std::size_t length = 0;
+  for (char32_t c = first; c < first + kBlock; ++c) {
+    if (c < 0x10000) {
+      text[length++] = static_cast<char16_t>(c);
+    } else {
+      text[length++] = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+      text[length++] = static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    }
+  }
+  if (quornel_plain(text.data(), static_cast<int>(length)) != 0) {
+    for (std::size_t k = 0; k < kBlock; ++k) out[k] = joins.Has(first + k) ? kPlainJoinBits : kPlainBits;
+    return;
+  }
+  quornel_block_properties(static_cast<int>(first), out, 0);
+}
 
 }  // namespace
 
+// A plane's table is allocated on first use, and each block of 64 code
+// points made when one of them is first asked for: a Japanese text touches
+// a few hundred blocks of the 4,352. The web build runs on one thread.
 std::uint16_t Properties(char32_t c) {
   if (c >= kPlanes * kPlaneSize) return 0;
-  static std::array<Plane, kPlanes> planes;
-  Plane& plane = planes[c >> 16];
-  std::call_once(plane.made, [&plane, c] {
-    plane.bits = std::make_unique<std::uint16_t[]>(kPlaneSize);
-    MakePlaneProperties(static_cast<int>(c >> 16), plane.bits.get());
-  });
-  return plane.bits[c & 0xFFFF];
+  static std::array<std::unique_ptr<std::uint16_t[]>, kPlanes> planes;
+  std::unique_ptr<std::uint16_t[]>& plane = planes[c >> 16];
+  if (!plane) plane = std::make_unique<std::uint16_t[]>(kPlaneSize);
+  const std::size_t at = c & 0xFFFF;
+  if ((plane[at] & kMade) == 0) {
+    std::uint16_t* block = &plane[at & ~(kBlock - 1)];
+    MakeBlock(c & ~char32_t{kBlock - 1}, block);
+    for (std::size_t k = 0; k < kBlock; ++k) block[k] |= kMade;
+  }
+  return static_cast<std::uint16_t>(plane[at] & ~kMade);
 }
 
 // A full mapping of several characters (U+00DF to "SS") has no simple one.
@@ -179,7 +300,16 @@ char32_t SimpleUppercase(char32_t c) {
   return static_cast<char32_t>(quornel_simple_uppercase(static_cast<int>(c)));
 }
 
-void MakePlaneProperties(int plane, std::uint16_t* out) { quornel_plane_properties(plane, out); }
+void MakePlaneProperties(int plane, std::uint16_t* out, bool oneByOne) {
+  for (std::size_t i = 0; i < kPlaneSize; i += kBlock) {
+    const char32_t first = static_cast<char32_t>(plane * kPlaneSize + i);
+    if (oneByOne) {
+      quornel_block_properties(static_cast<int>(first), out + i, 1);
+    } else {
+      MakeBlock(first, out + i);
+    }
+  }
+}
 
 std::u16string NormalizeText(NormalForm form, std::u16string_view text) {
   const int length = static_cast<int>(text.size());

@@ -28,9 +28,11 @@ enum PropertyBit : std::uint16_t {
 
 [[nodiscard]] std::uint16_t Properties(char32_t c);
 
-// Writes the properties of the 65,536 code points of `plane` to `out`, as
-// Properties() makes its table of a plane on first use.
-void MakePlaneProperties(int plane, std::uint16_t* out);
+// Writes the properties of the 65,536 code points of `plane` to `out`, a
+// block of 64 at a time as Properties() makes each block on first use, or
+// with `oneByOne` asking each character on its own (slowly: the walk the
+// blocks are checked against).
+void MakePlaneProperties(int plane, std::uint16_t* out, bool oneByOne);
 
 [[nodiscard]] inline std::uint16_t YesBit(NormalForm form) {
   switch (form) {

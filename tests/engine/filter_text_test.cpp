@@ -2,7 +2,9 @@
 // the filters propose for a character a code page lacks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "engine/filters/lookalikes.h"
 #include "engine/filters/plugin_host.h"
 #include "engine/loaded_plugin.h"
+#include "platform/unicode_properties.h"
 
 namespace quornel::engine {
 namespace {
@@ -107,6 +110,80 @@ TEST_F(FilterTextTest, LongTextsGiveWhatTheirLinesGive) {
     EXPECT_TRUE(Filtered(filter, many) == expected) << "the lines differ";
     EXPECT_TRUE(Filtered(filter, oneLine) == Execute(filter, oneLine)) << "the long line differs";
   }
+}
+
+// The screen, which passes eight units at once through the ranges it
+// learns from a long text, stops at exactly the units that a walk one unit
+// at a time stops at: every BMP unit, in order, backwards and shuffled,
+// each among units that pass (where the vector loop would take it along).
+TEST(TextFilterScreen, StopsWhereAWalkUnitByUnitStops) {
+  std::vector<char16_t> units;
+  for (char32_t c = 0x20; c <= 0xFFFF; ++c) units.push_back(static_cast<char16_t>(c));
+  std::vector<char16_t> shuffled = units;
+  std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(29));
+  const std::vector<char16_t> orders[] = {units, std::vector<char16_t>(units.rbegin(), units.rend()), shuffled};
+  for (int filter : {6, 7}) {
+    const auto form = filter == 6 ? platform::NormalForm::kC : platform::NormalForm::kD;
+    for (const std::vector<char16_t>& order : orders) {
+      SCOPED_TRACE(::testing::Message() << kShortNames[filter] << " order " << (&order - orders));
+      std::u16string text;
+      for (const char16_t u : order) {
+        text.push_back(u);
+        text.append(7, u'\u6F22');
+      }
+      std::size_t differing = 0;
+      for (std::size_t at = 0; at < text.size();) {
+        std::size_t expected = at;
+        while (expected < text.size()) {
+          const char16_t u = text[expected];
+          const bool surrogate = u >= 0xD800 && u <= 0xDFFF;
+          if (surrogate || !platform::HasBoundaryBefore(form, u) || !platform::QuickCheckYes(form, u) ||
+              !platform::IsStarter(u)) {
+            break;
+          }
+          ++expected;
+        }
+        const std::size_t hit = TextFilter::NextHit(filter, text, at);
+        if (hit != expected && ++differing <= 5) ADD_FAILURE() << "from " << at << ": " << hit << ", not " << expected;
+        at = expected + 1;
+      }
+      EXPECT_EQ(differing, 0u);
+    }
+  }
+}
+
+// A text cut where LastCut says gives, part by part, what it gives whole;
+// it is cut before a unit that stays and joins nothing before it.
+TEST_F(FilterTextTest, TextsCutWhereLastCutSaysGiveTheSame) {
+  const std::u16string texts[] = {
+      kLine,
+      u"\u304B\u3099\u3099\u304B\u3099",  // a mark after the last starter
+      u"e\u0301\u0323a\u0323\u0301",      // marks to reorder at the end
+      u"\u1100\u1161\u11A8\u1100\u1161",  // jamo joining the syllable before
+      u"a\U0001D15E\U0001D165",           // pairs that decompose and compose
+      u"x\xD800\u0301\xDC00",             // lone surrogates, never a cut
+  };
+  for (int filter : {6, 7}) {
+    for (const std::u16string& text : texts) {
+      SCOPED_TRACE(::testing::Message() << kShortNames[filter] << " text " << (&text - texts));
+      for (std::size_t end = 1; end <= text.size(); ++end) {
+        const std::u16string_view piece = std::u16string_view(text).substr(0, end);
+        const std::size_t cut = TextFilter::LastCut(filter, piece);
+        if (cut == 0) continue;
+        ASSERT_LT(cut, end);
+        EXPECT_EQ(Filtered(filter, piece.substr(0, cut)) + Filtered(filter, text.substr(cut)), Filtered(filter, text))
+            << "cut at " << cut;
+      }
+    }
+  }
+  // Where a cut falls: before the starter that the marks follow, never
+  // before the first unit, nowhere in marks alone, nowhere for filter 0.
+  EXPECT_EQ(TextFilter::LastCut(6, u"ab\u0301\u0302"), 1u);
+  EXPECT_EQ(TextFilter::LastCut(7, u"\u304Ca"), 1u);  // が decomposes under NFD, a stays
+  EXPECT_EQ(TextFilter::LastCut(7, u"a\u304C"), 0u);
+  EXPECT_EQ(TextFilter::LastCut(6, u"\u0301\u0302\u3099"), 0u);
+  EXPECT_EQ(TextFilter::LastCut(6, u"a"), 0u);
+  EXPECT_EQ(TextFilter::LastCut(0, u"abc"), 0u);
 }
 
 // U+0000 stays, and the text on each side is filtered as a text of its own:

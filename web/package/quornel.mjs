@@ -17,6 +17,14 @@ const nodeBuffer = typeof globalThis.Buffer === "function" && typeof globalThis.
 // Strings longer than this go to UTF-16 through TextDecoder in pieces.
 const PIECE = 1 << 20;
 
+// NFC and NFD take a longer text a piece of this many units at a time, cut
+// where the form may cut it: the module's memory stays small, and the
+// engine's loops are compiled fully after the first few calls (a
+// WebAssembly call runs to its end in the code it started with).
+const NORMALIZE_PIECE = 1 << 18;
+const NFC = 6;
+const NFD = 7;
+
 function typeName(value) {
   if (value === null) return "null";
   if (Array.isArray(value)) return "array";
@@ -98,19 +106,51 @@ class Quornel {
     }
   }
 
+  // Writes `text` to the module's memory at `pointer` as UTF-16.
+  #write(pointer, text) {
+    if (nodeBuffer !== null) {
+      // node writes a string's units straight into memory, lone
+      // surrogates as they are, several times faster than a loop.
+      nodeBuffer.from(this.#m.HEAPU8.buffer, pointer, text.length * 2).write(text, 0, "utf16le");
+    } else {
+      const heap = this.#m.HEAPU16;
+      const base = pointer >> 1;
+      for (let i = 0; i < text.length; ++i) heap[base + i] = text.charCodeAt(i);
+    }
+  }
+
   // Runs `body(pointer, units)` with `text` in the module's memory as UTF-16.
   #withText(text, body) {
     return this.#withMemory(text.length * 2, (pointer) => {
-      if (nodeBuffer !== null) {
-        // node writes a string's units straight into memory, lone
-        // surrogates as they are, several times faster than a loop.
-        nodeBuffer.from(this.#m.HEAPU8.buffer, pointer, text.length * 2).write(text, 0, "utf16le");
-      } else {
-        const heap = this.#m.HEAPU16;
-        const base = pointer >> 1;
-        for (let i = 0; i < text.length; ++i) heap[base + i] = text.charCodeAt(i);
-      }
+      this.#write(pointer, text);
       return body(pointer, text.length);
+    });
+  }
+
+  // NFC or NFD of a long text, a piece at a time; undefined where a piece
+  // has no place to cut (a long run of marks), for the caller to take the
+  // text whole.
+  #normalizeInPieces(index, text) {
+    const m = this.#m;
+    return this.#withMemory(NORMALIZE_PIECE * 2, (pointer) => {
+      let parts = null;  // the result so far, once something has changed
+      for (let start = 0; start < text.length;) {
+        const end = Math.min(text.length, start + NORMALIZE_PIECE);
+        const last = end === text.length;
+        this.#write(pointer, text.substring(start, end));
+        const result = this.#check(m._qn_apply_piece(index, pointer, end - start, last ? 1 : 0));
+        if (result === 0) return undefined;
+        const done = result >> 1;
+        if ((result & 1) !== 0) {
+          if (parts === null) parts = [text.substring(0, start)];
+          parts.push(this.#text());
+          m._qn_release();
+        } else if (parts !== null) {
+          parts.push(text.substring(start, start + done));
+        }
+        start += done;
+      }
+      return parts === null ? text : parts.join("");
     });
   }
 
@@ -212,6 +252,10 @@ class Quornel {
     if (index === 9) {
       throw new RangeError("filter 9 (sjis-replace) asks a person what to write for each character; it cannot " +
                            "run here (use applyTable, or encode with errors 'lookalike')");
+    }
+    if ((index === NFC || index === NFD) && text.length > NORMALIZE_PIECE) {
+      const result = this.#normalizeInPieces(index, text);
+      if (result !== undefined) return result;
     }
     const changed = this.#withText(text, (pointer, size) => this.#check(this.#m._qn_apply(index, pointer, size)));
     if (changed === 1) return text;

@@ -89,6 +89,31 @@ test("apply: NFC and NFD of every character both Unicode versions know, as the c
   assert.equal(q.apply("nfc", nfd.stdout.toString()), composed.stdout.toString(), "nfc of nfd");
 });
 
+test("apply: a long text, taken in pieces, gives what the command line gives", () => {
+  // The module takes NFC and NFD of a long text 2^18 units at a time, cut
+  // before a character nothing before it reaches across: marks to reorder
+  // and join, jamo and a pair of surrogates placed across the first
+  // piece's end at each offset; and runs longer than a piece of characters
+  // each form changes (が under NFD, U+0958 under NFC, which composes no
+  // more): no place to cut, so the text is taken whole.
+  const piece = 1 << 18;
+  const cluster = "e\u0323\u0301\u304B\u3099\u1100\u1161\u11A8\u{1D15E}\u0301";
+  const texts = [];
+  for (let offset = -cluster.length; offset <= 1; ++offset) {
+    const before = "\u65E5\u672C a ".repeat(piece).slice(0, piece + offset);
+    texts.push(before + cluster + "\u304C\u00E9 \u30AC\n".repeat(10));
+  }
+  texts.push("\u304C".repeat(piece + 7) + "\u0958".repeat(piece + 7) + "a\u0301");
+  for (const [i, text] of texts.entries()) {
+    const bytes = Buffer.from(text, "utf-8");
+    for (const form of ["nfc", "nfd"]) {
+      const native = cli(["run", "--no-progress", form, "FILE"], bytes);
+      assert.equal(native.status, 0, native.stderr);
+      assert.ok(q.apply(form, text) === native.stdout.toString(), `${form} of text ${i}`);
+    }
+  }
+});
+
 test("apply: text the filter leaves alone comes back as it was; filter 9 and unknown filters are refused", () => {
   assert.equal(q.apply("nfc", ""), "");
   assert.equal(q.apply("nfc", "plain ASCII"), "plain ASCII");
