@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -17,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bench/bench_plugin.h"
 #include "bench/ratio.h"
 #include "engine/filters/plugin_host.h"
 #include "lsp/language_server.h"
@@ -61,13 +61,6 @@ std::string DenseDocument() {
   std::string text = platform::Utf8Lenient(Corpora().front().text);
   text.resize(text.rfind('\n', kDocumentBytes) + 1);
   return text;
-}
-
-std::string PluginPath() {
-  if (const char* path = std::getenv("QUORNEL_PLUGIN"); path != nullptr && *path != '\0') return path;
-  std::error_code ec;
-  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return (self.parent_path().parent_path() / "host" / "Quornel.so").string();
 }
 
 // A server in a thread and the client's ends of its pipes.
@@ -121,18 +114,6 @@ class Session {
   std::thread server_;
   lsp::MessageReader reader_;
 };
-
-engine::PluginHost* Plugin(benchmark::State& state) {
-  static std::unique_ptr<engine::PluginHost> plugin;
-  static std::string error;
-  if (!plugin && error.empty()) {
-    setenv("QUORNEL_ACP", "932", 1);
-    plugin = std::make_unique<engine::PluginHost>();
-    if (!plugin->Load(PluginPath(), error)) plugin.reset();
-  }
-  if (!plugin) state.SkipWithError(("the plug-in did not load (set QUORNEL_PLUGIN): " + error).c_str());
-  return plugin.get();
-}
 
 const char* kUri = "file:///bench/document.txt";
 
