@@ -1,12 +1,15 @@
 #include "cli/check_files.h"
 
+#include <dlfcn.h>
 #include <git2.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string_view>
 #include <system_error>
+#include <type_traits>
 
 namespace quornel::cli {
 
@@ -14,26 +17,65 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The libgit2 calls a walk makes, from the library loaded when a folder is
+// first walked: linked, it and what it links (TLS, SSH, Kerberos) cost every
+// run of quornel about 2 ms at start, which a check of one file, as a
+// pre-commit hook or an editor runs it, pays in full.
+struct Git {
+  decltype(&git_libgit2_init) init = nullptr;
+  decltype(&git_libgit2_shutdown) shutdown = nullptr;
+  decltype(&git_repository_open_ext) open = nullptr;
+  decltype(&git_repository_workdir) workdir = nullptr;
+  decltype(&git_repository_free) free = nullptr;
+  decltype(&git_ignore_path_is_ignored) ignored = nullptr;
+};
+
+// The library, or nullptr when it cannot be loaded (said once on stderr:
+// git's ignore rules are then not read, and nothing is ignored).
+const Git* LoadGit() {
+  static const Git* const git = []() -> const Git* {
+    void* library = dlopen(QUORNEL_LIBGIT2_SONAME, RTLD_NOW | RTLD_LOCAL);
+    static Git calls;
+    const auto find = [library](auto& fn, const char* name) {
+      fn = library == nullptr ? nullptr : reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(library, name));
+      return fn != nullptr;
+    };
+    const bool found = library != nullptr && find(calls.init, "git_libgit2_init") &&
+                       find(calls.shutdown, "git_libgit2_shutdown") &&
+                       find(calls.open, "git_repository_open_ext") &&
+                       find(calls.workdir, "git_repository_workdir") && find(calls.free, "git_repository_free") &&
+                       find(calls.ignored, "git_ignore_path_is_ignored");
+    if (!found) {
+      const char* why = dlerror();
+      std::fprintf(stderr, "quornel: %s could not be loaded (%s); git's ignore rules are not read\n",
+                   QUORNEL_LIBGIT2_SONAME, why != nullptr ? why : "a call is missing");
+      return nullptr;
+    }
+    calls.init();  // once for the process; the library stays loaded
+    return &calls;
+  }();
+  return git;
+}
+
 // The git repository a folder lies in, asked through libgit2: it reads the
 // ignore rules as git does (.gitignore files, .git/info/exclude, the
 // configured excludes file).
 class Repository {
  public:
-  Repository() { git_libgit2_init(); }  // none: nothing is ignored
-  explicit Repository(const fs::path& folder) {
-    git_libgit2_init();
-    if (git_repository_open_ext(&repo_, folder.c_str(), 0, nullptr) != 0) {
+  Repository() = default;  // none: nothing is ignored
+  explicit Repository(const fs::path& folder) : git_(LoadGit()) {
+    if (git_ == nullptr) return;
+    if (git_->open(&repo_, folder.c_str(), 0, nullptr) != 0) {
       repo_ = nullptr;
       return;
     }
-    if (const char* workdir = git_repository_workdir(repo_)) {
+    if (const char* workdir = git_->workdir(repo_)) {
       std::error_code ec;
       root_ = fs::weakly_canonical(workdir, ec);
     }
   }
   ~Repository() {
-    if (repo_ != nullptr) git_repository_free(repo_);
-    git_libgit2_shutdown();
+    if (repo_ != nullptr) git_->free(repo_);
   }
   Repository(const Repository&) = delete;
   Repository& operator=(const Repository&) = delete;
@@ -46,10 +88,11 @@ class Repository {
     // A trailing slash asks about the folder itself (a pattern "build/").
     const std::string name = relative.generic_string() + (directory ? "/" : "");
     int ignored = 0;
-    return git_ignore_path_is_ignored(&ignored, repo_, name.c_str()) == 0 && ignored == 1;
+    return git_->ignored(&ignored, repo_, name.c_str()) == 0 && ignored == 1;
   }
 
  private:
+  const Git* git_ = nullptr;
   git_repository* repo_ = nullptr;
   fs::path root_;
 };

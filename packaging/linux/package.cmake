@@ -20,9 +20,16 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # quornel_<version>_<arch>.deb
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Quornel developers <maintainers@users.noreply.c-seed-ad765c57.example>")
 set(CPACK_DEBIAN_PACKAGE_SECTION text)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# dpkg-shlibdeps finds the dependencies (ICU, libgit2, ...). The .deb
+# dpkg-shlibdeps finds the dependencies it sees linked (ICU, ncurses, ...);
+# libgit2, which quornel loads when check first walks a folder, is named
+# here. The .deb
 # installs under /usr, CPack's default for DEB; the source tarball keeps the
 # source tree's own layout.
+
+include(${CMAKE_SOURCE_DIR}/cmake/Libgit2.cmake)
+if(QUORNEL_LIBGIT2_PACKAGE)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "${QUORNEL_LIBGIT2_PACKAGE}")
+endif()
 
 set(CPACK_SOURCE_GENERATOR TGZ)
 set(CPACK_SOURCE_PACKAGE_FILE_NAME quornel-${PROJECT_VERSION}-Source)
