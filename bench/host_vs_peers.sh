@@ -9,7 +9,12 @@
 # memory): the text as one line with no line feed, a line of Hangul, and
 # UTF-16 dense with characters outside the BMP.
 #
-#   bench/host_vs_peers.sh [MiB]      (100 by default)
+#   bench/host_vs_peers.sh [--before REV | --no-before] [MiB]      (100 by default)
+#
+# Beside each quornel time, the same job by quornel as it was at REV (by
+# default 32c9d5f, the last commit before text no filter changes passed
+# through as bytes), built from `git archive` under build/bench/before-REV
+# and timed in the same hyperfine run.
 #
 # The text is the Japanese manual pages (Debian's manpages-ja, installed when
 # missing) repeated to the size asked for, or the bundled sample when the
@@ -17,13 +22,23 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-mib=${1:-100}
+mib=100
+before=32c9d5f
+while [ $# -gt 0 ]; do
+  case $1 in
+    --before) before=$2; shift 2 ;;
+    --no-before) before=""; shift ;;
+    [0-9]*) mib=$1; shift ;;
+    *) echo "usage: $0 [--before REV | --no-before] [MiB]" >&2; exit 2 ;;
+  esac
+done
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 need=()
 command -v hyperfine >/dev/null || need+=(hyperfine)
 command -v uconv >/dev/null || need+=(icu-devtools)
 command -v nkf >/dev/null || need+=(nkf)
+command -v rg >/dev/null || need+=(ripgrep)
 command -v iconv >/dev/null || need+=(libc-bin)
 dpkg-query -W -f='${Status}' manpages-ja 2>/dev/null | grep -q 'install ok installed' ||
   need+=(manpages-ja)
@@ -36,6 +51,19 @@ fi
 cmake --preset bench >/dev/null
 cmake --build --preset bench --target quornel Quornel >/dev/null
 quornel=$PWD/build/bench/host/quornel
+old=""
+if [ -n "$before" ]; then
+  rev=$(git rev-parse --short "$before")
+  src=$PWD/build/bench/before-$rev
+  if [ ! -x "$src/build/bench/host/quornel" ]; then
+    echo "Building quornel as it was at $rev (once, under $src)"
+    rm -rf "$src"
+    mkdir -p "$src"
+    git archive "$rev" | tar -x -C "$src"
+    (cd "$src" && cmake --preset bench >/dev/null && nice -n 10 cmake --build --preset bench --target quornel Quornel >/dev/null)
+  fi
+  old=$src/build/bench/host/quornel
+fi
 
 work=build/bench/peers
 mkdir -p "$work"
@@ -46,12 +74,12 @@ kana=$(python3 -c "import sys; t=open(sys.argv[1],encoding='utf-8').read(); prin
 echo "Text: $text, $bytes bytes, $kana of its characters outside ASCII"
 # What a reader needs to repeat the run: the peers' versions and the vector
 # level the loops took.
-echo "quornel $("$quornel" --version 2>/dev/null | head -1 | awk '{print $NF}'), $(uconv --version 2>/dev/null | head -1)," \
+echo "quornel $("$quornel" --version 2>/dev/null | head -1 | awk '{print $NF}') at $(git rev-parse --short HEAD)${old:+ (before: $rev)}, $(uconv --version 2>/dev/null | head -1)," \
   "$(python3 --version 2>&1), iconv $(iconv --version 2>/dev/null | head -1 | awk '{print $NF}')," \
   "$(nkf --version 2>/dev/null | head -1), $(cat --version | head -1)," \
   "$(hyperfine --version 2>/dev/null | head -1)"
 echo "Processor: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), vector level" \
-  "$(grep -m1 -o -w 'avx512vbmi2' /proc/cpuinfo || grep -m1 -o -w 'avx2' /proc/cpuinfo || echo sse2)," \
+  "$(grep -m1 -o -w -E 'avx512_?vbmi2' /proc/cpuinfo || grep -m1 -o -w 'avx2' /proc/cpuinfo || echo sse2)," \
   "$(nproc) cores"
 
 py_nfc='import sys, unicodedata; sys.stdout.write(unicodedata.normalize("NFC", sys.stdin.read()))'
@@ -60,9 +88,17 @@ nfd=$work/ja-${mib}MiB-nfd.txt
 [ -s "$nfd" ] || python3 -c 'import sys, unicodedata; sys.stdout.write(unicodedata.normalize("NFD", sys.stdin.read()))' \
   < "$text" > "$nfd"
 json=$work/results.json
+# The jobs again by the quornel of before, in the same run.
+olds=()
+if [ -n "$old" ]; then
+  olds=(-n "before nfc" "$old run --no-progress nfc $text"
+        -n "before nfc nfd" "$old run --no-progress nfc $nfd"
+        -n "before sjis" "$old run --no-progress sjis-auto --output-encoding ansi $text"
+        -n "before copy" "$old run --no-progress cp932-reverse $text")
+fi
 # Each quornel job reads the file by name, as a user runs it, so that a
 # regular file is read in full blocks.
-hyperfine --warmup 1 --runs 5 --style basic --export-json "$json" \
+hyperfine --warmup 1 --runs 5 --style basic --export-json "$json" "${olds[@]}" \
   -n "quornel nfc" "$quornel run --no-progress nfc $text" \
   -n "uconv nfc" "uconv -f utf-8 -t utf-8 -x any-nfc < $text" \
   -n "quornel nfc nfd" "$quornel run --no-progress nfc $nfd" \
@@ -79,6 +115,9 @@ runs = {r['command']: min(r['times']) for r in json.load(open(sys.argv[1]))['res
 # (job, ours, peer, target): a target of 1 or more is how many times faster
 # than the peer quornel must be; below 1, quornel's time may be at most the
 # peer's divided by it (1 / 1.5: within 1.5x of cat).
+# The job by the quornel of before, where it ran.
+before = {'quornel nfc': 'before nfc', 'quornel nfc nfd': 'before nfc nfd', 'quornel sjis': 'before sjis',
+          'quornel copy': 'before copy'}
 rows = [
     ('NFC', 'quornel nfc', 'cat', 1 / 1.5),
     ('NFC', 'quornel nfc', 'uconv nfc', 30.0),
@@ -87,9 +126,10 @@ rows = [
     ('Shift_JIS output', 'quornel sjis', 'nkf sjis', None),
     ('cp932-reverse (a copy)', 'quornel copy', 'cat', 1 / 1.5),
 ]
-print(f"{'job':24} {'quornel':>9} {'peer':>12} {'peer time':>10} {'speed-up':>9}  target")
+print(f"{'job':24} {'before':>9} {'quornel':>9} {'peer':>12} {'peer time':>10} {'speed-up':>9}  target")
 for job, ours, peer, target in rows:
     a, b = runs[ours], runs[peer]
+    was = f"{runs[before[ours]]:8.3f}s" if before[ours] in runs else f"{'-':>9}"
     ratio = b / a
     if target is None:
         goal = '-'
@@ -97,7 +137,52 @@ for job, ours, peer, target in rows:
         goal = f'within {1 / target:.1f}x of {peer}: ' + ('met' if ratio >= target else 'MISSED')
     else:
         goal = f'>= {target:.1f}x: ' + ('met' if ratio >= target else 'MISSED')
-    print(f"{job:24} {a:8.3f}s {peer.split()[0]:>12} {b:9.3f}s {ratio:8.2f}x  {goal}")
+    print(f"{job:24} {was} {a:8.3f}s {peer.split()[0]:>12} {b:9.3f}s {ratio:8.2f}x  {goal}")
+EOF
+
+# check with the default rules against ripgrep counting the same
+# characters: on the whole text, and on its first 20 KB (the cost a
+# pre-commit hook or an editor pays per file, whole process each). The class
+# for ripgrep is the characters the default rules find in the text (the
+# rule itself flags every character Shift_JIS lacks, over a million, which
+# would make ripgrep spend 60 ms compiling), in a pattern file (hyperfine -N
+# would read the backslashes of a command line).
+small=$work/ja-20KB.txt
+head -c 20480 "$text" > "$small"
+class=$work/default-rules.rg
+"$quornel" check --no-config --format json "$text" 2>/dev/null > "$work/findings.json" || true
+python3 - "$work/findings.json" "$class" <<'EOF'
+import json, sys
+findings = [json.loads(line) for line in open(sys.argv[1], encoding='utf-8') if line.startswith('{')]
+found = sorted({int(f['code_points'][0][2:], 16) for f in findings if f.get('code_points')})
+if not found:
+    sys.exit('the default rules found nothing in the text')
+open(sys.argv[2], 'w').write('[' + ''.join(f'\\x{{{cp:x}}}' for cp in found) + ']')
+print(f"check's default rules find {len(findings)} characters in the text, {len(found)} distinct")
+EOF
+checks=$work/check.json
+oldchecks=()
+if [ -n "$old" ]; then
+  oldchecks=(-n "before check small" "$old check --no-config $small"
+             -n "before check" "$old check --no-config $text")
+fi
+hyperfine --warmup 2 --runs 20 -N --ignore-failure --style basic --export-json "$checks" "${oldchecks[@]}" \
+  -n "quornel check small" "$quornel check --no-config $small" \
+  -n "rg small" "rg --count-matches --no-config -f $class $small" \
+  -n "quornel check" "$quornel check --no-config $text" \
+  -n "rg" "rg --count-matches --no-config -f $class $text" >/dev/null
+python3 - "$checks" <<'EOF'
+import json, sys
+runs = {r['command']: min(r['times']) for r in json.load(open(sys.argv[1]))['results']}
+print()
+print(f"{'check, default rules':24} {'before':>9} {'quornel':>9} {'peer':>12} {'peer time':>10} {'ratio':>9}  target")
+for job, ours, was, peer, within in (('one 20 KB file', 'quornel check small', 'before check small', 'rg small', 2.0),
+                                     ('the whole text', 'quornel check', 'before check', 'rg', 1.0)):
+    a, b = runs[ours], runs[peer]
+    old = f"{runs[was]:8.4f}s" if was in runs else f"{'-':>9}"
+    goal = (f'within {within:.0f}x of rg -c' if within > 1 else 'faster than rg -c') + ': ' + \
+        ('met' if a <= within * b else 'MISSED')
+    print(f"{job:24} {old} {a:8.4f}s {'rg -c':>12} {b:9.4f}s {a / b:8.2f}x  {goal}")
 EOF
 
 # Pathological inputs: each against the same job on the ordinary text.

@@ -1,6 +1,11 @@
 #include "engine/check/check_report.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <map>
 
@@ -129,6 +134,41 @@ std::vector<LocatedFinding> Locate(std::u16string_view text, const std::vector<C
   // one finding to the next (they come in text order).
   std::size_t at = 0, line = 1, column = 1;
   const auto advance = [&](std::size_t to) {
+#if defined(__SSE2__)
+    // Eight units at a time once a unit stands before them: the line feeds
+    // counted, the column taken from after the last of them, a low surrogate
+    // after a high one no column of its own.
+    const char16_t* p = text.data();
+    const __m128i lineFeed = _mm_set1_epi16(u'\n');
+    const __m128i tagMask = _mm_set1_epi16(static_cast<short>(0xFC00));
+    const __m128i lowTag = _mm_set1_epi16(static_cast<short>(0xDC00));
+    const __m128i highTag = _mm_set1_epi16(static_cast<short>(0xD800));
+    // A bit per unit (the compare results packed to bytes); counted in the
+    // register, as the portable build has no population count instruction.
+    const auto count = [](unsigned bits) {
+      bits = bits - ((bits >> 1) & 0x55u);
+      bits = (bits & 0x33u) + ((bits >> 2) & 0x33u);
+      return static_cast<std::size_t>((bits + (bits >> 4)) & 0x0Fu);
+    };
+    const auto mask = [](__m128i lanes) {
+      return static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(lanes, _mm_setzero_si128())));
+    };
+    while (at >= 1 && at + 8 <= to) {
+      const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+      const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at - 1));
+      const unsigned lines = mask(_mm_cmpeq_epi16(units, lineFeed));
+      const unsigned trails = mask(_mm_and_si128(_mm_cmpeq_epi16(_mm_and_si128(units, tagMask), lowTag),
+                                                 _mm_cmpeq_epi16(_mm_and_si128(before, tagMask), highTag)));
+      if (lines == 0) {
+        column += 8 - count(trails);
+      } else {
+        line += count(lines);
+        const int last = 31 - std::countl_zero(lines);  // the last line feed's unit
+        column = 1 + static_cast<std::size_t>(7 - last) - count(trails >> (last + 1));
+      }
+      at += 8;
+    }
+#endif
     for (; at < to; ++at) {
       const char16_t u = text[at];
       if (u == u'\n') {

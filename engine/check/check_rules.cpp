@@ -1,5 +1,9 @@
 #include "engine/check/check_rules.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <functional>
@@ -327,8 +331,28 @@ void CheckRules::Scan(std::u16string_view text, std::vector<CheckFinding>& out) 
   char32_t previous = 0;
   std::size_t previousAt = 0;
   std::size_t joinedUntil = 0;  // a voiced mark joined to the kana before it is no finding of its own
+  // Where no point rule flags an ASCII character (none of the usual ones
+  // does), a run of ASCII, most of a Japanese manual page, is passed over
+  // eight units at a time.
+  const bool asciiQuiet = anyPoint_[0] == 0 && anyPoint_[1] == 0;
   for (std::size_t i = 0; i < n;) {
     char32_t c = text[i];
+    if (c < 0x80 && asciiQuiet) {
+      std::size_t j = i + 1;
+#if defined(__SSE2__)
+      const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+      while (j + 8 <= n) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + j));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(units, high), _mm_setzero_si128())) != 0xFFFF) break;
+        j += 8;
+      }
+#endif
+      while (j < n && text[j] < 0x80) ++j;
+      previous = text[j - 1];
+      previousAt = j - 1;
+      i = j;
+      continue;
+    }
     std::size_t next = i + 1;
     if (IsHigh(text[i]) && next < n && IsLow(text[next])) {
       c = 0x10000 + ((c - 0xD800) << 10) + (text[next] - 0xDC00);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -68,6 +69,59 @@ TEST_F(CheckRulesTest, EachFilterRuleProposesWhatTheFilterWrites) {
     EXPECT_EQ(Applied(kCorpus, findings), whole);
     EXPECT_EQ(findings.empty(), whole == kCorpus) << "a rule finds something exactly where its filter changes the text";
     for (const CheckFinding& f : findings) EXPECT_NE(f.replacement, std::nullopt);
+  }
+}
+
+// Long texts of ASCII runs, line feeds, kana, pairs and characters the
+// rule flags, in random order: the scan, which passes over ASCII eight
+// units at a time, finds exactly the flagged characters, and the lines and
+// columns, counted eight units at a time, are those of a walk unit by unit
+// (lone surrogates included, each a column of its own).
+TEST_F(CheckRulesTest, LongTextsArePlacedAsAWalkUnitByUnitPlacesThem) {
+  const auto rules = Rules({"shift_jis"});
+  const std::u16string pieces[] = {u"a", u"abcdefghijklmnop", u"\n", u"\u3042", u"\u6F22\u5B57",
+                                   u"\u301C", u"\U0001F600", u"\U00020B9F", u"\xD800z", u"y\xDC00", u"\n\n"};
+  std::mt19937 random(7);
+  for (int round = 0; round < 20; ++round) {
+    std::u16string text;
+    while (text.size() < 4000) text += pieces[random() % std::size(pieces)];
+    // The flagged characters: the wave dash and the two beyond the BMP.
+    std::vector<std::size_t> flagged;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == u'\u301C' || (text[i] == 0xD83D && i + 1 < text.size() && text[i + 1] == 0xDE00) ||
+          (text[i] == 0xD842 && i + 1 < text.size() && text[i + 1] == 0xDF9F)) {
+        flagged.push_back(i);
+      }
+    }
+    std::vector<CheckFinding> findings;
+    rules->Scan(text, findings);
+    std::vector<std::size_t> found;
+    for (const CheckFinding& f : findings) {
+      if (text[f.begin] < 0xD800 || text[f.begin] > 0xDFFF || f.end - f.begin == 2) found.push_back(f.begin);
+    }
+    EXPECT_EQ(found, flagged) << "round " << round;
+
+    // Findings at places far enough apart for the eight-unit steps between
+    // them, placed against the walk.
+    std::vector<CheckFinding> places;
+    for (std::size_t i = round % 5; i < text.size(); i += 13 + random() % 40) {
+      places.push_back({i, i + 1, 0, std::nullopt});
+    }
+    const std::vector<LocatedFinding> located = Locate(text, places, rules->Names());
+    std::size_t line = 1, column = 1, differing = 0, next = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (next < places.size() && places[next].begin == i) {
+        if (located[next].line != line || located[next].column != column) ++differing;
+        ++next;
+      }
+      if (text[i] == u'\n') {
+        ++line;
+        column = 1;
+      } else if (!(text[i] >= 0xDC00 && text[i] <= 0xDFFF && i > 0 && text[i - 1] >= 0xD800 && text[i - 1] <= 0xDBFF)) {
+        ++column;
+      }
+    }
+    EXPECT_EQ(differing, 0u) << "round " << round;
   }
 }
 
