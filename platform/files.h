@@ -41,6 +41,12 @@ std::u16string WidePath(std::string_view native);
 // Reads a whole file; false with a reason in `error` when it cannot.
 [[nodiscard]] bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error);
 
+// Asks the system to back `size` bytes at `data`, not yet written, with
+// large pages where it can: a buffer of a hundred megabytes then costs a
+// few hundred page faults instead of tens of thousands. Nothing where the
+// system has no such pages; the memory stays as it is either way.
+void PreferLargePages(void* data, std::size_t size);
+
 // Writes a file beside its final path and renames it over that path only on
 // Commit, so an interrupted or failed write never leaves a truncated file
 // where the old one was. A replaced file keeps its permission bits (and its

@@ -3,8 +3,10 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -113,6 +115,24 @@ DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size) {
   return static_cast<DWORD>(copied);
 }
 
+void PreferLargePages(void* data, std::size_t size) {
+#if defined(MADV_HUGEPAGE)
+  // Only whole large pages inside the buffer: advice on memory beside it
+  // would reach another allocation.
+  constexpr std::uintptr_t kLarge = std::uintptr_t{2} << 20;
+  const auto begin = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t first = (begin + kLarge - 1) & ~(kLarge - 1);
+  const std::uintptr_t end = (begin + size) & ~(kLarge - 1);
+  if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+#else
+  (void)data;
+  (void)size;
+#endif
+}
+
+// The file's size first, so the bytes land in one buffer (read into it
+// directly) instead of a string that grows and copies itself as it goes; a
+// file that grows meanwhile is read on to its end.
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
@@ -120,15 +140,42 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& err
     return false;
   }
   bytes.clear();
+  struct stat status {};
+  std::size_t expected = 0;
+  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
+    expected = static_cast<std::size_t>(status.st_size);
+  }
+  const auto fail = [&] {
+    error = Reason("cannot read", path);
+    ::close(fd);
+    bytes.clear();
+    return false;
+  };
+  std::size_t have = 0;
+  if (expected > 0) {
+    bytes.reserve(expected);
+    if (expected >= (std::size_t{4} << 20)) PreferLargePages(bytes.data(), expected);
+    bytes.resize(expected);
+    while (have < expected) {
+      const ssize_t n = ::read(fd, bytes.data() + have, expected - have);
+      if (n == 0) break;
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return fail();
+      }
+      have += static_cast<std::size_t>(n);
+    }
+    bytes.resize(have);
+  }
+  // To the end: what the size did not say (a file that grew, or one with
+  // no size, as a pipe named by its path).
   char buffer[1 << 16];
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
-      error = Reason("cannot read", path);
-      ::close(fd);
-      return false;
+      return fail();
     }
     bytes.append(buffer, static_cast<std::size_t>(n));
   }

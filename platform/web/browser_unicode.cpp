@@ -130,7 +130,8 @@ EM_JS(void, quornel_block_properties, (int first, std::uint16_t* out, int oneByO
   };
   const mark = new RegExp("^" + String.fromCharCode(92) + "p{M}", "u");
   const ypogegrammeni = String.fromCharCode(0x345);
-  const leadsWithStarter = (d) => d.codePointAt(0) !== 0x345 && (ypogegrammeni + d).normalize("NFD").charCodeAt(0) === 0x345;
+  const leadsWithStarter = (d) =>
+    d.codePointAt(0) !== 0x345 && (ypogegrammeni + d).normalize("NFD").charCodeAt(0) === 0x345;
   const view = HEAPU16.subarray(out >> 1, (out >> 1) + kBlock);
   const bitsOf = (s, d, kd, nfc, nfkc, starter, kStarter, joins) => {
     const join = joins.has(s.codePointAt(0));

@@ -32,6 +32,10 @@ std::string NativePath(std::u16string_view path) { return Utf8Lenient(path); }
 // is well-formed.
 std::u16string WidePath(std::string_view native) { return Utf16Lenient(native); }
 
+// Windows gives large pages only to a process holding the lock-pages
+// privilege, through VirtualAlloc: nothing to ask here.
+void PreferLargePages(void*, std::size_t) {}
+
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error) {
   const ::HANDLE file = ::CreateFileW(Wide(path).c_str(), GENERIC_READ,
                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
