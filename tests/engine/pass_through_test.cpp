@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "engine/filters/plugin_host.h"
 #include "engine/loaded_plugin.h"
 #include "engine/pipeline/pass_through.h"
+#include "platform/simd_level.h"
 #include "platform/unicode_text.h"
 
 namespace quornel::engine {
@@ -174,6 +176,50 @@ TEST(ScreenUtf8, StopsAtHitsBadBytesAndCutCharacters) {
               c.at)
         << c.bytes;
     EXPECT_EQ(why, c.why) << c.bytes;
+  }
+}
+
+
+// The block screen (32 bytes at a time, at the AVX2 level and above) stops
+// where the loop a character at a time stops, for the same reason, from
+// starts all along the text: long texts of ASCII, kana and kanji (the leads the blocks
+// take), hits among them, Hangul, full-width forms, two- and four-byte
+// characters, U+0000 and bytes that are no UTF-8, in random order.
+TEST(ScreenUtf8, BlocksStopWhereACharacterAtATimeStops) {
+  const std::string pieces[] = {"a",          "plain ascii text, long enough for a block ", "\n",
+                                "\u3042\u3044", "\u6F22\u5B57\u8A9E", "\u304B\u3099", "\u301C",
+                                "\uAC00\uD7A3", "\uFF76\uFF9E", "\u00E9", "\U0001F600", "\uD7B0\uD7FB",
+                                std::string(1, '\0'), "\xE3\x81", "\xFF", "\xED\xA0\x80"};
+  const ChangeScreen screens[] = {ChangeScreen::ForNormalization(6), ChangeScreen({{0x301C, 0x301C}}),
+                                  ChangeScreen({{0x3000, 0x9FFF}})};
+  std::mt19937 random(11);
+  using platform::SimdLevel;
+  for (int round = 0; round < 30; ++round) {
+    std::string text;
+    while (text.size() < 3000) {
+      // Mostly what passes, so the blocks run far between stops.
+      const std::size_t k = random() % 8 < 6 ? random() % 6 : random() % std::size(pieces);
+      text += pieces[k];
+    }
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    for (const ChangeScreen& screen : screens) {
+      std::size_t differing = 0;
+      for (std::size_t from = 0; from < text.size(); from += 1 + random() % 97) {
+        const SimdLevel was = platform::testing::LimitSimdLevel(SimdLevel::kSse2);
+        ScreenStop wantWhy = ScreenStop::kEnd;
+        const std::size_t want = ScreenUtf8(bytes, from, text.size(), screen, wantWhy);
+        for (const SimdLevel level : {SimdLevel::kAvx2, SimdLevel::kAvx512}) {
+          platform::testing::LimitSimdLevel(level);
+          ScreenStop why = ScreenStop::kEnd;
+          const std::size_t at = ScreenUtf8(bytes, from, text.size(), screen, why);
+          if ((at != want || why != wantWhy) && ++differing <= 3) {
+            ADD_FAILURE() << "level " << static_cast<int>(level) << " from " << from << ": " << at << ", not " << want;
+          }
+        }
+        platform::testing::LimitSimdLevel(was);
+      }
+      EXPECT_EQ(differing, 0u) << "round " << round << ", screen " << (&screen - screens);
+    }
   }
 }
 
