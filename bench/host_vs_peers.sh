@@ -4,6 +4,8 @@
 #   NFC:                quornel run nfc        vs  uconv -x any-nfc, Python's unicodedata.normalize
 #   Shift_JIS output:   quornel run sjis-auto --output-encoding ansi  vs  iconv -t CP932, nkf -s
 #   a filter about a copy: quornel run cp932-reverse  vs  cat
+#   check (default rules): on 20 KB and on the text  vs  rg --count-matches
+#   guess over a tree of the pages  vs  cat of the same files
 # then quornel on inputs that once took it quadratic time and unbounded
 # memory, against the same job on the ordinary text (time per MiB, peak
 # memory): the text as one line with no line feed, a line of Hangul, and
@@ -183,6 +185,55 @@ for job, ours, was, peer, within in (('one 20 KB file', 'quornel check small', '
     goal = (f'within {within:.0f}x of rg -c' if within > 1 else 'faster than rg -c') + ': ' + \
         ('met' if a <= within * b else 'MISSED')
     print(f"{job:24} {old} {a:8.4f}s {'rg -c':>12} {b:9.4f}s {a / b:8.2f}x  {goal}")
+EOF
+
+# guess over a tree of the pages (each page uncompressed, copied until the
+# tree holds the text's size, as bench/check_vs_peers.sh builds it) against
+# cat of the same files: guess reads no more than the first 64 KiB of each
+# and stops once it has decided, cat reads them whole.
+tree=$work/tree-${mib}MiB
+python3 - "$tree" "$mib" <<'EOF'
+import gzip, os, shutil, sys
+tree, want = sys.argv[1], int(sys.argv[2]) << 20
+if os.path.exists(os.path.join(tree, '.complete')):
+    sys.exit(0)
+shutil.rmtree(tree, ignore_errors=True)
+pages = []
+for root, _, names in os.walk('/usr/share/man/ja'):
+    for name in sorted(names):
+        if name.endswith('.gz'):
+            pages.append((os.path.relpath(root, '/usr/share/man/ja'), name[:-3] + '.txt',
+                          gzip.open(os.path.join(root, name)).read()))
+pages.sort()
+written = copy = 0
+while written < want:
+    for folder, name, data in pages:
+        if written >= want:
+            break
+        out = os.path.join(tree, f'copy{copy:02}', folder)
+        os.makedirs(out, exist_ok=True)
+        open(os.path.join(out, name), 'wb').write(data)
+        written += len(data)
+    copy += 1
+open(os.path.join(tree, '.complete'), 'w').close()
+EOF
+list=$work/tree-${mib}MiB.list
+find "$tree" -name '*.txt' | sort > "$list"
+echo "Tree: $tree, $(wc -l < "$list") files"
+oldguess=()
+[ -n "$old" ] && oldguess=(-n "before guess" "xargs -a $list $old guess")
+hyperfine --warmup 1 --runs 5 --ignore-failure --style basic --export-json "$work/guess.json" "${oldguess[@]}" \
+  -n "quornel guess" "xargs -a $list $quornel guess" \
+  -n "cat tree" "xargs -a $list cat" >/dev/null
+python3 - "$work/guess.json" <<'EOF'
+import json, sys
+runs = {r['command']: min(r['times']) for r in json.load(open(sys.argv[1]))['results']}
+a, b = runs['quornel guess'], runs['cat tree']
+old = f"{runs['before guess']:8.3f}s" if 'before guess' in runs else f"{'-':>9}"
+print()
+print(f"{'guess':24} {'before':>9} {'quornel':>9} {'peer':>12} {'peer time':>10} {'ratio':>9}  target")
+print(f"{'the tree':24} {old} {a:8.3f}s {'cat':>12} {b:9.3f}s {a / b:8.2f}x  within 1.5x of cat: "
+      + ('met' if a <= 1.5 * b else 'MISSED'))
 EOF
 
 # Pathological inputs: each against the same job on the ordinary text.

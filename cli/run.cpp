@@ -163,9 +163,19 @@ class StopSignal {
 // UTF-8 into UTF-8: what the filter cannot change is written as it was
 // read, and only the stretches around a hit are decoded, filtered and
 // encoded (pass_through.h). The same bytes as the long way below.
+// Where the pass-through gave the rest of an input to the pipeline: the
+// bytes it had read but not taken, and their place in the input.
+struct HandOver {
+  bool handed = false;
+  std::string rest;
+  std::uint64_t offset = 0;
+};
+// The pass-through hands over once this much is taken, half of it the long way.
+constexpr std::uint64_t kHandOverAfter = 256 << 10;
+
 Outcome PassThroughOne(PluginHost& plugin, const RunOptions& options, int fd, const std::string& head,
                        const ChangeScreen& screen, Output& output, Encoder& encoder, Progress& progress,
-                       const StopSignal& stop, std::string& failure) {
+                       const StopSignal& stop, std::string& failure, HandOver& handOver) {
   Decoder decoder(Encoding::Utf8, 0);
   std::u16string units;
   std::size_t size = 0;
@@ -174,7 +184,9 @@ Outcome PassThroughOne(PluginHost& plugin, const RunOptions& options, int fd, co
     outputFailed = !output.Write(bytes, failure);
     return !outputFailed;
   };
+  std::uint64_t longBytes = 0;  // what went the long way
   const auto longWay = [&](std::string_view bytes, std::uint64_t offset, bool last) {
+    longBytes += bytes.size();
     size = 0;
     decoder.SkipTo(offset);
     if (!decoder.FeedInto(bytes, units, size, failure) || (last && !decoder.FinishInto(units, size, failure))) {
@@ -216,6 +228,15 @@ Outcome PassThroughOne(PluginHost& plugin, const RunOptions& options, int fd, co
     std::memmove(buffer.data(), buffer.data() + taken, total - taken);
     held = total - taken;
     offset += taken;
+    if (!last && offset >= kHandOverAfter && 2 * longBytes >= offset) {
+      // Text that is mostly hits (NFC of NFD text) runs faster through the
+      // pipeline, reading on one thread while the filter works on another:
+      // the rest goes there, from the place where a piece may end.
+      handOver.handed = true;
+      handOver.rest.assign(buffer.data(), held);
+      handOver.offset = offset;
+      return Outcome::kDone;
+    }
   }
   return Outcome::kDone;
 }
@@ -261,23 +282,28 @@ Outcome FilterOne(PluginHost& plugin, const RunOptions& options, const std::stri
   }
 
   StopSignal stop;
+  HandOver handOver;
   if (screen != nullptr && input.encoding == Encoding::Utf8 && options.output_encoding == Encoding::Utf8) {
     std::string failure;
     const Outcome outcome =
-        PassThroughOne(plugin, options, fd, head, *screen, output, encoder, progress, stop, failure);
-    if (outcome != Outcome::kDone) error = DisplayName(file) + ": " + failure;
-    return outcome;
+        PassThroughOne(plugin, options, fd, head, *screen, output, encoder, progress, stop, failure, handOver);
+    if (!handOver.handed) {
+      if (outcome != Outcome::kDone) error = DisplayName(file) + ": " + failure;
+      return outcome;
+    }
+    head = std::move(handOver.rest);  // read and counted already
   }
 
   // Reading and decoding make blocks; the filter's side cuts them into
   // pieces that end after a line (the chunker) and filters each.
   const ProduceBlocks produce = [&](const EmitBlock& emit, std::string& failure) {
     Decoder decoder(input.encoding, input.codePage);
+    decoder.SkipTo(handOver.offset);  // where the pass-through stopped, or the start
     std::string bytes(kReadBytes, '\0');
     Block block;
     if (!head.empty()) {
       if (!decoder.FeedInto(head, block.units, block.size, failure) || !emit(block)) return false;
-      progress.Advance(head.size());
+      if (!handOver.handed) progress.Advance(head.size());
     }
     for (;;) {
       const ssize_t n = stop.Read(fd, bytes.data(), bytes.size());

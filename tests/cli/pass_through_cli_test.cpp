@@ -62,5 +62,23 @@ TEST_F(PassThroughCli, BadInputIsRefusedWithTheSameMessage) {
   }
 }
 
+TEST_F(PassThroughCli, TextMostlyOfHitsIsHandedToThePipelineWhole) {
+  // NFC of decomposed text: after the first reads, nearly all of it goes the
+  // long way, so the rest of the input is handed to the pipeline; what comes
+  // out, and where an ill-formed byte further on is reported, stay the same.
+  std::string text;
+  while (text.size() < (700u << 10)) text += "\u304B\u3099\u3055\u3099 e\u0301 plain\n";
+  WriteFile(dir_ / "nfd.txt", text);
+  const std::size_t at = text.find('\n', 600u << 10) + 1;
+  WriteFile(dir_ / "nfd-bad.txt", text.substr(0, at) + "\xFF" + text.substr(at));
+  for (const std::string filter : {"nfc", "nfd", "0"}) {
+    ExpectSameBothWays("run --no-progress " + filter + " nfd.txt");
+    ExpectSameBothWays("run --no-progress " + filter, text);  // a pipe
+    ExpectSameBothWays("run --no-progress " + filter + " nfd-bad.txt -o out.txt");
+  }
+  const CliResult bad = Quornel("run --no-progress nfc nfd-bad.txt -o out.txt", "", "QUORNEL_PASS_THROUGH=always");
+  EXPECT_NE(bad.err.find("byte offset " + std::to_string(at)), std::string::npos) << bad.err;
+}
+
 }  // namespace
 }  // namespace quornel::testing
