@@ -73,49 +73,7 @@ work=build/bench/check
 tree=$work/tree-${mib}MiB
 subset=$work/textlint-${tl_mib}MiB
 mkdir -p "$work"
-# The pages uncompressed once, then copied whole into copyNN/manX/ until the
-# tree holds the size asked for; the first pages in that order up to the
-# textlint size, side by side in one folder.
-python3 - "$tree" "$subset" "$mib" "$tl_mib" <<'EOF'
-import gzip, os, shutil, sys
-tree, subset, mib, tl_mib = sys.argv[1], sys.argv[2], int(sys.argv[3]), float(sys.argv[4])
-want, tl_want = mib << 20, int(tl_mib * (1 << 20))
-if os.path.exists(os.path.join(tree, '.complete')) and os.path.exists(os.path.join(subset, '.complete')):
-    sys.exit(0)
-shutil.rmtree(tree, ignore_errors=True)
-shutil.rmtree(subset, ignore_errors=True)
-pages = []
-for root, _, names in os.walk('/usr/share/man/ja'):
-    for name in names:
-        if name.endswith('.gz'):
-            path = os.path.join(root, name)
-            data = gzip.open(path).read()
-            try:
-                data.decode('utf-8')
-            except UnicodeDecodeError:
-                continue
-            pages.append((os.path.relpath(root, '/usr/share/man/ja'), name[:-3] + '.txt', data))
-if not pages:
-    sys.exit('no manual pages under /usr/share/man/ja')
-pages.sort()
-written = tl_written = copy = 0
-os.makedirs(subset)
-while written < want:
-    for folder, name, data in pages:
-        if written >= want:
-            break
-        out = os.path.join(tree, f'copy{copy:02}', folder)
-        os.makedirs(out, exist_ok=True)
-        open(os.path.join(out, name), 'wb').write(data)
-        written += len(data)
-        if tl_written < tl_want:
-            flat = f'copy{copy:02}-{folder.replace(os.sep, "-")}-{name}'
-            open(os.path.join(subset, flat), 'wb').write(data)
-            tl_written += len(data)
-    copy += 1
-for folder in (tree, subset):
-    open(os.path.join(folder, '.complete'), 'w').close()
-EOF
+bench/ja_tree.sh "$mib" "$tree" "$subset" "$tl_mib"
 tree_bytes=$(find "$tree" -name '*.txt' -printf '%s\n' | awk '{s+=$1} END {print s}')
 subset_bytes=$(find "$subset" -name '*.txt' -printf '%s\n' | awk '{s+=$1} END {print s}')
 echo "Tree: $tree, $(find "$tree" -name '*.txt' | wc -l) files, $tree_bytes bytes;" \

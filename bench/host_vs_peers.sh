@@ -187,36 +187,11 @@ for job, ours, was, peer, within in (('one 20 KB file', 'quornel check small', '
     print(f"{job:24} {old} {a:8.4f}s {'rg -c':>12} {b:9.4f}s {a / b:8.2f}x  {goal}")
 EOF
 
-# guess over a tree of the pages (each page uncompressed, copied until the
-# tree holds the text's size, as bench/check_vs_peers.sh builds it) against
-# cat of the same files: guess reads no more than the first 64 KiB of each
-# and stops once it has decided, cat reads them whole.
+# guess over a tree of the pages (as bench/check_vs_peers.sh has it)
+# against cat of the same files: guess reads no more than the first 64 KiB
+# of each and stops once it has decided, cat reads them whole.
 tree=$work/tree-${mib}MiB
-python3 - "$tree" "$mib" <<'EOF'
-import gzip, os, shutil, sys
-tree, want = sys.argv[1], int(sys.argv[2]) << 20
-if os.path.exists(os.path.join(tree, '.complete')):
-    sys.exit(0)
-shutil.rmtree(tree, ignore_errors=True)
-pages = []
-for root, _, names in os.walk('/usr/share/man/ja'):
-    for name in sorted(names):
-        if name.endswith('.gz'):
-            pages.append((os.path.relpath(root, '/usr/share/man/ja'), name[:-3] + '.txt',
-                          gzip.open(os.path.join(root, name)).read()))
-pages.sort()
-written = copy = 0
-while written < want:
-    for folder, name, data in pages:
-        if written >= want:
-            break
-        out = os.path.join(tree, f'copy{copy:02}', folder)
-        os.makedirs(out, exist_ok=True)
-        open(os.path.join(out, name), 'wb').write(data)
-        written += len(data)
-    copy += 1
-open(os.path.join(tree, '.complete'), 'w').close()
-EOF
+bench/ja_tree.sh "$mib" "$tree"
 list=$work/tree-${mib}MiB.list
 find "$tree" -name '*.txt' | sort > "$list"
 echo "Tree: $tree, $(wc -l < "$list") files"
