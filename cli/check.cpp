@@ -133,12 +133,10 @@ FileResult CheckOne(const std::string& path, const RuleSet& ruleSet, const Check
   if (encoding == Encoding::Utf8) input.remove_prefix(prefix);
   Decoder decoder(encoding, codePage);
   std::u16string text;
-  if (input.size() >= (std::size_t{4} << 20)) {
-    // A large file's text in one buffer on large pages: no decoder writes
-    // more units than the input has bytes.
-    text.reserve(input.size() + 1);
-    platform::PreferLargePages(text.data(), (input.size() + 1) * sizeof(char16_t));
-  }
+  // The text in one buffer (on large pages, when it is large): no decoder
+  // writes more units than the input has bytes.
+  text.reserve(input.size() + 1);
+  platform::PreferLargePages(text.data(), (input.size() + 1) * sizeof(char16_t));
   if (!decoder.Feed(input, text, error) || !decoder.Finish(text, error)) {
     result.error = result.name + ": " + error;
     return result;

@@ -23,7 +23,6 @@ namespace fs = std::filesystem;
 // pre-commit hook or an editor runs it, pays in full.
 struct Git {
   decltype(&git_libgit2_init) init = nullptr;
-  decltype(&git_libgit2_shutdown) shutdown = nullptr;
   decltype(&git_repository_open_ext) open = nullptr;
   decltype(&git_repository_workdir) workdir = nullptr;
   decltype(&git_repository_free) free = nullptr;
@@ -41,7 +40,6 @@ const Git* LoadGit() {
       return fn != nullptr;
     };
     const bool found = library != nullptr && find(calls.init, "git_libgit2_init") &&
-                       find(calls.shutdown, "git_libgit2_shutdown") &&
                        find(calls.open, "git_repository_open_ext") &&
                        find(calls.workdir, "git_repository_workdir") && find(calls.free, "git_repository_free") &&
                        find(calls.ignored, "git_ignore_path_is_ignored");

@@ -160,9 +160,22 @@ class StopSignal {
   int fds_[2] = {-1, -1};
 };
 
-// UTF-8 into UTF-8: what the filter cannot change is written as it was
-// read, and only the stretches around a hit are decoded, filtered and
-// encoded (pass_through.h). The same bytes as the long way below.
+// A zero-terminated piece through the filter, then encoded and written.
+// A filter that failed handed its text back unfiltered: that is no success,
+// and nothing may be written or replaced as if it were. `outputFailed` says
+// whether it was the encoding or the writing that failed.
+bool FilterAndWrite(PluginHost& plugin, int filter, const char16_t* piece, Encoder& encoder, Output& output,
+                    bool& outputFailed, std::string& failure) {
+  const std::optional<std::u16string_view> result = plugin.Filter(filter, piece);
+  if (!result) {
+    failure = "filter " + std::to_string(filter) + " failed";
+    return false;
+  }
+  std::string_view encoded;
+  outputFailed = !encoder.Encode(*result, encoded, failure) || !output.Write(encoded, failure);
+  return !outputFailed;
+}
+
 // Where the pass-through gave the rest of an input to the pipeline: the
 // bytes it had read but not taken, and their place in the input.
 struct HandOver {
@@ -173,6 +186,9 @@ struct HandOver {
 // The pass-through hands over once this much is taken, half of it the long way.
 constexpr std::uint64_t kHandOverAfter = 256 << 10;
 
+// UTF-8 into UTF-8: what the filter cannot change is written as it was
+// read, and only the stretches around a hit are decoded, filtered and
+// encoded (pass_through.h). The same bytes as the long way below.
 Outcome PassThroughOne(PluginHost& plugin, const RunOptions& options, int fd, const std::string& head,
                        const ChangeScreen& screen, Output& output, Encoder& encoder, Progress& progress,
                        const StopSignal& stop, std::string& failure, HandOver& handOver) {
@@ -194,14 +210,7 @@ Outcome PassThroughOne(PluginHost& plugin, const RunOptions& options, int fd, co
     }
     if (units.size() <= size) units.resize(size + 1);
     units[size] = u'\0';
-    const std::optional<std::u16string_view> result = plugin.Filter(options.filter, units.data());
-    if (!result) {
-      failure = "filter " + std::to_string(options.filter) + " failed";
-      return false;
-    }
-    std::string_view encoded;
-    outputFailed = !encoder.Encode(*result, encoded, failure) || !output.Write(encoded, failure);
-    return !outputFailed;
+    return FilterAndWrite(plugin, options.filter, units.data(), encoder, output, outputFailed, failure);
   };
   Utf8PassThrough pass(screen, write, longWay);
   // What the last call left is moved to the front and the next read lands
@@ -329,16 +338,7 @@ Outcome FilterOne(PluginHost& plugin, const RunOptions& options, const std::stri
   const std::size_t longLine = std::max(options.longLineUnits, options.pieceUnits);
   Chunker chunker(options.pieceUnits, longLine, [&](std::u16string_view piece) {
     // The chunker leaves a zero unit after the piece, as the protocol wants.
-    const std::optional<std::u16string_view> result = plugin.Filter(options.filter, piece.data());
-    // A filter that failed handed its text back unfiltered: that is no
-    // success, and nothing may be written or replaced as if it were.
-    if (!result) {
-      pieceFailure = "filter " + std::to_string(options.filter) + " failed";
-      return false;
-    }
-    std::string_view encoded;
-    outputFailed = !encoder.Encode(*result, encoded, pieceFailure) || !output.Write(encoded, pieceFailure);
-    return !outputFailed;
+    return FilterAndWrite(plugin, options.filter, piece.data(), encoder, output, outputFailed, pieceFailure);
   });
   const ConsumeBlock consume = [&](std::u16string_view block, bool flush, std::string& failure) {
     chunker.Buffer().append(block);

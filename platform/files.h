@@ -43,8 +43,9 @@ std::u16string WidePath(std::string_view native);
 
 // Asks the system to back `size` bytes at `data`, not yet written, with
 // large pages where it can: a buffer of a hundred megabytes then costs a
-// few hundred page faults instead of tens of thousands. Nothing where the
-// system has no such pages; the memory stays as it is either way.
+// few hundred page faults instead of tens of thousands. Nothing for a
+// buffer too small to hold a whole large page, or where the system has no
+// such pages; the memory stays as it is either way.
 void PreferLargePages(void* data, std::size_t size);
 
 // Writes a file beside its final path and renames it over that path only on

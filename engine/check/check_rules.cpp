@@ -43,15 +43,6 @@ int FindShortName(std::string_view name) {
 bool IsHigh(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool IsLow(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
-void AppendCodePoint(char32_t c, std::u16string& out) {
-  if (c >= 0x10000) {
-    out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-    out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-  } else {
-    out += static_cast<char16_t>(c);
-  }
-}
-
 std::u16string Nfkc(std::u16string_view text) {
   std::u16string result;
   if (!platform::Normalize(platform::NormalForm::kKC, text, result)) return std::u16string(text);
@@ -384,7 +375,7 @@ void CheckRules::Scan(std::u16string_view text, std::vector<CheckFinding>& out) 
           platform::ComposePair(previous, c == kSpacingVoiced ? 0x3099 : 0x309A);
       if (composed) {
         std::u16string proposal;
-        AppendCodePoint(*composed, proposal);
+        platform::AppendUtf16(proposal, *composed);
         out.push_back({previousAt, next, *spacingMarksRule_, std::move(proposal)});
       }
     }

@@ -154,7 +154,7 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& err
   std::size_t have = 0;
   if (expected > 0) {
     bytes.reserve(expected);
-    if (expected >= (std::size_t{4} << 20)) PreferLargePages(bytes.data(), expected);
+    PreferLargePages(bytes.data(), expected);
     bytes.resize(expected);
     while (have < expected) {
       const ssize_t n = ::read(fd, bytes.data() + have, expected - have);

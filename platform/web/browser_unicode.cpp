@@ -29,7 +29,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
+
+#include "platform/unicode_text.h"
 
 // The JavaScript below reaches the module through a C string on one line
 // and this emscripten's JSON metadata, which takes no backslash: none is
@@ -214,7 +217,7 @@ constexpr char32_t kHangulLast = 0xD7A3;
 class Joins {
  public:
   Joins() {
-    std::vector<char16_t> units;
+    std::u16string units;
     units.reserve(3 * kPlaneSize);
     for (char32_t c = 0; c < 2 * kPlaneSize; ++c) AppendUtf16(units, c);
     std::vector<std::uint32_t> found(1024);
@@ -232,15 +235,6 @@ class Joins {
   [[nodiscard]] bool Has(char32_t c) const { return c < 2 * kPlaneSize && bits_[c]; }
 
  private:
-  static void AppendUtf16(std::vector<char16_t>& units, char32_t c) {
-    if (c < 0x10000) {
-      units.push_back(static_cast<char16_t>(c));
-    } else {
-      units.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
-      units.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
-    }
-  }
-
   std::bitset<2 * kPlaneSize> bits_;
 };
 
@@ -253,17 +247,9 @@ void MakeBlock(char32_t first, std::uint16_t* out) {
     std::fill(out, out + kBlock, kHangulBits);
     return;
   }
-  std::array<char16_t, 2 * kBlock> text{};
-  std::size_t length = 0;
-  for (char32_t c = first; c < first + kBlock; ++c) {
-    if (c < 0x10000) {
-      text[length++] = static_cast<char16_t>(c);
-    } else {
-      text[length++] = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-      text[length++] = static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-    }
-  }
-  if (quornel_plain(text.data(), static_cast<int>(length)) != 0) {
+  std::u16string text;
+  for (char32_t c = first; c < first + kBlock; ++c) AppendUtf16(text, c);
+  if (quornel_plain(text.data(), static_cast<int>(text.size())) != 0) {
     for (std::size_t k = 0; k < kBlock; ++k) out[k] = joins.Has(first + k) ? kPlainJoinBits : kPlainBits;
     return;
   }

@@ -13,6 +13,7 @@
 
 #include "common/plugin_module.h"
 #include "plugin/host_extensions.h"
+#include "platform/unicode_text.h"
 #include "plugin/plugin.h"
 
 namespace {
@@ -32,15 +33,6 @@ bool IsNoncharacter(char32_t c) { return (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0x
 
 // The code points a filter is tried on in one long text.
 bool InLongText(int index, char32_t c) { return Askable(c) && !(IsNormalization(index) && IsNoncharacter(c)); }
-
-void Append(char32_t c, std::u16string& out) {
-  if (c >= 0x10000) {
-    out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-    out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-  } else {
-    out += static_cast<char16_t>(c);
-  }
-}
 
 bool In(std::span<const QuornelCodePointRange> set, char32_t c) {
   const auto after = std::upper_bound(set.begin(), set.end(), c,
@@ -95,7 +87,7 @@ class ChangeSet : public ::testing::Test {
     for (const QuornelCodePointRange& range : SetOf(index)) {
       for (char32_t c = range.first; c <= range.last; ++c) {
         std::u16string alone;
-        Append(c, alone);
+        quornel::platform::AppendUtf16(alone, c);
         if (Askable(c) && !IsNoncharacter(c) && Exec(index, alone) != alone) return alone;
       }
     }
@@ -176,7 +168,7 @@ TEST_F(ChangeSet, EveryCodePointOutsideTheSetIsLeftAsItIs) {
       for (char32_t c = 1; c < kCodePoints; ++c) {
         if (!InLongText(index, c) || In(set, c)) continue;
         text += context.before;
-        Append(c, text);
+        quornel::platform::AppendUtf16(text, c);
         text += context.after;
         text += u'\n';
       }
@@ -204,7 +196,7 @@ TEST_F(ChangeSet, EveryCodePointTheFilterChangesAloneIsInTheSet) {
     for (char32_t c = 1; c < kCodePoints; ++c) {
       if (!InLongText(index, c)) continue;
       points.push_back(c);
-      Append(c, text);
+      quornel::platform::AppendUtf16(text, c);
       text += u'\n';
     }
     const std::u16string result = Exec(index, text);
@@ -226,7 +218,7 @@ TEST_F(ChangeSet, NormalizationLeavesEachNoncharacterAloneAsItIs) {
     for (char32_t c = 1; c < kCodePoints; ++c) {
       if (!IsNoncharacter(c)) continue;
       std::u16string text;
-      Append(c, text);
+      quornel::platform::AppendUtf16(text, c);
       EXPECT_EQ(Exec(index, text), text) << "filter " << index << " U+" << std::hex << static_cast<std::uint32_t>(c);
     }
   }
