@@ -13,6 +13,7 @@
 
 #include "cli/guess_input.h"
 #include "cli/output.h"
+#include "cli/screened_blocks.h"
 #include "engine/codec/encoding_names.h"
 #include "engine/guess/encoding_guess.h"
 #include "engine/pipeline/chunker.h"
@@ -28,6 +29,9 @@ namespace {
 // Reads of this size keep a piece, its UTF-16 form and the filter's result in
 // the processor's cache while they pass through.
 constexpr std::size_t kReadBytes = 1 << 17;
+// A file passed through is read and screened in blocks of this size, larger
+// than the reads above: each block changes hands between threads.
+constexpr std::size_t kScreenedBlockBytes = 1 << 20;
 
 // Progress on standard error, at most a few times a second, for runs long
 // enough to want it.
@@ -189,15 +193,29 @@ constexpr std::uint64_t kHandOverAfter = 256 << 10;
 // UTF-8 into UTF-8: what the filter cannot change is written as it was
 // read, and only the stretches around a hit are decoded, filtered and
 // encoded (pass_through.h). The same bytes as the long way below.
-Outcome PassThroughOne(PluginHost& plugin, const RunOptions& options, int fd, const std::string& head,
+Outcome PassThroughOne(PluginHost& plugin, const RunOptions& options, int fd, bool regular, const std::string& head,
                        const ChangeScreen& screen, Output& output, Encoder& encoder, Progress& progress,
                        const StopSignal& stop, std::string& failure, HandOver& handOver) {
   Decoder decoder(Encoding::Utf8, 0);
   std::u16string units;
   std::size_t size = 0;
   bool outputFailed = false;
+  // What the filter leaves alone is written as it was read, or into another
+  // encoding decoded and encoded without the filter (it would change none
+  // of it); only whole characters come here.
+  Decoder plain(Encoding::Utf8, 0);
+  std::u16string plainUnits;
+  const bool asRead = options.output_encoding == Encoding::Utf8;
   const auto write = [&](std::string_view bytes) {
-    outputFailed = !output.Write(bytes, failure);
+    if (asRead) {
+      outputFailed = !output.Write(bytes, failure);
+      return !outputFailed;
+    }
+    std::size_t size = 0;
+    if (!plain.FeedInto(bytes, plainUnits, size, failure)) return false;
+    std::string_view encoded;
+    outputFailed = !encoder.Encode(std::u16string_view(plainUnits.data(), size), encoded, failure) ||
+                   !output.Write(encoded, failure);
     return !outputFailed;
   };
   std::uint64_t longBytes = 0;  // what went the long way
@@ -213,39 +231,89 @@ Outcome PassThroughOne(PluginHost& plugin, const RunOptions& options, int fd, co
     return FilterAndWrite(plugin, options.filter, units.data(), encoder, output, outputFailed, failure);
   };
   Utf8PassThrough pass(screen, write, longWay);
-  // What the last call left is moved to the front and the next read lands
-  // after it.
-  std::string buffer(std::max(kReadBytes, head.size()), '\0');
-  std::size_t held = head.size();
-  std::memcpy(buffer.data(), head.data(), head.size());
   std::uint64_t offset = 0;
+  // Gives pass data[0..total): the bytes it held back, then `fresh` new
+  // ones, with what was screened of those; moves what it did not take to
+  // `held`.
+  std::string held = head;
+  const auto process = [&](char* data, std::size_t total, std::size_t fresh, bool last,
+                           std::vector<KnownClean>& clean) {
+    progress.Advance(fresh);
+    for (KnownClean& known : clean) known = {known.from + (total - fresh), known.to + (total - fresh)};
+    std::size_t taken = 0;
+    if (!pass.Process(data, total, offset, last, taken, failure, clean)) return false;
+    offset += taken;
+    held.assign(data + taken, total - taken);
+    return true;
+  };
+  // Text that is mostly hits (NFC of NFD text) runs faster through the
+  // pipeline, reading on one thread while the filter works on another: the
+  // rest goes there, from the place where a piece may end.
+  const auto handOverNow = [&] {
+    if (offset < kHandOverAfter || 2 * longBytes < offset) return false;
+    handOver.handed = true;
+    handOver.rest = std::move(held);
+    handOver.offset = offset;
+    return true;
+  };
+  const auto failed = [&] { return outputFailed ? Outcome::kOutputFailed : Outcome::kInputFailed; };
+
+  const off_t start = regular && head.empty() ? ::lseek(fd, 0, SEEK_CUR) : -1;
+  if (start >= 0) {
+    // A file: two threads read and screen every other block each.
+    ScreenedBlocks blocks(fd, static_cast<std::uint64_t>(start), kScreenedBlockBytes, screen);
+    std::string joined;
+    for (bool last = false; !last;) {
+      ScreenedBlocks::Block& block = blocks.Next();
+      if (block.error != 0) {
+        failure = std::strerror(block.error);
+        return Outcome::kInputFailed;
+      }
+      last = block.size < kScreenedBlockBytes;
+      // What was held back goes before the block's bytes, in the room left
+      // there for it, or the two are put together.
+      char* data = block.Bytes() - held.size();
+      const std::size_t total = held.size() + block.size;
+      if (held.size() <= ScreenedBlocks::kHeadroom) {
+        std::memcpy(data, held.data(), held.size());
+      } else {
+        joined.assign(held).append(block.Bytes(), block.size);
+        data = joined.data();
+      }
+      if (!process(data, total, block.size, last, block.clean)) return failed();
+      const std::uint64_t next = block.offset + block.size;
+      blocks.Release(block);
+      // The file's position goes where reading it would have left it: the
+      // pipeline reads on from there after a hand-over, and a standard
+      // input shared with the commands after this one stays in step.
+      const bool handed = !last && handOverNow();
+      if ((handed || last) && ::lseek(fd, static_cast<off_t>(next), SEEK_SET) < 0) {
+        failure = std::strerror(errno);
+        return Outcome::kInputFailed;
+      }
+      if (handed) return Outcome::kDone;
+    }
+    return Outcome::kDone;
+  }
+  // A stream: each read lands after what was held back.
+  std::string buffer;
+  std::vector<KnownClean> noneClean;
   for (bool last = false; !last;) {
-    if (buffer.size() < held + kReadBytes) buffer.resize(held + kReadBytes);
-    const ssize_t n = stop.Read(fd, buffer.data() + held, kReadBytes);
+    buffer.swap(held);
+    const std::size_t before = buffer.size();
+    buffer.resize(before + kReadBytes);
+    const ssize_t n = stop.Read(fd, buffer.data() + before, kReadBytes);
     if (n < 0) {
+      buffer.resize(before);
+      buffer.swap(held);
       if (errno == EINTR) continue;
       failure = std::strerror(errno);
       return Outcome::kInputFailed;
     }
     last = n == 0;
-    progress.Advance(static_cast<std::uint64_t>(n));
-    const std::size_t total = held + static_cast<std::size_t>(n);
-    std::size_t taken = 0;
-    if (!pass.Process(buffer.data(), total, offset, last, taken, failure)) {
-      return outputFailed ? Outcome::kOutputFailed : Outcome::kInputFailed;
-    }
-    std::memmove(buffer.data(), buffer.data() + taken, total - taken);
-    held = total - taken;
-    offset += taken;
-    if (!last && offset >= kHandOverAfter && 2 * longBytes >= offset) {
-      // Text that is mostly hits (NFC of NFD text) runs faster through the
-      // pipeline, reading on one thread while the filter works on another:
-      // the rest goes there, from the place where a piece may end.
-      handOver.handed = true;
-      handOver.rest.assign(buffer.data(), held);
-      handOver.offset = offset;
-      return Outcome::kDone;
-    }
+    const auto fresh = static_cast<std::size_t>(n);
+    if (!process(buffer.data(), before + fresh, fresh, last, noneClean)) return failed();
+    if (!last && handOverNow()) return Outcome::kDone;
   }
   return Outcome::kDone;
 }
@@ -292,10 +360,10 @@ Outcome FilterOne(PluginHost& plugin, const RunOptions& options, const std::stri
 
   StopSignal stop;
   HandOver handOver;
-  if (screen != nullptr && input.encoding == Encoding::Utf8 && options.output_encoding == Encoding::Utf8) {
+  if (screen != nullptr && input.encoding == Encoding::Utf8) {
     std::string failure;
     const Outcome outcome =
-        PassThroughOne(plugin, options, fd, head, *screen, output, encoder, progress, stop, failure, handOver);
+        PassThroughOne(plugin, options, fd, regular, head, *screen, output, encoder, progress, stop, failure, handOver);
     if (!handOver.handed) {
       if (outcome != Outcome::kDone) error = DisplayName(file) + ": " + failure;
       return outcome;
@@ -315,7 +383,8 @@ Outcome FilterOne(PluginHost& plugin, const RunOptions& options, const std::stri
       if (!handOver.handed) progress.Advance(head.size());
     }
     for (;;) {
-      const ssize_t n = stop.Read(fd, bytes.data(), bytes.size());
+      // A file has its bytes at once: no wait for them, nor for the signal.
+      const ssize_t n = regular ? ::read(fd, bytes.data(), bytes.size()) : stop.Read(fd, bytes.data(), bytes.size());
       if (n < 0) {
         if (errno == EINTR) continue;
         if (errno == ECANCELED) return false;  // the filter's side has stopped
@@ -402,7 +471,7 @@ void Report(std::ostream& err, PluginHost& plugin, const std::string& error) {
 std::optional<ChangeScreen> ScreenFor(PluginHost& plugin, const RunOptions& options) {
   const char* asked = std::getenv("QUORNEL_PASS_THROUGH");
   const std::string_view mode = asked != nullptr ? asked : "";
-  if (mode == "never" || options.filter < 0 || options.filter > 8 || options.output_encoding != Encoding::Utf8 ||
+  if (mode == "never" || options.filter < 0 || options.filter > 8 ||
       (options.input != Encoding::Utf8 && !options.guessInput)) {
     return std::nullopt;
   }

@@ -86,7 +86,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     filter.first[1] = static_cast<char32_t>(data[3] | data[4] << 8);
     at = 5;
   }
-  const std::size_t step = 1 + data[at++] % 64;
+  const std::size_t step = 1 + data[at] % 64;
+  // Whether each read's bytes come screened in advance, as a file's blocks
+  // do when two threads read them.
+  const bool screened = (data[at++] & 64) != 0;
   const std::string_view input(reinterpret_cast<const char*>(data + at), size - at);
 
   // The normalization screens are made once; the map's for each input.
@@ -126,9 +129,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     held.append(input.substr(from, n));
     from += n;
     const bool last = from == input.size();
+    std::vector<qe::KnownClean> clean;
+    if (screened) {
+      const std::size_t start = held.size() - n;
+      qe::ScreenAhead(reinterpret_cast<const unsigned char*>(held.data() + start), n, *screen, 1 + data[0] % 8, clean);
+      for (qe::KnownClean& known : clean) known = {known.from + start, known.to + start};
+    }
     std::size_t taken = 0;
     std::string error;
-    ok = pass.Process(held.data(), held.size(), offset, last, taken, error);
+    ok = pass.Process(held.data(), held.size(), offset, last, taken, error, clean);
     if (!ok) break;
     Check(taken <= held.size(), "takes no more than it was given");
     held.erase(0, taken);

@@ -105,22 +105,33 @@ __attribute__((target("avx2,bmi,popcnt"))) std::size_t ScreenBlocksAvx2(const un
   const __m256i hitlessTable =
       _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(hitlessBytes)));
   // The hits' bytes, broadcast once: their first two bytes by group (hits
-  // in order of code point share them in runs), each one's third.
+  // in order of code point share them in runs), and each group's third
+  // bytes as ranges (U+302A-U+302F, six hits for NFC, are one).
   const std::vector<ChangeScreen::Triple>& triples = screen.HotTriples();
   __m256i firsts[ChangeScreen::kMostHotTriples];
   __m256i seconds[ChangeScreen::kMostHotTriples];
-  __m256i thirds[ChangeScreen::kMostHotTriples];
+  __m256i thirdFirsts[ChangeScreen::kMostHotTriples];
+  __m256i thirdSpans[ChangeScreen::kMostHotTriples];  // last - first
   std::size_t groupStart[ChangeScreen::kMostHotTriples + 1] = {};
   std::size_t groups = 0;
+  std::size_t ranges = 0;
   for (std::size_t t = 0; t < triples.size(); ++t) {
-    if (t == 0 || triples[t].b[0] != triples[t - 1].b[0] || triples[t].b[1] != triples[t - 1].b[1]) {
+    const bool sameGroup = t > 0 && triples[t].b[0] == triples[t - 1].b[0] && triples[t].b[1] == triples[t - 1].b[1];
+    if (!sameGroup) {
       firsts[groups] = _mm256_set1_epi8(static_cast<char>(triples[t].b[0]));
       seconds[groups] = _mm256_set1_epi8(static_cast<char>(triples[t].b[1]));
-      groupStart[groups++] = t;
+      groupStart[groups++] = ranges;
     }
-    thirds[t] = _mm256_set1_epi8(static_cast<char>(triples[t].b[2]));
+    std::size_t last = t;
+    while (last + 1 < triples.size() && triples[last + 1].b[0] == triples[t].b[0] &&
+           triples[last + 1].b[1] == triples[t].b[1] && triples[last + 1].b[2] == triples[last].b[2] + 1) {
+      ++last;
+    }
+    thirdFirsts[ranges] = _mm256_set1_epi8(static_cast<char>(triples[t].b[2]));
+    thirdSpans[ranges++] = _mm256_set1_epi8(static_cast<char>(triples[last].b[2] - triples[t].b[2]));
+    t = last;
   }
-  groupStart[groups] = triples.size();
+  groupStart[groups] = ranges;
   std::uint32_t carried = 0;  // bytes of this block that the last one's characters took
   while (i + 34 <= n) {
     const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
@@ -161,8 +172,9 @@ __attribute__((target("avx2,bmi,popcnt"))) std::size_t ScreenBlocksAvx2(const un
       for (std::size_t g = 0; g < groups; ++g) {
         const __m256i pair = _mm256_and_si256(_mm256_cmpeq_epi8(v0, firsts[g]), _mm256_cmpeq_epi8(v1, seconds[g]));
         __m256i third = _mm256_setzero_si256();
-        for (std::size_t t = groupStart[g]; t < groupStart[g + 1]; ++t) {
-          third = _mm256_or_si256(third, _mm256_cmpeq_epi8(v2, thirds[t]));
+        for (std::size_t r = groupStart[g]; r < groupStart[g + 1]; ++r) {
+          const __m256i from = _mm256_sub_epi8(v2, thirdFirsts[r]);
+          third = _mm256_or_si256(third, _mm256_cmpeq_epi8(_mm256_min_epu8(from, thirdSpans[r]), from));
         }
         any = _mm256_or_si256(any, _mm256_and_si256(pair, third));
       }
@@ -258,6 +270,7 @@ namespace {
 
 // Takes the character at bytes[i] when the screen lets it pass (advancing
 // `i`); false with `why` when it stops there.
+template <bool kBmpOnly>
 bool StepOver(const unsigned char* bytes, std::size_t& i, std::size_t n, const ChangeScreen& screen,
               ScreenStop& why) {
   char32_t c = 0;
@@ -272,7 +285,7 @@ bool StepOver(const unsigned char* bytes, std::size_t& i, std::size_t n, const C
     case Sequence::kWhole:
       break;
   }
-  if (screen.Hits(c)) {
+  if (kBmpOnly ? c >= 0x10000 || screen.HitsBmp(c) : screen.Hits(c)) {
     why = ScreenStop::kHit;
     return false;
   }
@@ -280,10 +293,9 @@ bool StepOver(const unsigned char* bytes, std::size_t& i, std::size_t n, const C
   return true;
 }
 
-}  // namespace
-
-std::size_t ScreenUtf8(const unsigned char* bytes, std::size_t from, std::size_t n, const ChangeScreen& screen,
-                       ScreenStop& why) {
+template <bool kBmpOnly>
+std::size_t Screen(const unsigned char* bytes, std::size_t from, std::size_t n, const ChangeScreen& screen,
+                   ScreenStop& why) {
   const bool ascii = !screen.HitsAscii();
 #if defined(QUORNEL_X86_WIDE_PATHS)
   const bool blocks = ascii && platform::UsesSimd(platform::SimdLevel::kAvx2);
@@ -298,7 +310,7 @@ std::size_t ScreenUtf8(const unsigned char* bytes, std::size_t from, std::size_t
       if (i >= n) break;
       if (i + 34 <= n) {
         // One character the blocks stopped at, then the blocks again.
-        if (!StepOver(bytes, i, n, screen, why)) return i;
+        if (!StepOver<kBmpOnly>(bytes, i, n, screen, why)) return i;
         continue;
       }
     }
@@ -330,16 +342,45 @@ std::size_t ScreenUtf8(const unsigned char* bytes, std::size_t from, std::size_t
       i += 3;
     }
     if (i >= n || (ascii && bytes[i] < 0x80 && bytes[i] != 0)) continue;
-    if (!StepOver(bytes, i, n, screen, why)) return i;
+    if (!StepOver<kBmpOnly>(bytes, i, n, screen, why)) return i;
   }
   why = ScreenStop::kEnd;
   return n;
 }
 
+}  // namespace
+
+std::size_t ScreenUtf8(const unsigned char* bytes, std::size_t from, std::size_t n, const ChangeScreen& screen,
+                       ScreenStop& why) {
+  return Screen<false>(bytes, from, n, screen, why);
+}
+
+std::size_t ScreenUtf8Bmp(const unsigned char* bytes, std::size_t from, std::size_t n,
+                          const ChangeScreen& screen, ScreenStop& why) {
+  return Screen<true>(bytes, from, n, screen, why);
+}
+
+void ScreenAhead(const unsigned char* bytes, std::size_t n, const ChangeScreen& screen, std::size_t most,
+                 std::vector<KnownClean>& clean) {
+  clean.clear();
+  std::size_t i = 0;
+  while (i < n && i < 4 && (bytes[i] & 0xC0) == 0x80) ++i;
+  if (i == 4) return;  // no UTF-8
+  while (i < n && clean.size() < most) {
+    ScreenStop why = ScreenStop::kEnd;
+    const std::size_t stop = ScreenUtf8Bmp(bytes, i, n, screen, why);
+    if (stop > i) clean.push_back({i, stop});
+    if (why != ScreenStop::kHit) return;
+    // Past the character it stopped at, which is whole and well formed.
+    i = stop + 1;
+    while (i < n && (bytes[i] & 0xC0) == 0x80) ++i;
+  }
+}
+
 // ---- The pass ------------------------------------------------------------------
 
 bool Utf8PassThrough::Process(const char* data, std::size_t n, std::uint64_t offset, bool last,
-                              std::size_t& taken, std::string& error) {
+                              std::size_t& taken, std::string& error, std::span<const KnownClean> clean) {
   const auto* p = reinterpret_cast<const unsigned char*>(data);
   std::size_t written = 0;  // data[0..written) is out; `written` is a place a piece may end
   const auto writeTo = [&](std::size_t end) {
@@ -361,12 +402,34 @@ bool Utf8PassThrough::Process(const char* data, std::size_t n, std::uint64_t off
     return written;
   };
 
+  // The screen from i, over what was screened already when it gets there
+  // at a character's first byte: bytes that are all whole characters have
+  // no other first bytes than those a walk through them steps on. Places
+  // asked for only grow.
+  std::size_t nextClean = 0;
+  const auto screenFrom = [&](std::size_t i, ScreenStop& why) {
+    for (;;) {
+      while (nextClean < clean.size() && clean[nextClean].to <= i) ++nextClean;
+      if (nextClean == clean.size()) break;
+      const KnownClean& known = clean[nextClean];
+      if (i < known.from) {
+        const std::size_t stop = ScreenUtf8(p, i, known.from, screen_, why);
+        if (why == ScreenStop::kHit || why == ScreenStop::kBad) return stop;
+        if (why == ScreenStop::kShort) break;  // a character across `from`
+      } else if ((p[i] & 0xC0) == 0x80) {
+        break;
+      }
+      i = known.to;
+    }
+    return ScreenUtf8(p, i, n, screen_, why);
+  };
+
   std::size_t i = 0;
   std::size_t stretches = 0;  // that went the long way in this call
   std::size_t longBytes = 0;  // their bytes
   for (;;) {
     ScreenStop why = ScreenStop::kEnd;
-    const std::size_t stop = ScreenUtf8(p, i, n, screen_, why);
+    const std::size_t stop = screenFrom(i, why);
     if (why == ScreenStop::kEnd || (why == ScreenStop::kShort && !last)) {
       // All clean to `stop`; what may still join what comes next waits.
       const std::size_t cut = last ? n : lastCut(stop);

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -96,6 +97,27 @@ enum class ScreenStop { kEnd, kHit, kBad, kShort };
 [[nodiscard]] std::size_t ScreenUtf8(const unsigned char* bytes, std::size_t from, std::size_t n,
                                      const ChangeScreen& screen, ScreenStop& why);
 
+// The same, but stopping before every character beyond the BMP as if it were
+// a hit (kHit): it reads only the BMP's bits, which never change once the
+// screen is made, so several threads may screen with one screen at once.
+[[nodiscard]] std::size_t ScreenUtf8Bmp(const unsigned char* bytes, std::size_t from, std::size_t n,
+                                        const ChangeScreen& screen, ScreenStop& why);
+
+// What a screen found in advance: from `from`, a character's first byte, the
+// bytes up to `to` pass (ScreenUtf8Bmp stopped there).
+struct KnownClean {
+  std::size_t from = 0;
+  std::size_t to = 0;
+};
+
+// Screens bytes[0..n) ahead of the pass, on any thread: from the first
+// character that begins in them (they may start inside one) to where one
+// may be bad, stepping over each character the screen stops at (a hit, or
+// one beyond the BMP), and puts the stretches that pass into `clean`, in
+// order; at most `most` of them.
+void ScreenAhead(const unsigned char* bytes, std::size_t n, const ChangeScreen& screen, std::size_t most,
+                 std::vector<KnownClean>& clean);
+
 class Utf8PassThrough {
  public:
   // Writes bytes as they were read.
@@ -114,9 +136,10 @@ class Utf8PassThrough {
   // time (an incomplete character at the end, and a stretch around a hit
   // still waiting for the place where it may end). With `last` it takes all.
   // False when a write or the long way failed (which say why), or when
-  // the long way took bytes the screen refused (`error` says so).
+  // the long way took bytes the screen refused (`error` says so). `clean`
+  // spares the screen the stretches of data screened already (ScreenAhead).
   [[nodiscard]] bool Process(const char* data, std::size_t n, std::uint64_t offset, bool last,
-                             std::size_t& taken, std::string& error);
+                             std::size_t& taken, std::string& error, std::span<const KnownClean> clean = {});
 
  private:
   const ChangeScreen& screen_;

@@ -4,6 +4,7 @@
 // bad.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "cli/cli_fixture.h"
@@ -19,7 +20,10 @@ class PassThroughCli : public CliTest {
     const CliResult passed = Quornel(args, input, "QUORNEL_PASS_THROUGH=always");
     const CliResult longWay = Quornel(args, input, "QUORNEL_PASS_THROUGH=never");
     EXPECT_EQ(passed.status, longWay.status) << args;
-    EXPECT_EQ(passed.out, longWay.out) << args;
+    // Where they part, not a diff of megabytes.
+    const auto parted = std::mismatch(passed.out.begin(), passed.out.end(), longWay.out.begin(), longWay.out.end());
+    EXPECT_TRUE(passed.out == longWay.out) << args << ": " << passed.out.size() << " and " << longWay.out.size()
+                                           << " bytes, first difference at " << parted.first - passed.out.begin();
     EXPECT_EQ(passed.err, longWay.err) << args;
   }
 };
@@ -38,6 +42,12 @@ TEST_F(PassThroughCli, EveryFilterPrintsWhatTheLongWayPrints) {
     ExpectSameBothWays("run --no-progress " + std::to_string(filter) + " a.txt");
     ExpectSameBothWays("run --no-progress " + std::to_string(filter) + " b.txt c.txt");  // a mark across files
     ExpectSameBothWays("run --no-progress " + std::to_string(filter), text);              // a pipe
+    // Into another encoding, what the filter leaves alone is decoded and
+    // encoded without it: the same bytes, and the same count of characters
+    // the code page lacks.
+    for (const std::string output : {"ansi", "utf-16", "euc-jp"}) {
+      ExpectSameBothWays("run --no-progress --output-encoding " + output + " " + std::to_string(filter) + " a.txt");
+    }
   }
   ExpectSameBothWays("run --no-progress --input-encoding auto nfc a.txt");
 }
@@ -78,6 +88,52 @@ TEST_F(PassThroughCli, TextMostlyOfHitsIsHandedToThePipelineWhole) {
   }
   const CliResult bad = Quornel("run --no-progress nfc nfd-bad.txt -o out.txt", "", "QUORNEL_PASS_THROUGH=always");
   EXPECT_NE(bad.err.find("byte offset " + std::to_string(at)), std::string::npos) << bad.err;
+}
+
+TEST_F(PassThroughCli, FilesOfManyBlocksPrintWhatTheLongWayPrints) {
+  // A file is read and screened on two threads in blocks of 1 MiB. Across
+  // each block's edge stands something else: a kanji, a hit, a character
+  // beyond the BMP, a base and the mark that composes with it, and a run of
+  // marks longer than the room left before a block for what the block before
+  // held back.
+  constexpr std::size_t kBlock = 1 << 20;
+  const std::string line = "\u65E5\u672C\u8A9E\u306E\u30C6\u30AD\u30B9\u30C8 plain text\n";
+  const std::string marks = [] {
+    std::string m;
+    for (int k = 0; k < 5000; ++k) m += "\u0301";
+    return m;
+  }();
+  const std::string across[] = {"\u8A9E", "\u301C\u304B\u3099", "\U00020B9F", "\u304B\u3099", "e" + marks};
+  std::string text;
+  for (std::size_t k = 0; k < std::size(across); ++k) {
+    const std::size_t edge = (k + 1) * kBlock;
+    const std::size_t before = across[k].size() / 2 | 1;
+    while (text.size() + line.size() < edge - before) text += line;
+    text.append(edge - before - text.size(), 'x');
+    text += across[k];
+  }
+  text += line;
+  WriteFile(dir_ / "big.txt", text);
+  std::string two;  // two blocks, and an empty one after them
+  while (two.size() + line.size() < 2 * kBlock) two += line;
+  two.append(2 * kBlock - 1 - two.size(), 'x') += '\n';
+  WriteFile(dir_ / "two.txt", two);
+  const std::size_t bad = text.find('\n', 3 * kBlock) + 1;
+  WriteFile(dir_ / "bad.txt", text.substr(0, bad) + "\xFF" + text.substr(bad));
+  for (const std::string filter : {"nfc", "nfd", "0", "5", "8"}) {
+    SCOPED_TRACE(filter);
+    ExpectSameBothWays("run --no-progress " + filter + " big.txt");
+    ExpectSameBothWays("run --no-progress " + filter + " two.txt big.txt");
+    ExpectSameBothWays("run --no-progress " + filter + " bad.txt -o out.txt");
+  }
+  const CliResult r = Quornel("run --no-progress nfc bad.txt -o out.txt", "", "QUORNEL_PASS_THROUGH=always");
+  EXPECT_NE(r.err.find("byte offset " + std::to_string(bad)), std::string::npos) << r.err;
+  // Hits enough to hand the rest to the pipeline, which reads on from the
+  // file's place after the blocks taken.
+  std::string nfd;
+  while (nfd.size() < 3 * kBlock) nfd += "\u304B\u3099\u3055\u3099 e\u0301 plain\n";
+  WriteFile(dir_ / "nfd.txt", nfd);
+  ExpectSameBothWays("run --no-progress nfc nfd.txt");
 }
 
 }  // namespace

@@ -187,10 +187,13 @@ TEST(ScreenUtf8, StopsAtHitsBadBytesAndCutCharacters) {
 // characters, U+0000 and bytes that are no UTF-8, in random order.
 TEST(ScreenUtf8, BlocksStopWhereACharacterAtATimeStops) {
   const std::string pieces[] = {"a",          "plain ascii text, long enough for a block ", "\n",
-                                "\u3042\u3044", "\u6F22\u5B57\u8A9E", "\u304B\u3099", "\u301C",
+                                "\u3042\u3044\u3046", "\u6F22\u5B57\u8A9E", "\u304B\u3099", "\u301C",
                                 "\uAC00\uD7A3", "\uFF76\uFF9E", "\u00E9", "\U0001F600", "\uD7B0\uD7FB",
                                 std::string(1, '\0'), "\xE3\x81", "\xFF", "\xED\xA0\x80"};
+  // Hits the blocks compare exactly (one, six in a row, and ranges that
+  // share their first two bytes), and too many for that.
   const ChangeScreen screens[] = {ChangeScreen::ForNormalization(6), ChangeScreen({{0x301C, 0x301C}}),
+                                  ChangeScreen({{0x3041, 0x3043}, {0x3045, 0x3045}, {0x30A1, 0x30A2}}),
                                   ChangeScreen({{0x3000, 0x9FFF}})};
   std::mt19937 random(11);
   using platform::SimdLevel;
@@ -214,6 +217,16 @@ TEST(ScreenUtf8, BlocksStopWhereACharacterAtATimeStops) {
           const std::size_t at = ScreenUtf8(bytes, from, text.size(), screen, why);
           if ((at != want || why != wantWhy) && ++differing <= 3) {
             ADD_FAILURE() << "level " << static_cast<int>(level) << " from " << from << ": " << at << ", not " << want;
+          }
+          // The screen for several threads stops there too, or before the
+          // first character beyond the BMP on the way.
+          std::size_t bmpWant = from;
+          while (bmpWant < want && bytes[bmpWant] < 0xF0) ++bmpWant;
+          const ScreenStop bmpWhy = bmpWant < want ? ScreenStop::kHit : wantWhy;
+          const std::size_t bmpAt = ScreenUtf8Bmp(bytes, from, text.size(), screen, why);
+          if ((bmpAt != bmpWant || why != bmpWhy) && ++differing <= 3) {
+            ADD_FAILURE() << "BMP only, level " << static_cast<int>(level) << " from " << from << ": " << bmpAt
+                          << ", not " << bmpWant;
           }
         }
         platform::testing::LimitSimdLevel(was);
