@@ -187,6 +187,82 @@ __attribute__((target("avx2,bmi,popcnt"))) std::size_t ScreenBlocksAvx2(const un
   }
   return i + static_cast<std::size_t>(__builtin_popcount(carried));
 }
+
+// The same 64 bytes at a time, while 66 are there, with the bytes' tests
+// in mask registers.
+__attribute__((target("avx512f,avx512bw,bmi,bmi2,popcnt"))) std::size_t ScreenBlocksAvx512(
+    const unsigned char* p, std::size_t i, std::size_t n, const ChangeScreen& screen) {
+  const __m512i e3 = _mm512_set1_epi8(static_cast<char>(0xE3));
+  const __m512i six = _mm512_set1_epi8(6);
+  const __m512i top2 = _mm512_set1_epi8(static_cast<char>(0xC0));
+  const __m512i continuation = _mm512_set1_epi8(static_cast<char>(0x80));
+  const __m512i highNibble = _mm512_set1_epi8(static_cast<char>(0xF0));
+  const __m512i lowNibble = _mm512_set1_epi8(0x0F);
+  const __m512i eLeads = _mm512_set1_epi8(static_cast<char>(0xE0));
+  const __m512i edLead = _mm512_set1_epi8(static_cast<char>(0xED));
+  const __m512i lastEdSecond = _mm512_set1_epi8(static_cast<char>(0x9F));
+  const bool exact = screen.HotExact();
+  alignas(64) std::int8_t hitlessBytes[64];  // the table in each 16-byte lane
+  for (std::size_t k = 0; k < 64; ++k) hitlessBytes[k] = screen.HitlessLeads()[k % 16] ? 1 : 0;
+  const __m512i hitlessTable = _mm512_load_si512(hitlessBytes);
+  const std::vector<ChangeScreen::Triple>& triples = screen.HotTriples();
+  __m512i firsts[ChangeScreen::kMostHotTriples];
+  __m512i seconds[ChangeScreen::kMostHotTriples];
+  __m512i thirdFirsts[ChangeScreen::kMostHotTriples];
+  __m512i thirdSpans[ChangeScreen::kMostHotTriples];
+  std::size_t groupStart[ChangeScreen::kMostHotTriples + 1] = {};
+  std::size_t groups = 0;
+  std::size_t ranges = 0;
+  for (std::size_t t = 0; t < triples.size(); ++t) {
+    const bool sameGroup = t > 0 && triples[t].b[0] == triples[t - 1].b[0] && triples[t].b[1] == triples[t - 1].b[1];
+    if (!sameGroup) {
+      firsts[groups] = _mm512_set1_epi8(static_cast<char>(triples[t].b[0]));
+      seconds[groups] = _mm512_set1_epi8(static_cast<char>(triples[t].b[1]));
+      groupStart[groups++] = ranges;
+    }
+    std::size_t last = t;
+    while (last + 1 < triples.size() && triples[last + 1].b[0] == triples[t].b[0] &&
+           triples[last + 1].b[1] == triples[t].b[1] && triples[last + 1].b[2] == triples[last].b[2] + 1) {
+      ++last;
+    }
+    thirdFirsts[ranges] = _mm512_set1_epi8(static_cast<char>(triples[t].b[2]));
+    thirdSpans[ranges++] = _mm512_set1_epi8(static_cast<char>(triples[last].b[2] - triples[t].b[2]));
+    t = last;
+  }
+  groupStart[groups] = ranges;
+  std::uint64_t carried = 0;
+  while (i + 66 <= n) {
+    const __m512i v0 = _mm512_loadu_si512(p + i);
+    const std::uint64_t high = _mm512_movepi8_mask(v0);
+    const std::uint64_t nul = _mm512_testn_epi8_mask(v0, v0);
+    const __m512i v1 = _mm512_loadu_si512(p + i + 1);
+    const __m512i v2 = _mm512_loadu_si512(p + i + 2);
+    const std::uint64_t isE = _mm512_cmpeq_epi8_mask(_mm512_and_si512(v0, highNibble), eLeads);
+    const std::uint64_t badEd = _mm512_cmpeq_epi8_mask(v0, edLead) & _mm512_cmpgt_epu8_mask(v1, lastEdSecond);
+    const __m512i hitlessLead = _mm512_shuffle_epi8(hitlessTable, _mm512_and_si512(v0, lowNibble));
+    const std::uint64_t hitless = isE & _mm512_test_epi8_mask(hitlessLead, hitlessLead) & ~badEd;
+    const std::uint64_t inE3E9 = _mm512_cmple_epu8_mask(_mm512_sub_epi8(v0, e3), six);
+    const std::uint64_t hot = (exact ? inE3E9 : 0) | hitless;
+    const std::uint64_t second = _mm512_cmpeq_epi8_mask(_mm512_and_si512(v1, top2), continuation);
+    const std::uint64_t third = _mm512_cmpeq_epi8_mask(_mm512_and_si512(v2, top2), continuation);
+    const std::uint64_t leads = hot & second & third;
+    const std::uint64_t covered = leads | leads << 1 | leads << 2 | carried;
+    std::uint64_t hits = 0;
+    if (exact) {
+      for (std::size_t g = 0; g < groups; ++g) {
+        const std::uint64_t pair = _mm512_cmpeq_epi8_mask(v0, firsts[g]) & _mm512_cmpeq_epi8_mask(v1, seconds[g]);
+        for (std::size_t r = groupStart[g]; r < groupStart[g + 1]; ++r) {
+          hits |= pair & _mm512_cmple_epu8_mask(_mm512_sub_epi8(v2, thirdFirsts[r]), thirdSpans[r]);
+        }
+      }
+    }
+    const std::uint64_t stop = (high & ~covered) | hits | nul;
+    if (stop != 0) return i + static_cast<std::size_t>(__builtin_ctzll(stop));
+    carried = leads >> 62 | leads >> 63;
+    i += 64;
+  }
+  return i + static_cast<std::size_t>(__builtin_popcountll(carried));
+}
 #endif
 
 }  // namespace
@@ -299,16 +375,18 @@ std::size_t Screen(const unsigned char* bytes, std::size_t from, std::size_t n, 
   const bool ascii = !screen.HitsAscii();
 #if defined(QUORNEL_X86_WIDE_PATHS)
   const bool blocks = ascii && platform::UsesSimd(platform::SimdLevel::kAvx2);
+  const bool wide = platform::UsesSimd(platform::SimdLevel::kAvx512);
+  const std::size_t blockNeeds = wide ? 66 : 34;
 #else
   [[maybe_unused]] const bool blocks = false;
 #endif
   std::size_t i = from;
   while (i < n) {
 #if defined(QUORNEL_X86_WIDE_PATHS)
-    if (blocks && i + 34 <= n) {
-      i = ScreenBlocksAvx2(bytes, i, n, screen);
+    if (blocks && i + blockNeeds <= n) {
+      i = wide ? ScreenBlocksAvx512(bytes, i, n, screen) : ScreenBlocksAvx2(bytes, i, n, screen);
       if (i >= n) break;
-      if (i + 34 <= n) {
+      if (i + blockNeeds <= n) {
         // One character the blocks stopped at, then the blocks again.
         if (!StepOver<kBmpOnly>(bytes, i, n, screen, why)) return i;
         continue;
