@@ -31,7 +31,7 @@ namespace {
 constexpr std::size_t kReadBytes = 1 << 17;
 // A file passed through is read and screened in blocks of this size, larger
 // than the reads above: each block changes hands between threads.
-constexpr std::size_t kScreenedBlockBytes = 1 << 20;
+constexpr std::size_t kScreenedBlockBytes = 1 << 19;
 
 // Progress on standard error, at most a few times a second, for runs long
 // enough to want it.

@@ -91,12 +91,12 @@ TEST_F(PassThroughCli, TextMostlyOfHitsIsHandedToThePipelineWhole) {
 }
 
 TEST_F(PassThroughCli, FilesOfManyBlocksPrintWhatTheLongWayPrints) {
-  // A file is read and screened on two threads in blocks of 1 MiB. Across
+  // A file is read and screened on two threads in blocks of 512 KiB. Across
   // each block's edge stands something else: a kanji, a hit, a character
   // beyond the BMP, a base and the mark that composes with it, and a run of
   // marks longer than the room left before a block for what the block before
   // held back.
-  constexpr std::size_t kBlock = 1 << 20;
+  constexpr std::size_t kBlock = 1 << 19;
   const std::string line = "\u65E5\u672C\u8A9E\u306E\u30C6\u30AD\u30B9\u30C8 plain text\n";
   const std::string marks = [] {
     std::string m;
