@@ -1,5 +1,6 @@
 #include "cli/check.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstddef>
+#include <cstring>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -38,6 +40,8 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 constexpr std::size_t kGuessBytes = 64 * 1024;
+// A file is decoded and scanned in pieces of about this many bytes.
+constexpr std::size_t kScanPieceBytes = 256 * 1024;
 constexpr std::size_t kGuessEnough = 4 * 1024;
 
 // The rules a file is checked with and their code page. They come from one
@@ -86,7 +90,39 @@ FileResult CheckOne(const std::string& path, const RuleSet& ruleSet, const Check
   result.standardInput = path == "-";
   std::string bytes;
   std::string error;
-  if (!(path == "-" ? ReadStandardInput(bytes, error) : platform::ReadWholeFile(path, bytes, error))) {
+  // Only the findings wanted from a file: its head is read first (it tells
+  // text from binary and decides the encoding), the rest a piece at a time
+  // as it is scanned, so a file of any size takes little memory.
+  const bool stream = !options.fix && !options.diff && path != "-";
+  struct Closer {
+    int fd = -1;
+    ~Closer() {
+      if (fd >= 0) ::close(fd);
+    }
+  } file;
+  const auto readFailed = [&] {
+    result.error = "cannot read " + path + ": " + std::strerror(errno);
+    return result;
+  };
+  bool whole = true;  // bytes holds the whole input
+  if (stream) {
+    file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file.fd < 0) {
+      result.error = "cannot open " + path + ": " + std::strerror(errno);
+      return result;
+    }
+    bytes.resize(kGuessBytes + 1);
+    std::size_t have = 0;
+    while (have < bytes.size()) {
+      const ssize_t n = ::read(file.fd, bytes.data() + have, bytes.size() - have);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return readFailed();
+      if (n == 0) break;
+      have += static_cast<std::size_t>(n);
+    }
+    whole = have < bytes.size();
+    bytes.resize(have);
+  } else if (!(path == "-" ? ReadStandardInput(bytes, error) : platform::ReadWholeFile(path, bytes, error))) {
     result.error = error;
     return result;
   }
@@ -114,7 +150,7 @@ FileResult CheckOne(const std::string& path, const RuleSet& ruleSet, const Check
       guesser.Feed(std::string_view(bytes).substr(fed, piece));
       fed += piece;
     }
-    const EncodingGuess guess = guesser.Result(fed == bytes.size());
+    const EncodingGuess guess = guesser.Result(whole && fed == bytes.size());
     const Guessed read = guess.encoding == Guessed::kUnknown ? guess.furthest : guess.encoding;
     if (guess.Ambiguous() || guess.encoding == Guessed::kUnknown) {
       result.note = result.name + ": " + DescribeGuess(guess) + "; read as " + std::string(GuessedName(read));
@@ -132,6 +168,28 @@ FileResult CheckOne(const std::string& path, const RuleSet& ruleSet, const Check
   }
   if (encoding == Encoding::Utf8) input.remove_prefix(prefix);
   Decoder decoder(encoding, codePage);
+  if (!options.fix && !options.diff) {
+    // Only the findings are wanted: the text is decoded and scanned a
+    // piece at a time, what is still to be read read as it goes.
+    PieceScanner scanner(rules, decoder, result.findings);
+    bool scanned = scanner.Feed(input, error);
+    std::string piece(whole ? 0 : kScanPieceBytes, '\0');
+    for (bool end = whole; scanned && !end;) {
+      const ssize_t n = ::read(file.fd, piece.data(), piece.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        result.findings.clear();
+        return readFailed();
+      }
+      end = n == 0;
+      if (!end) scanned = scanner.Feed(std::string_view(piece.data(), static_cast<std::size_t>(n)), error);
+    }
+    if (!scanned || !scanner.Finish(error)) {
+      result.findings.clear();
+      result.error = result.name + ": " + error;
+    }
+    return result;
+  }
   std::u16string text;
   // The text in one buffer (on large pages, when it is large): no decoder
   // writes more units than the input has bytes.

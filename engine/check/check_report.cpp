@@ -197,6 +197,49 @@ std::vector<LocatedFinding> Locate(std::u16string_view text, const std::vector<C
   return located;
 }
 
+void PieceScanner::Scan(std::size_t end) {
+  const std::u16string_view piece(units_.data(), end);
+  findings_.clear();
+  rules_.Scan(piece, findings_);
+  for (LocatedFinding& finding : Locate(piece, findings_, rules_.Names())) {
+    finding.line += lines_;
+    located_.push_back(std::move(finding));
+  }
+  lines_ += static_cast<std::size_t>(std::count(piece.begin(), piece.end(), u'\n'));
+}
+
+bool PieceScanner::Feed(std::string_view bytes, std::string& error) {
+  if (!decoder_.FeedInto(bytes, units_, size_, error)) return false;
+  std::size_t end = size_;
+  while (end > searched_ && units_[end - 1] != u'\n') --end;
+  if (end == searched_) {
+    searched_ = size_;  // one line so far: it reads on
+    return true;
+  }
+  Scan(end);
+  std::copy(units_.begin() + static_cast<std::ptrdiff_t>(end), units_.begin() + static_cast<std::ptrdiff_t>(size_),
+            units_.begin());
+  size_ -= end;
+  searched_ = size_;  // the rest came after the last line feed
+  return true;
+}
+
+bool PieceScanner::Finish(std::string& error) {
+  if (!decoder_.FinishInto(units_, size_, error)) return false;
+  Scan(size_);
+  size_ = searched_ = 0;
+  return true;
+}
+
+bool ScanInPieces(const CheckRules& rules, Decoder& decoder, std::string_view input, std::size_t pieceBytes,
+                  std::vector<LocatedFinding>& located, std::string& error) {
+  PieceScanner scanner(rules, decoder, located);
+  for (std::size_t at = 0; at < input.size(); at += pieceBytes) {
+    if (!scanner.Feed(input.substr(at, pieceBytes), error)) return false;
+  }
+  return scanner.Finish(error);
+}
+
 std::vector<std::string> OtherRules(const FindingPlace& place, const std::vector<CheckFinding>& findings,
                                     const std::vector<std::string>& ruleNames) {
   std::vector<std::string> rules;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/check/check_rules.h"
+#include "engine/codec/text_codec.h"
 
 namespace quornel::engine {
 
@@ -39,6 +40,37 @@ struct LocatedFinding {
 // marks who speaks for each place (GroupByPlace).
 std::vector<LocatedFinding> Locate(std::u16string_view text, const std::vector<CheckFinding>& findings,
                                    const std::vector<std::string>& ruleNames);
+
+// Decodes a text fed a piece at a time and places the findings of `rules`
+// in it, as Scan and Locate on the whole text do: each piece is scanned up
+// to its last line feed, so that the units of a large file stay in the
+// processor's cache between the decoder and the scan, and no buffer holds
+// the whole text.
+class PieceScanner {
+ public:
+  PieceScanner(const CheckRules& rules, Decoder& decoder, std::vector<LocatedFinding>& located)
+      : rules_(rules), decoder_(decoder), located_(located) {}
+  // False with the decoder's message on bad input.
+  [[nodiscard]] bool Feed(std::string_view bytes, std::string& error);
+  // The input's end.
+  [[nodiscard]] bool Finish(std::string& error);
+
+ private:
+  void Scan(std::size_t end);
+
+  const CheckRules& rules_;
+  Decoder& decoder_;
+  std::vector<LocatedFinding>& located_;
+  std::u16string units_;      // decoded and not scanned yet, from a line's start
+  std::size_t size_ = 0;      // of units_
+  std::size_t searched_ = 0;  // units_[0..searched_) hold no line feed
+  std::size_t lines_ = 0;     // before units_[0]
+  std::vector<CheckFinding> findings_;
+};
+
+// `input` fed to a PieceScanner `pieceBytes` at a time.
+[[nodiscard]] bool ScanInPieces(const CheckRules& rules, Decoder& decoder, std::string_view input,
+                                std::size_t pieceBytes, std::vector<LocatedFinding>& located, std::string& error);
 
 // "U+301C WAVE DASH → U+FF5E FULLWIDTH TILDE", the finding's message.
 std::string Describe(const LocatedFinding& finding, std::uint32_t codePage);

@@ -2,6 +2,7 @@
 // messages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/check/check_report.h"
@@ -19,6 +21,7 @@
 #include "engine/filters/lookalikes.h"
 #include "engine/filters/plugin_host.h"
 #include "engine/loaded_plugin.h"
+#include "platform/unicode_text.h"
 
 namespace quornel::engine {
 namespace {
@@ -123,6 +126,44 @@ TEST_F(CheckRulesTest, LongTextsArePlacedAsAWalkUnitByUnitPlacesThem) {
     }
     EXPECT_EQ(differing, 0u) << "round " << round;
   }
+}
+
+TEST_F(CheckRulesTest, TextsScannedInPiecesGiveWhatTheWholeGives) {
+  // Every rule, over lines that start with marks and voiced marks, CR LF,
+  // a line longer than a piece, and a text that ends without a line feed;
+  // decoded a few bytes at a time and in larger pieces.
+  std::vector<std::string> names = CheckRuleNames();
+  names.erase(std::remove(names.begin(), names.end(), "sjis-replace"), names.end());
+  const auto rules = Rules(names);
+  std::u16string text = kCorpus;
+  text += u"\u3099 a mark first\r\n\u309B\u304B\u309B\n\u0301\n\n";
+  for (int k = 0; k < 300; ++k) text += u"\u301C\u6F22\u304B\u3099 ";
+  text += u"\n\U00020B9F\u2212" + kCorpus + u"\uFF76\uFF9E";
+  const std::string bytes = platform::Utf8Lenient(text);
+  std::vector<CheckFinding> findings;
+  rules->Scan(text, findings);
+  const std::vector<LocatedFinding> whole = Locate(text, findings, rules->Names());
+  ASSERT_GT(whole.size(), 600u);
+  const auto key = [](const LocatedFinding& f) {
+    return std::make_tuple(f.line, f.column, f.endColumn, f.rule, f.found, f.replacement, f.speaks, f.also);
+  };
+  for (const std::size_t piece : {1, 7, 64, 1000, 1 << 20}) {
+    Decoder decoder(Encoding::Utf8, 0);
+    std::vector<LocatedFinding> pieces;
+    std::string error;
+    ASSERT_TRUE(ScanInPieces(*rules, decoder, bytes, piece, pieces, error)) << error;
+    ASSERT_EQ(pieces.size(), whole.size()) << piece;
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < whole.size(); ++i) differing += key(pieces[i]) != key(whole[i]) ? 1 : 0;
+    EXPECT_EQ(differing, 0u) << "pieces of " << piece;
+  }
+  // Bad input fails with the offset of the whole text.
+  Decoder decoder(Encoding::Utf8, 0);
+  std::vector<LocatedFinding> pieces;
+  std::string error;
+  const std::size_t cut = bytes.find('\n', 2000) + 1;
+  EXPECT_FALSE(ScanInPieces(*rules, decoder, bytes.substr(0, cut) + "\xFF", 64, pieces, error));
+  EXPECT_NE(error.find("offset " + std::to_string(cut)), std::string::npos) << error;
 }
 
 struct Expected {
