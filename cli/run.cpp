@@ -6,12 +6,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "cli/guess_input.h"
+#include "cli/ordered_output.h"
 #include "cli/output.h"
 #include "cli/screened_blocks.h"
 #include "engine/codec/encoding_names.h"
@@ -180,6 +182,20 @@ bool FilterAndWrite(PluginHost& plugin, int filter, const char16_t* piece, Encod
   return !outputFailed;
 }
 
+// The long way's output queued behind the pieces made before it.
+class QueueOutput : public Output {
+ public:
+  explicit QueueOutput(OrderedOutput* ordered) : ordered_(ordered) {}
+  bool Write(std::string_view bytes, std::string&) override {
+    ordered_->Add(bytes);
+    return true;
+  }
+  bool Commit(std::string&) override { return true; }
+
+ private:
+  OrderedOutput* ordered_;
+};
+
 // Where the pass-through gave the rest of an input to the pipeline: the
 // bytes it had read but not taken, and their place in the input.
 struct HandOver {
@@ -206,10 +222,25 @@ Outcome PassThroughOne(PluginHost& plugin, const RunOptions& options, int fd, bo
   Decoder plain(Encoding::Utf8, 0);
   std::u16string plainUnits;
   const bool asRead = options.output_encoding == Encoding::Utf8;
+  const off_t start = regular && head.empty() ? ::lseek(fd, 0, SEEK_CUR) : -1;
+  // From a file into an encoding that carries nothing from one character to
+  // the next, two threads decode and encode what the filter leaves alone,
+  // and the output is queued to be written in order once a block is done.
+  std::optional<OrderedOutput> ordered;
+  if (start >= 0 && !asRead && encoder.ContextFree()) {
+    ordered.emplace(output, options.output_encoding,
+                    CodePageOf(options.output_encoding, options.outputCodePage, options));
+  }
+  QueueOutput queue(ordered ? &*ordered : nullptr);
+  Output& longWayOutput = ordered ? static_cast<Output&>(queue) : output;
   const auto write = [&](std::string_view bytes) {
     if (asRead) {
       outputFailed = !output.Write(bytes, failure);
       return !outputFailed;
+    }
+    if (ordered) {
+      ordered->Transcode(bytes);
+      return true;
     }
     std::size_t size = 0;
     if (!plain.FeedInto(bytes, plainUnits, size, failure)) return false;
@@ -228,9 +259,17 @@ Outcome PassThroughOne(PluginHost& plugin, const RunOptions& options, int fd, bo
     }
     if (units.size() <= size) units.resize(size + 1);
     units[size] = u'\0';
-    return FilterAndWrite(plugin, options.filter, units.data(), encoder, output, outputFailed, failure);
+    return FilterAndWrite(plugin, options.filter, units.data(), encoder, longWayOutput, outputFailed, failure);
   };
   Utf8PassThrough pass(screen, write, longWay);
+  // The pieces' substitutes are the run's too, however it ends.
+  struct CountSubstitutes {
+    const std::optional<OrderedOutput>& ordered;
+    Encoder& encoder;
+    ~CountSubstitutes() {
+      if (ordered) encoder.AddSubstitutes(ordered->Substitutes());
+    }
+  } countSubstitutes{ordered, encoder};
   std::uint64_t offset = 0;
   // Gives pass data[0..total): the bytes it held back, then `fresh` new
   // ones, with what was screened of those; moves what it did not take to
@@ -258,11 +297,11 @@ Outcome PassThroughOne(PluginHost& plugin, const RunOptions& options, int fd, bo
   };
   const auto failed = [&] { return outputFailed ? Outcome::kOutputFailed : Outcome::kInputFailed; };
 
-  const off_t start = regular && head.empty() ? ::lseek(fd, 0, SEEK_CUR) : -1;
   if (start >= 0) {
     // A file: two threads read and screen every other block each.
     ScreenedBlocks blocks(fd, static_cast<std::uint64_t>(start), kScreenedBlockBytes, screen);
     std::string joined;
+    std::string drainFailure;  // a write's failure after the run's own
     for (bool last = false; !last;) {
       ScreenedBlocks::Block& block = blocks.Next();
       if (block.error != 0) {
@@ -280,7 +319,10 @@ Outcome PassThroughOne(PluginHost& plugin, const RunOptions& options, int fd, bo
         joined.assign(held).append(block.Bytes(), block.size);
         data = joined.data();
       }
-      if (!process(data, total, block.size, last, block.clean)) return failed();
+      const bool processed = process(data, total, block.size, last, block.clean);
+      // What was queued refers to the block's bytes: out before it goes.
+      if (ordered && !ordered->Drain(processed ? failure : drainFailure)) outputFailed = true;
+      if (!processed || outputFailed) return failed();
       const std::uint64_t next = block.offset + block.size;
       blocks.Release(block);
       // The file's position goes where reading it would have left it: the

@@ -28,6 +28,21 @@ Encoder::Encoder(Encoding encoding, std::uint32_t codePage)
 
 Encoder::~Encoder() = default;
 
+bool Encoder::ContextFree() const {
+  switch (encoding_) {
+    case Encoding::Utf16LE:
+    case Encoding::Utf16BE:
+      return true;
+    case Encoding::Ansi:
+    case Encoding::CodePage:
+      // The byte-table code pages count their substitutes themselves; the
+      // others may carry a shift state (ISO-2022-JP) or go through ICU.
+      return page_ != nullptr && page_->CountsSubstitutes();
+    default:
+      return false;
+  }
+}
+
 bool Encoder::Encode(std::u16string_view text, std::string& out, std::string& error) {
   std::string_view bytes;
   const bool ok = Encode(text, bytes, error);

@@ -127,6 +127,13 @@ class Encoder {
   // Substitutes tells how many characters the code page lacks were written
   // as something else so far; an unpaired surrogate counts as one.
   [[nodiscard]] std::uint64_t Substitutes() const { return substitutes_ + pageSubstitutes_; }
+  // Counts what another encoder of the same kind wrote as substitutes for
+  // part of this one's text.
+  void AddSubstitutes(std::uint64_t count) { substitutes_ += count; }
+  // Whether a text encoded in pieces, each by an encoder of its own, gives
+  // the bytes of the whole: nothing carried from one character to the next
+  // (a code page of a byte table, UTF-16 without a byte order mark).
+  [[nodiscard]] bool ContextFree() const;
 
  private:
   bool EncodeCodePage(std::u16string_view text, bool last, std::string& out, std::string& error);

@@ -125,6 +125,10 @@ TEST_F(PassThroughCli, FilesOfManyBlocksPrintWhatTheLongWayPrints) {
     ExpectSameBothWays("run --no-progress " + filter + " big.txt");
     ExpectSameBothWays("run --no-progress " + filter + " two.txt big.txt");
     ExpectSameBothWays("run --no-progress " + filter + " bad.txt -o out.txt");
+    // Into encodings that two threads write a piece each of.
+    for (const std::string output : {"ansi", "utf-16le", "iso-2022-jp"}) {
+      ExpectSameBothWays("run --no-progress --output-encoding " + output + " " + filter + " big.txt");
+    }
   }
   const CliResult r = Quornel("run --no-progress nfc bad.txt -o out.txt", "", "QUORNEL_PASS_THROUGH=always");
   EXPECT_NE(r.err.find("byte offset " + std::to_string(bad)), std::string::npos) << r.err;
