@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace quornel::platform {
 
@@ -24,6 +26,12 @@ enum class NormalForm { kC, kD, kKC, kKD };
 // Whether the form's quick check says yes for `c` alone (neither no nor
 // maybe).
 [[nodiscard]] bool QuickCheckYes(NormalForm form, char32_t c);
+
+// The code points the form may change or join to what stands before them:
+// those whose quick check is not yes, and the marks. Inclusive ranges, in
+// order; nullopt when the backend knows no quicker way to them than
+// QuickCheckYes and IsMark a code point at a time.
+[[nodiscard]] std::optional<std::vector<std::pair<char32_t, char32_t>>> ChangeableRanges(NormalForm form);
 
 // Whether the form has a boundary before `c`: nothing before it interacts
 // with it or with what follows.

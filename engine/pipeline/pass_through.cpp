@@ -304,6 +304,8 @@ void ChangeScreen::Summarize() {
 
 ChangeScreen ChangeScreen::ForNormalization(int filter) {
   const platform::NormalForm form = filter == kNfc ? platform::NormalForm::kC : platform::NormalForm::kD;
+  // All planes at once from the platform's ranges where it has them.
+  if (const auto ranges = platform::ChangeableRanges(form)) return ChangeScreen(*ranges);
   ChangeScreen screen;
   screen.lazy_ = [form](char32_t c) { return !platform::QuickCheckYes(form, c) || platform::IsMark(c); };
   for (char32_t c = 0; c < 0x10000; ++c) {

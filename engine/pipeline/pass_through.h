@@ -32,8 +32,9 @@ class ChangeScreen {
   explicit ChangeScreen(const std::vector<std::pair<char32_t, char32_t>>& ranges);
 
   // NFC (filter 6) or NFD (7): every code point whose quick check is not
-  // yes, and every mark. Made from the platform's properties, the BMP at
-  // once and the other planes a block at a time as text reaches them.
+  // yes, and every mark. Made from the platform's ranges of them, or where
+  // it has none from its properties, the BMP at once and the other planes a
+  // block at a time as text reaches them.
   static ChangeScreen ForNormalization(int filter);
 
   // For a plug-in that does not say: every code point goes through the

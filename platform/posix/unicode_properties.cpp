@@ -3,11 +3,15 @@
 
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
+#include <unicode/uniset.h>
 #include <unicode/unistr.h>
 #include <unicode/unorm2.h>
 #include <unicode/utypes.h>
 
 #include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "platform/posix/unicode_forms.h"
 
@@ -44,6 +48,25 @@ bool IsStarter(char32_t c) { return u_getCombiningClass(static_cast<UChar32>(c))
 
 bool QuickCheckYes(NormalForm form, char32_t c) {
   return u_getIntPropertyValue(static_cast<UChar32>(c), QuickCheckProperty(form)) == UNORM_YES;
+}
+
+std::optional<std::vector<std::pair<char32_t, char32_t>>> ChangeableRanges(NormalForm form) {
+  // ICU makes the sets from its tables' ranges, not a code point at a time.
+  UErrorCode status = U_ZERO_ERROR;
+  icu::UnicodeSet set;
+  set.applyIntPropertyValue(QuickCheckProperty(form), UNORM_NO, status);
+  icu::UnicodeSet other;
+  other.applyIntPropertyValue(QuickCheckProperty(form), UNORM_MAYBE, status);
+  set.addAll(other);
+  other.applyIntPropertyValue(UCHAR_GENERAL_CATEGORY_MASK, U_GC_M_MASK, status);
+  set.addAll(other);
+  if (U_FAILURE(status)) return std::nullopt;
+  std::vector<std::pair<char32_t, char32_t>> ranges;
+  ranges.reserve(static_cast<std::size_t>(set.getRangeCount()));
+  for (std::int32_t r = 0; r < set.getRangeCount(); ++r) {
+    ranges.emplace_back(static_cast<char32_t>(set.getRangeStart(r)), static_cast<char32_t>(set.getRangeEnd(r)));
+  }
+  return ranges;
 }
 
 bool HasBoundaryBefore(NormalForm form, char32_t c) {

@@ -29,6 +29,10 @@ bool IsStarter(char32_t c) { return (web::Properties(c) & web::kStarter) != 0; }
 
 bool QuickCheckYes(NormalForm form, char32_t c) { return (web::Properties(c) & web::YesBit(form)) != 0; }
 
+// The properties are made a block at a time as text reaches them; a set of
+// all of them would make every block.
+std::optional<std::vector<std::pair<char32_t, char32_t>>> ChangeableRanges(NormalForm) { return std::nullopt; }
+
 bool HasBoundaryBefore(NormalForm form, char32_t c) {
   return (web::Properties(c) & web::BoundaryBit(form)) != 0;
 }

@@ -26,6 +26,21 @@ TEST(UnicodeProperties, PerCodePoint) {
   }
 }
 
+TEST(UnicodeProperties, ChangeableRangesHoldWhatTheQuickCheckAndMarksSay) {
+  for (const NormalForm form : {NormalForm::kC, NormalForm::kD}) {
+    const auto ranges = ChangeableRanges(form);
+    if (!ranges) continue;  // a backend that has none
+    std::size_t next = 0, differing = 0;
+    for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+      while (next < ranges->size() && (*ranges)[next].second < c) ++next;
+      const bool inside = next < ranges->size() && (*ranges)[next].first <= c;
+      const bool changeable = !QuickCheckYes(form, c) || IsMark(c);
+      if (inside != changeable && ++differing <= 3) ADD_FAILURE() << "U+" << std::hex << static_cast<unsigned>(c);
+    }
+    EXPECT_EQ(differing, 0u);
+  }
+}
+
 TEST(UnicodeProperties, SpanQuickCheckYes) {
   for (const cases::SpanCase& s : cases::kSpans) {
     SCOPED_TRACE(s.why);
