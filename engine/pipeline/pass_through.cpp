@@ -189,22 +189,28 @@ __attribute__((target("avx2,bmi,popcnt"))) std::size_t ScreenBlocksAvx2(const un
 }
 
 // The same 64 bytes at a time, while 66 are there, with the bytes' tests
-// in mask registers.
-__attribute__((target("avx512f,avx512bw,bmi,bmi2,popcnt"))) std::size_t ScreenBlocksAvx512(
+// in mask registers, and finer: a three-byte character passes when no
+// character of its 64 (those of its lead and second byte) is a hit, so
+// that Hangul, and the full-width forms under NFC, pass in the blocks too.
+__attribute__((target("avx512f,avx512bw,avx512vbmi,bmi,bmi2,popcnt"))) std::size_t ScreenBlocksAvx512(
     const unsigned char* p, std::size_t i, std::size_t n, const ChangeScreen& screen) {
   const __m512i e3 = _mm512_set1_epi8(static_cast<char>(0xE3));
   const __m512i six = _mm512_set1_epi8(6);
   const __m512i top2 = _mm512_set1_epi8(static_cast<char>(0xC0));
   const __m512i continuation = _mm512_set1_epi8(static_cast<char>(0x80));
   const __m512i highNibble = _mm512_set1_epi8(static_cast<char>(0xF0));
-  const __m512i lowNibble = _mm512_set1_epi8(0x0F);
   const __m512i eLeads = _mm512_set1_epi8(static_cast<char>(0xE0));
-  const __m512i edLead = _mm512_set1_epi8(static_cast<char>(0xED));
-  const __m512i lastEdSecond = _mm512_set1_epi8(static_cast<char>(0x9F));
   const bool exact = screen.HotExact();
-  alignas(64) std::int8_t hitlessBytes[64];  // the table in each 16-byte lane
-  for (std::size_t k = 0; k < 64; ++k) hitlessBytes[k] = screen.HitlessLeads()[k % 16] ? 1 : 0;
-  const __m512i hitlessTable = _mm512_load_si512(hitlessBytes);
+  // Whether the 64 code points of a lead and its second byte hold no hit:
+  // a byte of the 128 picked by the lead and the second byte's top three
+  // bits, and in it the bit its low three pick.
+  const __m512i pairsLow = _mm512_loadu_si512(screen.HitlessPairs().data());
+  const __m512i pairsHigh = _mm512_loadu_si512(screen.HitlessPairs().data() + 64);
+  alignas(64) std::uint8_t bitBytes[64];
+  for (std::size_t k = 0; k < 64; ++k) bitBytes[k] = static_cast<std::uint8_t>(1u << (k & 7));
+  const __m512i bitOf = _mm512_load_si512(bitBytes);
+  const __m512i seven = _mm512_set1_epi8(7);
+  const __m512i leadRows = _mm512_set1_epi8(0x78);
   const std::vector<ChangeScreen::Triple>& triples = screen.HotTriples();
   __m512i firsts[ChangeScreen::kMostHotTriples];
   __m512i seconds[ChangeScreen::kMostHotTriples];
@@ -238,9 +244,11 @@ __attribute__((target("avx512f,avx512bw,bmi,bmi2,popcnt"))) std::size_t ScreenBl
     const __m512i v1 = _mm512_loadu_si512(p + i + 1);
     const __m512i v2 = _mm512_loadu_si512(p + i + 2);
     const std::uint64_t isE = _mm512_cmpeq_epi8_mask(_mm512_and_si512(v0, highNibble), eLeads);
-    const std::uint64_t badEd = _mm512_cmpeq_epi8_mask(v0, edLead) & _mm512_cmpgt_epu8_mask(v1, lastEdSecond);
-    const __m512i hitlessLead = _mm512_shuffle_epi8(hitlessTable, _mm512_and_si512(v0, lowNibble));
-    const std::uint64_t hitless = isE & _mm512_test_epi8_mask(hitlessLead, hitlessLead) & ~badEd;
+    const __m512i row = _mm512_or_si512(_mm512_and_si512(_mm512_slli_epi16(v0, 3), leadRows),
+                                        _mm512_and_si512(_mm512_srli_epi16(v1, 3), seven));
+    const __m512i pair = _mm512_permutex2var_epi8(pairsLow, row, pairsHigh);
+    const __m512i bit = _mm512_shuffle_epi8(bitOf, _mm512_and_si512(v1, seven));
+    const std::uint64_t hitless = isE & _mm512_test_epi8_mask(pair, bit);
     const std::uint64_t inE3E9 = _mm512_cmple_epu8_mask(_mm512_sub_epi8(v0, e3), six);
     const std::uint64_t hot = (exact ? inE3E9 : 0) | hitless;
     const std::uint64_t second = _mm512_cmpeq_epi8_mask(_mm512_and_si512(v1, top2), continuation);
@@ -285,6 +293,15 @@ void ChangeScreen::Summarize() {
     hitlessLeads_[lead] = true;
     for (std::size_t w = lead << 6; w < (lead + 1) << 6 && hitlessLeads_[lead]; ++w) {
       hitlessLeads_[lead] = bits_[w] == 0;
+    }
+  }
+  hitlessPairs_.fill(0);
+  for (unsigned lead = 0; lead < 16; ++lead) {
+    for (unsigned second = 0; second < 64; ++second) {
+      const bool utf8 = !(lead == 0 && second < 0x20) && !(lead == 0x0D && second >= 0x20);
+      if (utf8 && bits_[lead << 6 | second] == 0) {
+        hitlessPairs_[lead << 3 | second >> 3] |= static_cast<std::uint8_t>(1u << (second & 7));
+      }
     }
   }
   hotTriples_.clear();

@@ -69,6 +69,11 @@ class ChangeScreen {
   // three-byte characters stand for is a hit (E0, whose second bytes have
   // a narrower range, says no; ED's range is checked where it is used).
   [[nodiscard]] const std::array<bool, 16>& HitlessLeads() const { return hitlessLeads_; }
+  // The same for each pair of a lead E0-EF and a second byte 80-BF (64
+  // code points): a bit per pair, bit (second & 7) of byte
+  // ((lead & 0x0F) << 3 | (second & 0x3F) >> 3). The pairs of E0 and ED
+  // that are no UTF-8 (overlong, surrogates) say no.
+  [[nodiscard]] const std::array<std::uint8_t, 128>& HitlessPairs() const { return hitlessPairs_; }
 
  private:
   static constexpr unsigned kBlockShift = 12;
@@ -87,6 +92,7 @@ class ChangeScreen {
   std::vector<Triple> hotTriples_;
   bool hotExact_ = true;
   std::array<bool, 16> hitlessLeads_{};
+  std::array<std::uint8_t, 128> hitlessPairs_{};
 };
 
 // Why a screen stopped: nothing left, a hit, bytes that are no UTF-8 (or a

@@ -188,12 +188,15 @@ TEST(ScreenUtf8, StopsAtHitsBadBytesAndCutCharacters) {
 TEST(ScreenUtf8, BlocksStopWhereACharacterAtATimeStops) {
   const std::string pieces[] = {"a",          "plain ascii text, long enough for a block ", "\n",
                                 "\u3042\u3044\u3046", "\u6F22\u5B57\u8A9E", "\u304B\u3099", "\u301C",
-                                "\uAC00\uD7A3", "\uFF76\uFF9E", "\u00E9", "\U0001F600", "\uD7B0\uD7FB",
+                                "\uAC00\uD7A3\uAC01\uAC40", "\uFF76\uFF9E\uFF9F", "\u00E9", "\U0001F600", "\uD7B0\uD7FB",
                                 std::string(1, '\0'), "\xE3\x81", "\xFF", "\xED\xA0\x80"};
   // Hits the blocks compare exactly (one, six in a row, and ranges that
-  // share their first two bytes), and too many for that.
+  // share their first two bytes), hits among Hangul and the half-width
+  // forms (whose other 63 code points of the same first two bytes pass),
+  // and too many for that.
   const ChangeScreen screens[] = {ChangeScreen::ForNormalization(6), ChangeScreen({{0x301C, 0x301C}}),
                                   ChangeScreen({{0x3041, 0x3043}, {0x3045, 0x3045}, {0x30A1, 0x30A2}}),
+                                  ChangeScreen({{0xAC01, 0xAC01}, {0xFF9F, 0xFF9F}}),
                                   ChangeScreen({{0x3000, 0x9FFF}})};
   std::mt19937 random(11);
   using platform::SimdLevel;
