@@ -13,7 +13,7 @@ ScreenedBlocks::ScreenedBlocks(int fd, std::uint64_t start, std::size_t blockByt
     slots_[s].index = s;
     slots_[s].block.storage = std::make_unique<char[]>(kHeadroom + blockBytes);
   }
-  for (int r = 0; r < kReaders; ++r) readers_.emplace_back([this, r] { Read(r); });
+  reader_ = std::thread([this] { Read(); });
 }
 
 ScreenedBlocks::~ScreenedBlocks() {
@@ -22,38 +22,39 @@ ScreenedBlocks::~ScreenedBlocks() {
     stopping_ = true;
   }
   changed_.notify_all();
-  for (std::thread& reader : readers_) reader.join();
+  reader_.join();
 }
 
-void ScreenedBlocks::Read(int reader) {
-  for (std::uint64_t index = static_cast<std::uint64_t>(reader);; index += kReaders) {
+void ScreenedBlocks::Fill(Block& block, std::uint64_t index) {
+  block.offset = start_ + index * blockBytes_;
+  block.size = 0;
+  block.error = 0;
+  char* bytes = block.Bytes();
+  while (block.size < blockBytes_) {
+    const ssize_t n = ::pread(fd_, bytes + block.size, blockBytes_ - block.size,
+                              static_cast<off_t>(block.offset + block.size));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) block.error = errno;
+    if (n <= 0) break;
+    block.size += static_cast<std::size_t>(n);
+  }
+  block.clean.clear();
+  if (block.error == 0) {
+    engine::ScreenAhead(reinterpret_cast<const unsigned char*>(bytes), block.size, screen_, kMostStretches,
+                        block.clean);
+  }
+}
+
+void ScreenedBlocks::Read() {
+  for (std::uint64_t index = 1;; index += 2) {
     Slot& slot = slots_[index % kSlots];
     {
       std::unique_lock<std::mutex> lock(mutex_);
       changed_.wait(lock, [&] { return stopping_ || slot.index == index; });
       if (stopping_) return;
     }
-    Block& block = slot.block;
-    block.offset = start_ + index * blockBytes_;
-    block.size = 0;
-    block.error = 0;
-    char* bytes = block.Bytes();
-    while (block.size < blockBytes_) {
-      const ssize_t n = ::pread(fd_, bytes + block.size, blockBytes_ - block.size,
-                                static_cast<off_t>(block.offset + block.size));
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) block.error = errno;
-      if (n <= 0) break;
-      block.size += static_cast<std::size_t>(n);
-    }
-    // The block may start inside a character the block before began: the
-    // screen starts at the first character that begins in it.
-    block.clean.clear();
-    if (block.error == 0) {
-      engine::ScreenAhead(reinterpret_cast<const unsigned char*>(bytes), block.size, screen_, kMostStretches,
-                          block.clean);
-    }
-    const bool end = block.error != 0 || block.size < blockBytes_;
+    Fill(slot.block, index);
+    const bool end = slot.block.error != 0 || slot.block.size < blockBytes_;
     {
       const std::lock_guard<std::mutex> lock(mutex_);
       slot.ready = true;
@@ -64,10 +65,16 @@ void ScreenedBlocks::Read(int reader) {
 }
 
 ScreenedBlocks::Block& ScreenedBlocks::Next() {
-  Slot& slot = slots_[next_ % kSlots];
+  const std::uint64_t index = next_++;
+  Slot& slot = slots_[index % kSlots];
+  if (index % 2 == 0) {
+    // The caller's own: the slot is free, as the block before in it was
+    // released before this one is asked for.
+    Fill(slot.block, index);
+    return slot.block;
+  }
   std::unique_lock<std::mutex> lock(mutex_);
-  changed_.wait(lock, [&] { return slot.index == next_ && slot.ready; });
-  ++next_;
+  changed_.wait(lock, [&] { return slot.index == index && slot.ready; });
   return slot.block;
 }
 

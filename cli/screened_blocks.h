@@ -3,8 +3,9 @@
 //
 // Passing UTF-8 through costs two walks over every byte: the system's copy
 // into the buffer and the screen. On one thread they take about twice what
-// `cat` takes; each thread here reads and screens every other block, and the
-// caller takes the blocks in order, their screened stretches with them.
+// `cat` takes; here the caller reads and screens every other block itself
+// when it asks for it, a second thread the blocks between, and the caller
+// takes them in order, their screened stretches with them.
 #pragma once
 
 #include <condition_variable>
@@ -43,15 +44,14 @@ class ScreenedBlocks {
   ScreenedBlocks(const ScreenedBlocks&) = delete;
   ScreenedBlocks& operator=(const ScreenedBlocks&) = delete;
 
-  // The next block, in the file's order, once it is read and screened; it
-  // stays the caller's until Release. After a block that is short or failed
-  // there is none.
+  // The next block, in the file's order, once it is read and screened (by
+  // the caller itself for every other one); it stays the caller's until
+  // Release. After a block that is short or failed there is none.
   Block& Next();
   void Release(Block& block);
 
  private:
   static constexpr std::size_t kSlots = 4;
-  static constexpr int kReaders = 2;
   // Text with more hits than this in a block is screened on by the caller.
   static constexpr std::size_t kMostStretches = 1024;
   struct Slot {
@@ -59,7 +59,10 @@ class ScreenedBlocks {
     std::uint64_t index = 0;  // of the block the slot holds or is free for
     bool ready = false;
   };
-  void Read(int reader);
+  // Reads and screens block `index` into `block`.
+  void Fill(Block& block, std::uint64_t index);
+  // The second thread: the odd blocks.
+  void Read();
 
   int fd_;
   std::uint64_t start_;
@@ -70,7 +73,7 @@ class ScreenedBlocks {
   std::vector<Slot> slots_;
   std::uint64_t next_ = 0;  // the block Next gives
   bool stopping_ = false;
-  std::vector<std::thread> readers_;
+  std::thread reader_;
 };
 
 }  // namespace quornel::cli
