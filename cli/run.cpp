@@ -206,13 +206,25 @@ struct HandOver {
 // The pass-through hands over once this much is taken, half of it the long way.
 constexpr std::uint64_t kHandOverAfter = 256 << 10;
 
-// UTF-8 into UTF-8: what the filter cannot change is written as it was
-// read, and only the stretches around a hit are decoded, filtered and
+// Whether a pass takes text of `encoding` (UTF-8, or UTF-16 of a byte order
+// named, into the same).
+std::optional<ByteForm> PassedForm(Encoding encoding) {
+  switch (encoding) {
+    case Encoding::Utf8: return ByteForm::kUtf8;
+    case Encoding::Utf16LE: return ByteForm::kUtf16LE;
+    case Encoding::Utf16BE: return ByteForm::kUtf16BE;
+    default: return std::nullopt;
+  }
+}
+
+// UTF-8 (into any encoding) or UTF-16 into itself: what the filter cannot
+// change is written as it was read (or decoded and encoded without the
+// filter), and only the stretches around a hit are decoded, filtered and
 // encoded (pass_through.h). The same bytes as the long way below.
 Outcome PassThroughOne(PluginHost& plugin, const RunOptions& options, int fd, bool regular, const std::string& head,
-                       const ChangeScreen& screen, Output& output, Encoder& encoder, Progress& progress,
-                       const StopSignal& stop, std::string& failure, HandOver& handOver) {
-  Decoder decoder(Encoding::Utf8, 0);
+                       Encoding form, const ChangeScreen& screen, Output& output, Encoder& encoder,
+                       Progress& progress, const StopSignal& stop, std::string& failure, HandOver& handOver) {
+  Decoder decoder(form, 0);
   std::u16string units;
   std::size_t size = 0;
   bool outputFailed = false;
@@ -221,8 +233,9 @@ Outcome PassThroughOne(PluginHost& plugin, const RunOptions& options, int fd, bo
   // of it); only whole characters come here.
   Decoder plain(Encoding::Utf8, 0);
   std::u16string plainUnits;
-  const bool asRead = options.output_encoding == Encoding::Utf8;
-  const off_t start = regular && head.empty() ? ::lseek(fd, 0, SEEK_CUR) : -1;
+  const bool asRead = options.output_encoding == form;
+  // A UTF-8 file is read and screened by two threads (ScreenedBlocks).
+  const off_t start = regular && head.empty() && form == Encoding::Utf8 ? ::lseek(fd, 0, SEEK_CUR) : -1;
   // From a file into an encoding that carries nothing from one character to
   // the next, two threads decode and encode what the filter leaves alone,
   // and the output is queued to be written in order once a block is done.
@@ -261,7 +274,7 @@ Outcome PassThroughOne(PluginHost& plugin, const RunOptions& options, int fd, bo
     units[size] = u'\0';
     return FilterAndWrite(plugin, options.filter, units.data(), encoder, longWayOutput, outputFailed, failure);
   };
-  Utf8PassThrough pass(screen, write, longWay);
+  PassThrough pass(screen, write, longWay, *PassedForm(form));
   // The pieces' substitutes are the run's too, however it ends.
   struct CountSubstitutes {
     const std::optional<OrderedOutput>& ordered;
@@ -337,17 +350,16 @@ Outcome PassThroughOne(PluginHost& plugin, const RunOptions& options, int fd, bo
     }
     return Outcome::kDone;
   }
-  // A stream: each read lands after what was held back.
-  std::string buffer;
+  // A stream: each read lands after what was held back, in a buffer that
+  // grows only when what is held back does (never cleared for a read).
+  std::string buffer(kReadBytes, '\0');
   std::vector<KnownClean> noneClean;
   for (bool last = false; !last;) {
-    buffer.swap(held);
-    const std::size_t before = buffer.size();
-    buffer.resize(before + kReadBytes);
+    const std::size_t before = held.size();
+    if (buffer.size() < before + kReadBytes) buffer.resize(before + kReadBytes);
+    std::memcpy(buffer.data(), held.data(), before);
     const ssize_t n = stop.Read(fd, buffer.data() + before, kReadBytes);
     if (n < 0) {
-      buffer.resize(before);
-      buffer.swap(held);
       if (errno == EINTR) continue;
       failure = std::strerror(errno);
       return Outcome::kInputFailed;
@@ -402,10 +414,11 @@ Outcome FilterOne(PluginHost& plugin, const RunOptions& options, const std::stri
 
   StopSignal stop;
   HandOver handOver;
-  if (screen != nullptr && input.encoding == Encoding::Utf8) {
+  if (screen != nullptr && PassedForm(input.encoding) &&
+      (input.encoding == Encoding::Utf8 || options.output_encoding == input.encoding)) {
     std::string failure;
-    const Outcome outcome =
-        PassThroughOne(plugin, options, fd, regular, head, *screen, output, encoder, progress, stop, failure, handOver);
+    const Outcome outcome = PassThroughOne(plugin, options, fd, regular, head, input.encoding, *screen, output,
+                                           encoder, progress, stop, failure, handOver);
     if (!handOver.handed) {
       if (outcome != Outcome::kDone) error = DisplayName(file) + ": " + failure;
       return outcome;
@@ -504,7 +517,7 @@ void Report(std::ostream& err, PluginHost& plugin, const std::string& error) {
 }
 
 // What filter `options.filter` may change, where the run may pass UTF-8
-// through: for NFC and NFD the platform's properties, for the others what
+// (or UTF-16 into itself) through: for NFC and NFD the platform's properties, for the others what
 // the plug-in says (QuornelFilterChangeSet). A screen that must look at most kana and
 // kanji one at a time (its hits among them are many: sjis-auto) is no
 // faster than the long way, which then stays. QUORNEL_PASS_THROUGH=always
@@ -513,8 +526,10 @@ void Report(std::ostream& err, PluginHost& plugin, const std::string& error) {
 std::optional<ChangeScreen> ScreenFor(PluginHost& plugin, const RunOptions& options) {
   const char* asked = std::getenv("QUORNEL_PASS_THROUGH");
   const std::string_view mode = asked != nullptr ? asked : "";
+  const bool sixteen = (options.input == Encoding::Utf16LE || options.input == Encoding::Utf16BE) &&
+                       options.output_encoding == options.input;
   if (mode == "never" || options.filter < 0 || options.filter > 8 ||
-      (options.input != Encoding::Utf8 && !options.guessInput)) {
+      (options.input != Encoding::Utf8 && !options.guessInput && !sixteen)) {
     return std::nullopt;
   }
   std::optional<ChangeScreen> screen;

@@ -1,5 +1,5 @@
-// UTF-8 passed through where a filter changes nothing, against the filter
-// on the whole text: the bytes must be the same, however the input is split
+// UTF-8 (or UTF-16LE) passed through where a filter changes nothing,
+// against the filter on the whole text: the bytes must be the same, however the input is split
 // into reads. The filter is one the fuzz build has without the plug-in:
 // NFC or NFD from ICU (with the screens the run uses), or a map that moves
 // the code points of a few ranges by one, with a screen of those ranges.
@@ -8,7 +8,8 @@
 //
 // Input: the first byte chooses the filter (and for the map, the next four
 // bytes two ranges of 64 code points from U+0000 to U+FFFF), the next the
-// size of the reads (1-64); the rest is the text.
+// size of the reads (1-64), whether they come screened ahead (64) and
+// whether the text is UTF-16LE (128); the rest is the text.
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -35,6 +36,36 @@ bool PlainUtf8(std::string_view bytes) {
   const std::size_t stop =
       qe::ScreenUtf8(reinterpret_cast<const unsigned char*>(bytes.data()), 0, bytes.size(), none, why);
   return stop == bytes.size() && why == qe::ScreenStop::kEnd;
+}
+
+// The same for UTF-16LE.
+bool PlainUtf16(std::string_view bytes) {
+  static const qe::ChangeScreen none(std::vector<std::pair<char32_t, char32_t>>{});
+  qe::ScreenStop why = qe::ScreenStop::kEnd;
+  const std::size_t stop =
+      qe::ScreenUtf16(reinterpret_cast<const unsigned char*>(bytes.data()), 0, bytes.size(), none, false, why);
+  return stop == bytes.size() && why == qe::ScreenStop::kEnd;
+}
+
+// UTF-8 of plain UTF-16LE, and back.
+std::string Utf8Of16(std::string_view bytes) {
+  icu::UnicodeString text;
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    text.append(static_cast<UChar>(static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8));
+  }
+  std::string out;
+  text.toUTF8String(out);
+  return out;
+}
+std::string Utf16Of8(std::string_view bytes) {
+  const icu::UnicodeString text =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(bytes.data(), static_cast<int32_t>(bytes.size())));
+  std::string out;
+  for (int32_t i = 0; i < text.length(); ++i) {
+    out += static_cast<char>(text[i] & 0xFF);
+    out += static_cast<char>(text[i] >> 8);
+  }
+  return out;
 }
 
 struct Filter {
@@ -89,7 +120,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t step = 1 + data[at] % 64;
   // Whether each read's bytes come screened in advance, as a file's blocks
   // do when two threads read them.
-  const bool screened = (data[at++] & 64) != 0;
+  const bool sixteen = (data[at] & 128) != 0;
+  const bool screened = !sixteen && (data[at] & 64) != 0;
+  ++at;
+  const auto plain = [&](std::string_view bytes) { return sixteen ? PlainUtf16(bytes) : PlainUtf8(bytes); };
+  const auto apply = [&](std::string_view bytes) {
+    return sixteen ? Utf16Of8(filter.Apply(Utf8Of16(bytes))) : filter.Apply(bytes);
+  };
   const std::string_view input(reinterpret_cast<const char*>(data + at), size - at);
 
   // The normalization screens are made once; the map's for each input.
@@ -105,21 +142,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::string out;
   bool refused = false;
-  qe::Utf8PassThrough pass(
+  qe::PassThrough pass(
       *screen,
       [&](std::string_view bytes) {
-        Check(PlainUtf8(bytes), "only what the screen passed is written as it was");
+        Check(plain(bytes), "only what the screen passed is written as it was");
         out += bytes;
         return true;
       },
       [&](std::string_view bytes, std::uint64_t, bool) {
-        if (!PlainUtf8(bytes)) {
+        if (!plain(bytes)) {
           refused = true;  // the decoder's refusal
           return false;
         }
-        out += filter.Apply(bytes);
+        out += apply(bytes);
         return true;
-      });
+      },
+      sixteen ? qe::ByteForm::kUtf16LE : qe::ByteForm::kUtf8);
 
   std::string held;
   std::uint64_t offset = 0;
@@ -147,11 +185,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       break;
     }
   }
-  if (PlainUtf8(input)) {
-    Check(ok && !refused, "plain UTF-8 goes through");
-    Check(out == filter.Apply(input), "the same bytes as the filter on the whole text");
+  if (plain(input)) {
+    Check(ok && !refused, "plain text goes through");
+    Check(out == apply(input), "the same bytes as the filter on the whole text");
   } else {
-    Check(!ok && refused, "bytes that are no UTF-8 reach the long way, which refuses them");
+    Check(!ok && refused, "bytes that are no text reach the long way, which refuses them");
   }
   return 0;
 }

@@ -73,12 +73,6 @@ bool NotPlainAscii(std::uint64_t word) {
   return ((word | ((word - kOnes) & ~word)) & kHighs) != 0;
 }
 
-// Whether a piece may end before the character at p[at] (whole, well
-// formed): right after a line feed, or before a character no filter joins
-// to what precedes it.
-bool CutBefore(const unsigned char* p, std::size_t at, char32_t c) {
-  return (at > 0 && p[at - 1] == '\n') || Chunker::CleanStart(c);
-}
 
 #if defined(QUORNEL_X86_WIDE_PATHS)
 // 32 bytes at a time, while 34 are there (each byte is looked at with the two
@@ -295,6 +289,23 @@ void ChangeScreen::Summarize() {
       hitlessLeads_[lead] = bits_[w] == 0;
     }
   }
+  hitlessBlocks_.fill(0);
+  for (std::size_t block = 0; block < 1024; ++block) {
+    const bool surrogates = block >= (0xD800 >> 6) && block <= (0xDFFF >> 6);
+    if (!surrogates && bits_[block] == 0) {
+      hitlessBlocks_[block >> 4] |= static_cast<std::uint16_t>(1u << (block & 15));
+    }
+  }
+  // Beyond the BMP only where the bits are all there (a screen that fills
+  // its planes lazily has them for none yet).
+  hitlessHighs_.fill(0);
+  for (std::size_t high = 0; high < 1024; ++high) {
+    const std::size_t first = 0x10000 + (high << 10);
+    if (!filled_[first >> kBlockShift]) continue;
+    bool none = true;
+    for (std::size_t w = first >> 6; w < (first + 1024) >> 6 && none; ++w) none = bits_[w] == 0;
+    if (none) hitlessHighs_[high >> 4] |= static_cast<std::uint16_t>(1u << (high & 15));
+  }
   hitlessPairs_.fill(0);
   for (unsigned lead = 0; lead < 16; ++lead) {
     for (unsigned second = 0; second < 64; ++second) {
@@ -474,11 +485,211 @@ void ScreenAhead(const unsigned char* bytes, std::size_t n, const ChangeScreen& 
   }
 }
 
+// ---- UTF-16 -------------------------------------------------------------------
+
+namespace {
+
+template <bool kBigEndian>
+char16_t UnitAt(const unsigned char* p) {
+  return static_cast<char16_t>(kBigEndian ? (p[0] << 8) | p[1] : (p[1] << 8) | p[0]);
+}
+
+// The character at p[0..n): as DecodeAt for UTF-8 (a lone surrogate, or a
+// U+0000, is bad; an odd byte at the end, or a high surrogate whose partner
+// is not there yet, short).
+template <bool kBigEndian>
+Sequence DecodeUtf16At(const unsigned char* p, std::size_t n, char32_t& c, std::size_t& length) {
+  if (n < 2) return Sequence::kShort;
+  const char16_t u = UnitAt<kBigEndian>(p);
+  if (u == 0 || (u >= 0xDC00 && u <= 0xDFFF)) return Sequence::kBad;
+  if (u < 0xD800 || u > 0xDBFF) {
+    c = u;
+    length = 2;
+    return Sequence::kWhole;
+  }
+  if (n < 4) return Sequence::kShort;
+  const char16_t low = UnitAt<kBigEndian>(p + 2);
+  if (low < 0xDC00 || low > 0xDFFF) return Sequence::kBad;
+  c = 0x10000 + ((char32_t{u} - 0xD800) << 10) + (low - 0xDC00);
+  length = 4;
+  return Sequence::kWhole;
+}
+
+#if defined(QUORNEL_X86_WIDE_PATHS)
+// A bit per lane: the bit of a table of 1,024 (64 words of 16 bits, in two
+// registers) for each unit, picked by its top six bits (the word) and the
+// next four (the bit).
+__attribute__((target("avx512f,avx512bw"), always_inline)) inline std::uint32_t LookUpBits(__m512i units,
+                                                                                           __m512i low,
+                                                                                           __m512i high) {
+  const __m512i word = _mm512_permutex2var_epi16(low, _mm512_srli_epi16(units, 10), high);
+  const __m512i shift = _mm512_and_si512(_mm512_srli_epi16(units, 6), _mm512_set1_epi16(15));
+  const __m512i bit = _mm512_and_si512(_mm512_srlv_epi16(word, shift), _mm512_set1_epi16(1));
+  return _mm512_test_epi16_mask(bit, bit);
+}
+
+// 32 units at a time, while 64 bytes are there: a unit passes when none of
+// the 64 code points of its block (u >> 6) is a hit (a bit per block, a
+// surrogate's never), or, where the screen's few hits among the kana and
+// kanji are compared exactly, when it lies there and is none of them; a
+// surrogate pair passes when none of the 1,024 code points its high half
+// begins is a hit. The place of the first other unit, or of a U+0000, comes
+// back (a high half in the last lane waits for the next 32).
+template <bool kBigEndian>
+__attribute__((target("avx512f,avx512bw,bmi,popcnt"))) std::size_t ScreenUtf16BlocksAvx512(
+    const unsigned char* p, std::size_t i, std::size_t n, const ChangeScreen& screen) {
+  const __m512i blocksLow = _mm512_loadu_si512(screen.HitlessBlocks().data());
+  const __m512i blocksHigh = _mm512_loadu_si512(screen.HitlessBlocks().data() + 32);
+  const __m512i highsLow = _mm512_loadu_si512(screen.HitlessHighs().data());
+  const __m512i highsHigh = _mm512_loadu_si512(screen.HitlessHighs().data() + 32);
+  const __m512i kanaFirst = _mm512_set1_epi16(0x3000);
+  const __m512i kanaSpan = _mm512_set1_epi16(0x9FFF - 0x3000);
+  const __m512i highFirst = _mm512_set1_epi16(static_cast<short>(0xD800));
+  const __m512i lowFirst = _mm512_set1_epi16(static_cast<short>(0xDC00));
+  const __m512i halfSpan = _mm512_set1_epi16(0x3FF);
+  const bool exact = screen.HotExact();
+  __m512i hot[ChangeScreen::kMostHotTriples];
+  std::size_t hots = 0;
+  for (const ChangeScreen::Triple& t : screen.HotTriples()) {
+    const int c = (t.b[0] & 0x0F) << 12 | (t.b[1] & 0x3F) << 6 | (t.b[2] & 0x3F);
+    hot[hots++] = _mm512_set1_epi16(static_cast<short>(c));
+  }
+  // Each unit's two bytes swapped, for big-endian text.
+  alignas(64) std::uint8_t swapBytes[64];
+  for (std::size_t k = 0; k < 64; ++k) swapBytes[k] = static_cast<std::uint8_t>(k ^ 1) & 15;
+  const __m512i swap = _mm512_load_si512(swapBytes);
+  while (i + 64 <= n) {
+    __m512i v = _mm512_loadu_si512(p + i);
+    if constexpr (kBigEndian) v = _mm512_shuffle_epi8(v, swap);
+    std::uint32_t pass = LookUpBits(v, blocksLow, blocksHigh);
+    if (exact) {
+      std::uint32_t hits = 0;
+      for (std::size_t k = 0; k < hots; ++k) hits |= _mm512_cmpeq_epi16_mask(v, hot[k]);
+      pass |= _mm512_cmple_epu16_mask(_mm512_sub_epi16(v, kanaFirst), kanaSpan) & ~hits;
+    }
+    const std::uint32_t highs = _mm512_cmple_epu16_mask(_mm512_sub_epi16(v, highFirst), halfSpan);
+    const std::uint32_t lows = _mm512_cmple_epu16_mask(_mm512_sub_epi16(v, lowFirst), halfSpan);
+    if ((highs | lows) != 0) {
+      // A high half's 1,024 code points, looked up by its low ten bits
+      // shifted to where the table wants a unit's top ten.
+      const std::uint32_t paired = highs & (lows >> 1) & LookUpBits(_mm512_slli_epi16(v, 6), highsLow, highsHigh);
+      pass |= paired | (paired << 1);
+    }
+    // A high half in the last lane is taken with its partner next time.
+    const std::uint32_t lastHigh = highs >> 31;
+    const std::uint32_t stop = (~pass | _mm512_testn_epi16_mask(v, v)) & ~(lastHigh << 31);
+    if (stop != 0) return i + 2 * static_cast<std::size_t>(__builtin_ctz(stop));
+    // A branch, not arithmetic: the next load's place then does not wait
+    // for this one's tests.
+    if (__builtin_expect(lastHigh != 0, 0)) {
+      i += 62;
+      continue;
+    }
+    i += 64;
+  }
+  return i;
+}
+#endif
+
+template <bool kBigEndian>
+std::size_t ScreenUtf16Of(const unsigned char* bytes, std::size_t from, std::size_t n, const ChangeScreen& screen,
+                          ScreenStop& why) {
+#if defined(QUORNEL_X86_WIDE_PATHS)
+  const bool blocks = platform::UsesSimd(platform::SimdLevel::kAvx512);
+#else
+  [[maybe_unused]] const bool blocks = false;
+#endif
+  std::size_t i = from;
+  while (i < n) {
+#if defined(QUORNEL_X86_WIDE_PATHS)
+    if (blocks && i + 64 <= n) {
+      i = ScreenUtf16BlocksAvx512<kBigEndian>(bytes, i, n, screen);
+      if (i >= n) break;
+    }
+#endif
+    char32_t c = 0;
+    std::size_t length = 0;
+    const Sequence s = DecodeUtf16At<kBigEndian>(bytes + i, n - i, c, length);
+    if (s != Sequence::kWhole) {
+      why = s == Sequence::kBad ? ScreenStop::kBad : ScreenStop::kShort;
+      return i;
+    }
+    if (screen.Hits(c)) {
+      why = ScreenStop::kHit;
+      return i;
+    }
+    i += length;
+  }
+  why = ScreenStop::kEnd;
+  return n;
+}
+
+// How the pass reads each form of text.
+struct Utf8Walk {
+  const ChangeScreen& screen;
+  static Sequence Decode(const unsigned char* p, std::size_t n, char32_t& c, std::size_t& length) {
+    return DecodeAt(p, n, c, length);
+  }
+  static bool AfterLineFeed(const unsigned char* p, std::size_t at) { return at > 0 && p[at - 1] == '\n'; }
+  // The first byte of the character that ends at `at`, no further back than
+  // `floor`.
+  static std::size_t StartBefore(const unsigned char* p, std::size_t floor, std::size_t at) {
+    --at;
+    while (at > floor && (p[at] & 0xC0) == 0x80) --at;
+    return at;
+  }
+  static bool IsStart(const unsigned char* p, std::size_t at) { return (p[at] & 0xC0) != 0x80; }
+  std::size_t Screen(const unsigned char* p, std::size_t from, std::size_t n, ScreenStop& why) const {
+    return ScreenUtf8(p, from, n, screen, why);
+  }
+};
+
+template <bool kBigEndian>
+struct Utf16Walk {
+  const ChangeScreen& screen;
+  static Sequence Decode(const unsigned char* p, std::size_t n, char32_t& c, std::size_t& length) {
+    return DecodeUtf16At<kBigEndian>(p, n, c, length);
+  }
+  static bool AfterLineFeed(const unsigned char* p, std::size_t at) {
+    return at >= 2 && UnitAt<kBigEndian>(p + at - 2) == u'\n';
+  }
+  static std::size_t StartBefore(const unsigned char* p, std::size_t floor, std::size_t at) {
+    if (at < floor + 2) return floor;
+    at -= 2;
+    const char16_t u = UnitAt<kBigEndian>(p + at);
+    if (u >= 0xDC00 && u <= 0xDFFF && at >= floor + 2) {
+      const char16_t before = UnitAt<kBigEndian>(p + at - 2);
+      if (before >= 0xD800 && before <= 0xDBFF) at -= 2;
+    }
+    return at;
+  }
+  static bool IsStart(const unsigned char*, std::size_t) { return false; }  // no stretches screened ahead
+  std::size_t Screen(const unsigned char* p, std::size_t from, std::size_t n, ScreenStop& why) const {
+    return ScreenUtf16Of<kBigEndian>(p, from, n, screen, why);
+  }
+};
+
+}  // namespace
+
+std::size_t ScreenUtf16(const unsigned char* bytes, std::size_t from, std::size_t n, const ChangeScreen& screen,
+                        bool bigEndian, ScreenStop& why) {
+  return bigEndian ? ScreenUtf16Of<true>(bytes, from, n, screen, why)
+                   : ScreenUtf16Of<false>(bytes, from, n, screen, why);
+}
+
 // ---- The pass ------------------------------------------------------------------
 
-bool Utf8PassThrough::Process(const char* data, std::size_t n, std::uint64_t offset, bool last,
-                              std::size_t& taken, std::string& error, std::span<const KnownClean> clean) {
+namespace {
+
+// The pass over text of one form, which `walk` reads (Utf8Walk, Utf16Walk).
+template <class Walk>
+bool Pass(const Walk& walk, const ChangeScreen& screen_, const PassThrough::Write& write_,
+          const PassThrough::LongWay& longWay_, const char* data, std::size_t n, std::uint64_t offset, bool last,
+          std::size_t& taken, std::string& error, std::span<const KnownClean> clean) {
   const auto* p = reinterpret_cast<const unsigned char*>(data);
+  const auto cutBefore = [&](std::size_t at, char32_t c) {
+    return walk.AfterLineFeed(p, at) || Chunker::CleanStart(c);
+  };
   std::size_t written = 0;  // data[0..written) is out; `written` is a place a piece may end
   const auto writeTo = [&](std::size_t end) {
     const bool ok = end == written || write_(std::string_view(data + written, end - written));
@@ -488,13 +699,12 @@ bool Utf8PassThrough::Process(const char* data, std::size_t n, std::uint64_t off
   // The last place in [written, end] where a piece may end, a whole
   // character after it; `end` when the bytes before it end a line.
   const auto lastCut = [&](std::size_t end) {
-    if (end > written && p[end - 1] == '\n') return end;
+    if (end > written && walk.AfterLineFeed(p, end)) return end;
     for (std::size_t at = end; at > written;) {
-      --at;
-      while (at > written && (p[at] & 0xC0) == 0x80) --at;
+      at = walk.StartBefore(p, written, at);
       char32_t c = 0;
       std::size_t length = 0;
-      if (DecodeAt(p + at, end - at, c, length) == Sequence::kWhole && CutBefore(p, at, c)) return at;
+      if (walk.Decode(p + at, end - at, c, length) == Sequence::kWhole && cutBefore(at, c)) return at;
     }
     return written;
   };
@@ -510,15 +720,15 @@ bool Utf8PassThrough::Process(const char* data, std::size_t n, std::uint64_t off
       if (nextClean == clean.size()) break;
       const KnownClean& known = clean[nextClean];
       if (i < known.from) {
-        const std::size_t stop = ScreenUtf8(p, i, known.from, screen_, why);
+        const std::size_t stop = walk.Screen(p, i, known.from, why);
         if (why == ScreenStop::kHit || why == ScreenStop::kBad) return stop;
         if (why == ScreenStop::kShort) break;  // a character across `from`
-      } else if ((p[i] & 0xC0) == 0x80) {
+      } else if (!walk.IsStart(p, i)) {
         break;
       }
       i = known.to;
     }
-    return ScreenUtf8(p, i, n, screen_, why);
+    return walk.Screen(p, i, n, why);
   };
 
   std::size_t i = 0;
@@ -546,8 +756,8 @@ bool Utf8PassThrough::Process(const char* data, std::size_t n, std::uint64_t off
     // may end to the first one after it that is no hit.
     char32_t hit = 0;
     std::size_t hitLength = 0;
-    (void)DecodeAt(p + stop, n - stop, hit, hitLength);
-    const std::size_t begin = CutBefore(p, stop, hit) ? stop : lastCut(stop);
+    (void)walk.Decode(p + stop, n - stop, hit, hitLength);
+    const std::size_t begin = cutBefore(stop, hit) ? stop : lastCut(stop);
     // The stretch ends at the first place after the hit where a piece may
     // end before a character that is no hit. A hit soon after that joins
     // the stretch (text dense with hits, such as NFD for NFC, goes the
@@ -561,9 +771,9 @@ bool Utf8PassThrough::Process(const char* data, std::size_t n, std::uint64_t off
       while (end < n) {
         char32_t c = 0;
         std::size_t length = 0;
-        const Sequence s = DecodeAt(p + end, n - end, c, length);
+        const Sequence s = walk.Decode(p + end, n - end, c, length);
         if (s == Sequence::kShort && !last) break;
-        if (s != Sequence::kWhole || (end > from && CutBefore(p, end, c) && !screen_.Hits(c))) {
+        if (s != Sequence::kWhole || (end > from && cutBefore(end, c) && !screen_.Hits(c))) {
           whole = true;  // bad bytes end it too: the screen finds them next
           break;
         }
@@ -580,7 +790,7 @@ bool Utf8PassThrough::Process(const char* data, std::size_t n, std::uint64_t off
       }
       if (!whole || end >= n) break;
       ScreenStop near = ScreenStop::kEnd;
-      const std::size_t next = ScreenUtf8(p, end, std::min(n, end + kJoinHits), screen_, near);
+      const std::size_t next = walk.Screen(p, end, std::min(n, end + kJoinHits), near);
       if (near != ScreenStop::kHit) break;
       joinedAt = end;
       from = end = next;
@@ -606,6 +816,21 @@ bool Utf8PassThrough::Process(const char* data, std::size_t n, std::uint64_t off
       return true;
     }
   }
+}
+
+}  // namespace
+
+bool PassThrough::Process(const char* data, std::size_t n, std::uint64_t offset, bool last, std::size_t& taken,
+                          std::string& error, std::span<const KnownClean> clean) {
+  switch (form_) {
+    case ByteForm::kUtf16LE:
+      return Pass(Utf16Walk<false>{screen_}, screen_, write_, longWay_, data, n, offset, last, taken, error, {});
+    case ByteForm::kUtf16BE:
+      return Pass(Utf16Walk<true>{screen_}, screen_, write_, longWay_, data, n, offset, last, taken, error, {});
+    case ByteForm::kUtf8:
+      break;
+  }
+  return Pass(Utf8Walk{screen_}, screen_, write_, longWay_, data, n, offset, last, taken, error, clean);
 }
 
 }  // namespace quornel::engine

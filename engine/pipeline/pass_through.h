@@ -1,4 +1,5 @@
-// Filtering UTF-8 into UTF-8 without decoding what the filter leaves alone.
+// Filtering text into its own form (UTF-8, or UTF-16 of one byte order)
+// without decoding what the filter leaves alone.
 //
 // In ordinary Japanese text a filter changes almost nothing: NFC finds
 // nothing to compose, the look-alike filters a few characters a page. So
@@ -74,6 +75,13 @@ class ChangeScreen {
   // ((lead & 0x0F) << 3 | (second & 0x3F) >> 3). The pairs of E0 and ED
   // that are no UTF-8 (overlong, surrogates) say no.
   [[nodiscard]] const std::array<std::uint8_t, 128>& HitlessPairs() const { return hitlessPairs_; }
+  // For each block of 64 code points of the BMP (c >> 6): whether none is a
+  // hit, a bit per block, bit (block & 15) of word (block >> 4). The
+  // surrogates' blocks say no.
+  [[nodiscard]] const std::array<std::uint16_t, 64>& HitlessBlocks() const { return hitlessBlocks_; }
+  // For each high surrogate (its low ten bits): whether none of the 1,024
+  // code points beyond the BMP it begins is a hit, laid out the same way.
+  [[nodiscard]] const std::array<std::uint16_t, 64>& HitlessHighs() const { return hitlessHighs_; }
 
  private:
   static constexpr unsigned kBlockShift = 12;
@@ -93,6 +101,8 @@ class ChangeScreen {
   bool hotExact_ = true;
   std::array<bool, 16> hitlessLeads_{};
   std::array<std::uint8_t, 128> hitlessPairs_{};
+  std::array<std::uint16_t, 64> hitlessBlocks_{};
+  std::array<std::uint16_t, 64> hitlessHighs_{};
 };
 
 // Why a screen stopped: nothing left, a hit, bytes that are no UTF-8 (or a
@@ -103,6 +113,11 @@ enum class ScreenStop { kEnd, kHit, kBad, kShort };
 // why; n with kEnd when it does not.
 [[nodiscard]] std::size_t ScreenUtf8(const unsigned char* bytes, std::size_t from, std::size_t n,
                                      const ChangeScreen& screen, ScreenStop& why);
+
+// The same for UTF-16 of either byte order: a lone surrogate is bad, an odd
+// byte or a high surrogate at the end short.
+[[nodiscard]] std::size_t ScreenUtf16(const unsigned char* bytes, std::size_t from, std::size_t n,
+                                      const ChangeScreen& screen, bool bigEndian, ScreenStop& why);
 
 // The same, but stopping before every character beyond the BMP as if it were
 // a hit (kHit): it reads only the BMP's bits, which never change once the
@@ -125,7 +140,10 @@ struct KnownClean {
 void ScreenAhead(const unsigned char* bytes, std::size_t n, const ChangeScreen& screen, std::size_t most,
                  std::vector<KnownClean>& clean);
 
-class Utf8PassThrough {
+// The byte forms a pass takes.
+enum class ByteForm { kUtf8, kUtf16LE, kUtf16BE };
+
+class PassThrough {
  public:
   // Writes bytes as they were read.
   using Write = std::function<bool(std::string_view bytes)>;
@@ -135,8 +153,8 @@ class Utf8PassThrough {
   // which the long way reports as the decoder does.
   using LongWay = std::function<bool(std::string_view bytes, std::uint64_t offset, bool last)>;
 
-  Utf8PassThrough(const ChangeScreen& screen, Write write, LongWay longWay)
-      : screen_(screen), write_(std::move(write)), longWay_(std::move(longWay)) {}
+  PassThrough(const ChangeScreen& screen, Write write, LongWay longWay, ByteForm form = ByteForm::kUtf8)
+      : screen_(screen), write_(std::move(write)), longWay_(std::move(longWay)), form_(form) {}
 
   // Takes what it can of data[0..n), the input from offset `offset` on:
   // `taken` bytes; the caller gives the rest again, with what follows, next
@@ -152,6 +170,7 @@ class Utf8PassThrough {
   const ChangeScreen& screen_;
   Write write_;
   LongWay longWay_;
+  ByteForm form_;
 };
 
 }  // namespace quornel::engine

@@ -52,6 +52,44 @@ TEST_F(PassThroughCli, EveryFilterPrintsWhatTheLongWayPrints) {
   ExpectSameBothWays("run --no-progress --input-encoding auto nfc a.txt");
 }
 
+// The bytes of UTF-16 text in one byte order.
+std::string Utf16Bytes(std::u16string_view text, bool bigEndian) {
+  std::string bytes;
+  for (const char16_t u : text) {
+    const char high = static_cast<char>(u >> 8), low = static_cast<char>(u & 0xFF);
+    bytes += bigEndian ? high : low;
+    bytes += bigEndian ? low : high;
+  }
+  return bytes;
+}
+
+TEST_F(PassThroughCli, Utf16IntoItselfPrintsWhatTheLongWayPrints) {
+  // Hits, marks, pairs (one across a read's end), a U+FEFF first, then bad
+  // input: a lone half of either kind, a high half last, an odd byte, U+0000.
+  std::u16string text = u"\uFEFF\u301C\u304B\u3099 \uFF5E\u2014\U00020B9F\U0001F600\u525D\r\n";
+  while (text.size() < (200u << 10)) text += u"\u65E5\u672C\u8A9E\u306E\u30C6\u30AD\u30B9\u30C8 plain text\n";
+  text.resize((128u << 10) / 2 - 1);  // a pair across the first read's end
+  text += u"\U0001F600 e\u0301\u304B\u3099\n\u3099 a mark first\n";
+  const std::u16string bad[] = {u"ab\xD800" u"cd\n", u"ab\xDC00\n", u"abc\xD83D", std::u16string(u"ab\0cd", 5)};
+  for (const bool bigEndian : {false, true}) {
+    const std::string encoding = bigEndian ? "utf-16be" : "utf-16le";
+    const std::string both = " --input-encoding " + encoding + " --output-encoding " + encoding + " ";
+    WriteFile(dir_ / "a.txt", Utf16Bytes(text, bigEndian));
+    for (int filter = 0; filter <= 8; ++filter) {
+      SCOPED_TRACE(filter);
+      ExpectSameBothWays("run --no-progress" + both + std::to_string(filter) + " a.txt");
+    }
+    ExpectSameBothWays("run --no-progress" + both + "nfc", Utf16Bytes(text, bigEndian));  // a pipe
+    for (const std::u16string& input : bad) {
+      WriteFile(dir_ / "bad.txt", Utf16Bytes(input, bigEndian));
+      ExpectSameBothWays("run --no-progress" + both + "nfc bad.txt -o out.txt");
+      ExpectSameBothWays("run --no-progress" + both + "0 bad.txt -o out.txt");
+    }
+    WriteFile(dir_ / "odd.txt", Utf16Bytes(u"abc", bigEndian) + "x");
+    ExpectSameBothWays("run --no-progress" + both + "nfc odd.txt -o out.txt");
+  }
+}
+
 TEST_F(PassThroughCli, BadInputIsRefusedWithTheSameMessage) {
   const std::string cases[] = {
       std::string("ab\0cd\n", 6),              // U+0000

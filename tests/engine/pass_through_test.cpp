@@ -34,7 +34,7 @@ class PassThroughTest : public quornel::testing::LoadedPluginTest {
                             std::size_t& longBytes) {
     std::string out;
     longBytes = 0;
-    Utf8PassThrough pass(
+    PassThrough pass(
         screen,
         [&](std::string_view bytes) {
           out += bytes;
@@ -235,6 +235,55 @@ TEST(ScreenUtf8, BlocksStopWhereACharacterAtATimeStops) {
         platform::testing::LimitSimdLevel(was);
       }
       EXPECT_EQ(differing, 0u) << "round " << round << ", screen " << (&screen - screens);
+    }
+  }
+}
+
+TEST(ScreenUtf16, BlocksStopWhereACharacterAtATimeStops) {
+  // Pairs whose high half begins no hit and one that does (U+20B9F), lone
+  // halves, a high half last, U+0000, and hits among the kana that are
+  // compared exactly or by their block.
+  const std::u16string pieces[] = {u"a plain line of text\n", u"\u3042\u3044\u3046\u6F22\u5B57", u"\U0001F600",
+                                   u"\U00020B9F", u"\u304B\u3099", u"\u301C", u"\uAC00\uFF76",
+                                   std::u16string(1, u'\xD800'), std::u16string(1, u'\xDC00'),
+                                   std::u16string(1, u'\0'), u"\U0001F600\U0001F601"};
+  const ChangeScreen screens[] = {ChangeScreen::ForNormalization(6), ChangeScreen({{0x301C, 0x301C}}),
+                                  ChangeScreen({{0x20B9F, 0x20B9F}, {0xAC01, 0xAC01}}),
+                                  ChangeScreen({{0x3000, 0x9FFF}})};
+  std::mt19937 random(13);
+  using platform::SimdLevel;
+  for (int round = 0; round < 30; ++round) {
+    std::u16string text;
+    while (text.size() < 3000) {
+      const std::size_t k = random() % 8 < 6 ? random() % 3 : random() % std::size(pieces);
+      text += pieces[k];
+    }
+    for (const bool bigEndian : {false, true}) {
+      std::string bytes;
+      for (const char16_t u : text) {
+        const char high = static_cast<char>(u >> 8), low = static_cast<char>(u & 0xFF);
+        bytes += bigEndian ? high : low;
+        bytes += bigEndian ? low : high;
+      }
+      if (round % 3 == 0) bytes += 'x';  // an odd byte last
+      const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+      for (const ChangeScreen& screen : screens) {
+        std::size_t differing = 0;
+        for (std::size_t from = 0; from < bytes.size(); from += 2 * (1 + random() % 61)) {
+          const SimdLevel was = platform::testing::LimitSimdLevel(SimdLevel::kSse2);
+          ScreenStop wantWhy = ScreenStop::kEnd;
+          const std::size_t want = ScreenUtf16(p, from, bytes.size(), screen, bigEndian, wantWhy);
+          platform::testing::LimitSimdLevel(SimdLevel::kAvx512);
+          ScreenStop why = ScreenStop::kEnd;
+          const std::size_t at = ScreenUtf16(p, from, bytes.size(), screen, bigEndian, why);
+          platform::testing::LimitSimdLevel(was);
+          if ((at != want || why != wantWhy) && ++differing <= 3) {
+            ADD_FAILURE() << (bigEndian ? "big" : "little") << " endian from " << from << ": " << at << ", not "
+                          << want;
+          }
+        }
+        EXPECT_EQ(differing, 0u) << "round " << round << ", screen " << (&screen - screens);
+      }
     }
   }
 }
