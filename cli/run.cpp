@@ -16,6 +16,7 @@
 #include "cli/ordered_output.h"
 #include "cli/output.h"
 #include "cli/screened_blocks.h"
+#include "platform/code_page_stream.h"
 #include "engine/codec/encoding_names.h"
 #include "engine/guess/encoding_guess.h"
 #include "engine/pipeline/chunker.h"
@@ -206,13 +207,15 @@ struct HandOver {
 // The pass-through hands over once this much is taken, half of it the long way.
 constexpr std::uint64_t kHandOverAfter = 256 << 10;
 
-// Whether a pass takes text of `encoding` (UTF-8, or UTF-16 of a byte order
-// named, into the same).
+// Whether a pass takes text of `encoding` (UTF-8; UTF-16 of a byte order
+// named, or a code page of a byte table, into the same).
 std::optional<ByteForm> PassedForm(Encoding encoding) {
   switch (encoding) {
     case Encoding::Utf8: return ByteForm::kUtf8;
     case Encoding::Utf16LE: return ByteForm::kUtf16LE;
     case Encoding::Utf16BE: return ByteForm::kUtf16BE;
+    case Encoding::Ansi:
+    case Encoding::CodePage: return ByteForm::kCodePage;
     default: return std::nullopt;
   }
 }
@@ -222,9 +225,13 @@ std::optional<ByteForm> PassedForm(Encoding encoding) {
 // filter), and only the stretches around a hit are decoded, filtered and
 // encoded (pass_through.h). The same bytes as the long way below.
 Outcome PassThroughOne(PluginHost& plugin, const RunOptions& options, int fd, bool regular, const std::string& head,
-                       Encoding form, const ChangeScreen& screen, Output& output, Encoder& encoder,
-                       Progress& progress, const StopSignal& stop, std::string& failure, HandOver& handOver) {
-  Decoder decoder(form, 0);
+                       const NamedEncoding& form, const platform::ByteCharacters* characters,
+                       const ChangeScreen& screen, Output& output, Encoder& encoder, Progress& progress,
+                       const StopSignal& stop, std::string& failure, HandOver& handOver) {
+  // A code page's decoder starts afresh for each stretch: it follows the
+  // bytes it was given to place a failure, and the pass skips some.
+  const bool fresh = characters != nullptr;
+  std::optional<Decoder> decoder(std::in_place, form.encoding, form.codePage);
   std::u16string units;
   std::size_t size = 0;
   bool outputFailed = false;
@@ -233,9 +240,9 @@ Outcome PassThroughOne(PluginHost& plugin, const RunOptions& options, int fd, bo
   // of it); only whole characters come here.
   Decoder plain(Encoding::Utf8, 0);
   std::u16string plainUnits;
-  const bool asRead = options.output_encoding == form;
+  const bool asRead = options.output_encoding == form.encoding;
   // A UTF-8 file is read and screened by two threads (ScreenedBlocks).
-  const off_t start = regular && head.empty() && form == Encoding::Utf8 ? ::lseek(fd, 0, SEEK_CUR) : -1;
+  const off_t start = regular && head.empty() && form.encoding == Encoding::Utf8 ? ::lseek(fd, 0, SEEK_CUR) : -1;
   // From a file into an encoding that carries nothing from one character to
   // the next, two threads decode and encode what the filter leaves alone,
   // and the output is queued to be written in order once a block is done.
@@ -266,15 +273,16 @@ Outcome PassThroughOne(PluginHost& plugin, const RunOptions& options, int fd, bo
   const auto longWay = [&](std::string_view bytes, std::uint64_t offset, bool last) {
     longBytes += bytes.size();
     size = 0;
-    decoder.SkipTo(offset);
-    if (!decoder.FeedInto(bytes, units, size, failure) || (last && !decoder.FinishInto(units, size, failure))) {
+    if (fresh) decoder.emplace(form.encoding, form.codePage);
+    decoder->SkipTo(offset);
+    if (!decoder->FeedInto(bytes, units, size, failure) || (last && !decoder->FinishInto(units, size, failure))) {
       return false;
     }
     if (units.size() <= size) units.resize(size + 1);
     units[size] = u'\0';
     return FilterAndWrite(plugin, options.filter, units.data(), encoder, longWayOutput, outputFailed, failure);
   };
-  PassThrough pass(screen, write, longWay, *PassedForm(form));
+  PassThrough pass(screen, write, longWay, *PassedForm(form.encoding), characters);
   // The pieces' substitutes are the run's too, however it ends.
   struct CountSubstitutes {
     const std::optional<OrderedOutput>& ordered;
@@ -414,11 +422,26 @@ Outcome FilterOne(PluginHost& plugin, const RunOptions& options, const std::stri
 
   StopSignal stop;
   HandOver handOver;
+  // A code page of a byte table into itself is read with what each of its
+  // bytes and pairs stands for, when a line feed is never a pair's second
+  // byte (a piece may end after one).
+  std::unique_ptr<platform::ByteCharacters> characters;
+  const bool codePage = PassedForm(input.encoding) == ByteForm::kCodePage;
+  if (screen != nullptr && codePage && options.output_encoding == input.encoding &&
+      CodePageOf(options.output_encoding, options.outputCodePage, options) == input.codePage) {
+    characters = platform::CodePageByteCharacters(input.codePage);
+    for (std::size_t lead = 0; characters != nullptr && lead < 256; ++lead) {
+      if (characters->single[lead] == platform::ByteCharacters::kLead &&
+          characters->pairs[lead << 8 | '\n'] != platform::ByteCharacters::kRefused) {
+        characters.reset();
+      }
+    }
+  }
   if (screen != nullptr && PassedForm(input.encoding) &&
-      (input.encoding == Encoding::Utf8 || options.output_encoding == input.encoding)) {
+      (input.encoding == Encoding::Utf8 || (codePage ? characters != nullptr : options.output_encoding == input.encoding))) {
     std::string failure;
-    const Outcome outcome = PassThroughOne(plugin, options, fd, regular, head, input.encoding, *screen, output,
-                                           encoder, progress, stop, failure, handOver);
+    const Outcome outcome = PassThroughOne(plugin, options, fd, regular, head, input, characters.get(), *screen,
+                                           output, encoder, progress, stop, failure, handOver);
     if (!handOver.handed) {
       if (outcome != Outcome::kDone) error = DisplayName(file) + ": " + failure;
       return outcome;
@@ -526,10 +549,12 @@ void Report(std::ostream& err, PluginHost& plugin, const std::string& error) {
 std::optional<ChangeScreen> ScreenFor(PluginHost& plugin, const RunOptions& options) {
   const char* asked = std::getenv("QUORNEL_PASS_THROUGH");
   const std::string_view mode = asked != nullptr ? asked : "";
-  const bool sixteen = (options.input == Encoding::Utf16LE || options.input == Encoding::Utf16BE) &&
-                       options.output_encoding == options.input;
+  // Into itself, UTF-16 of a byte order named or a code page.
+  const bool itself = options.input != Encoding::Utf8 && options.output_encoding == options.input &&
+                      CodePageOf(options.input, options.inputCodePage, options) ==
+                          CodePageOf(options.output_encoding, options.outputCodePage, options);
   if (mode == "never" || options.filter < 0 || options.filter > 8 ||
-      (options.input != Encoding::Utf8 && !options.guessInput && !sixteen)) {
+      (options.input != Encoding::Utf8 && !options.guessInput && !itself)) {
     return std::nullopt;
   }
   std::optional<ChangeScreen> screen;

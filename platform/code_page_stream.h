@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/winapi.h"
 
@@ -64,5 +65,19 @@ class Encoder {
 [[nodiscard]] std::unique_ptr<Decoder> MakeDecoder(UINT codePage, DWORD flags);
 [[nodiscard]] std::unique_ptr<Encoder> MakeEncoder(UINT codePage, DWORD flags,
                                                    LPCSTR defaultChar = nullptr);
+
+// What each byte and each pair of bytes of a code page of a byte table reads
+// as under MB_ERR_INVALID_CHARS: a character's unit, with kRewritten when
+// the code page writes it back as other bytes (best fit, a second form), or
+// kRefused. A pass over text of the code page reads it with this.
+struct ByteCharacters {
+  static constexpr std::uint32_t kRefused = 0xFFFFFFFF;
+  static constexpr std::uint32_t kLead = 0xFFFFFFFE;  // in `single`: the byte begins a pair
+  static constexpr std::uint32_t kRewritten = 0x80000000;
+  std::uint32_t single[256] = {};
+  std::vector<std::uint32_t> pairs;  // [lead << 8 | trail]; empty for a code page of single bytes
+};
+// Null for a code page without a byte table (UTF-8, the stateful ones).
+[[nodiscard]] std::unique_ptr<ByteCharacters> CodePageByteCharacters(UINT codePage);
 
 }  // namespace quornel::platform

@@ -63,10 +63,11 @@ class Decoder {
   [[nodiscard]] bool FinishInto(std::u16string& buffer, std::size_t& size, std::string& error);
   // The failure the last false came with.
   [[nodiscard]] const Fault& LastFault() const { return fault_; }
-  // UTF-8 holding no incomplete character: the next bytes fed are those at
-  // input offset `offset` (a caller that passes the rest through itself),
-  // for the offsets of the messages.
-  void SkipTo(std::uint64_t offset) { offset_ = offset; }
+  // The next bytes fed are those at input offset `offset` (a caller that
+  // passes the rest through itself), for the offsets of the messages: for
+  // UTF-8 and UTF-16 holding no incomplete character, for a code page
+  // before it has read anything.
+  void SkipTo(std::uint64_t offset) { offset_ = replayOffset_ = restOffset_ = offset; }
 
  private:
   // Records the failure and writes its message ("reason at byte offset N").

@@ -669,6 +669,84 @@ struct Utf16Walk {
   }
 };
 
+// A code page of a byte table: one or two bytes a character. A character
+// the code page writes back as other bytes goes the long way as a hit does,
+// so what passes is what the long way would write.
+struct CodePageWalk {
+  const ChangeScreen& screen;
+  const platform::ByteCharacters& table;
+  // Whether the ASCII bytes stand alone, read as themselves, come back as
+  // themselves and are no hit.
+  bool plainAscii;
+
+  CodePageWalk(const ChangeScreen& s, const platform::ByteCharacters& t) : screen(s), table(t), plainAscii(!s.HitsAscii()) {
+    for (unsigned b = 1; b < 0x80 && plainAscii; ++b) plainAscii = table.single[b] == b;
+  }
+  // The character's unit and whether it must go the long way, from the
+  // table's value for its bytes.
+  Sequence Read(const unsigned char* p, std::size_t n, std::uint32_t& value, std::size_t& length) const {
+    value = table.single[p[0]];
+    length = 1;
+    if (value == platform::ByteCharacters::kLead) {
+      if (n < 2) return Sequence::kShort;
+      value = table.pairs[std::size_t{p[0]} << 8 | p[1]];
+      length = 2;
+    }
+    if (value == platform::ByteCharacters::kRefused || value == 0) return Sequence::kBad;
+    return Sequence::kWhole;
+  }
+  Sequence Decode(const unsigned char* p, std::size_t n, char32_t& c, std::size_t& length) const {
+    std::uint32_t value = 0;
+    const Sequence s = Read(p, n, value, length);
+    c = value & ~platform::ByteCharacters::kRewritten;
+    return s;
+  }
+  // A line feed is never a pair's second byte (the caller makes sure).
+  static bool AfterLineFeed(const unsigned char* p, std::size_t at) { return at > 0 && p[at - 1] == '\n'; }
+  // Back to a byte that follows one that cannot begin a pair (so begins a
+  // character itself), then forward character by character.
+  std::size_t StartBefore(const unsigned char* p, std::size_t floor, std::size_t at) const {
+    std::size_t from = at - 1;
+    while (from > floor && table.single[p[from - 1]] == platform::ByteCharacters::kLead) --from;
+    std::size_t last = from;
+    while (from < at) {
+      last = from;
+      from += table.single[p[from]] == platform::ByteCharacters::kLead && from + 1 < at ? 2 : 1;
+    }
+    return last;
+  }
+  static bool IsStart(const unsigned char*, std::size_t) { return false; }  // no stretches screened ahead
+  std::size_t Screen(const unsigned char* p, std::size_t from, std::size_t n, ScreenStop& why) const {
+    std::size_t i = from;
+    while (i < n) {
+      if (plainAscii) {
+        while (i + 8 <= n) {
+          std::uint64_t word;
+          std::memcpy(&word, p + i, 8);
+          if (NotPlainAscii(word)) break;
+          i += 8;
+        }
+        while (i < n && p[i] < 0x80 && p[i] != 0) ++i;
+        if (i >= n) break;
+      }
+      std::uint32_t value = 0;
+      std::size_t length = 0;
+      const Sequence s = Read(p + i, n - i, value, length);
+      if (s != Sequence::kWhole) {
+        why = s == Sequence::kBad ? ScreenStop::kBad : ScreenStop::kShort;
+        return i;
+      }
+      if ((value & platform::ByteCharacters::kRewritten) != 0 || screen.Hits(value)) {
+        why = ScreenStop::kHit;
+        return i;
+      }
+      i += length;
+    }
+    why = ScreenStop::kEnd;
+    return n;
+  }
+};
+
 }  // namespace
 
 std::size_t ScreenUtf16(const unsigned char* bytes, std::size_t from, std::size_t n, const ChangeScreen& screen,
@@ -827,6 +905,9 @@ bool PassThrough::Process(const char* data, std::size_t n, std::uint64_t offset,
       return Pass(Utf16Walk<false>{screen_}, screen_, write_, longWay_, data, n, offset, last, taken, error, {});
     case ByteForm::kUtf16BE:
       return Pass(Utf16Walk<true>{screen_}, screen_, write_, longWay_, data, n, offset, last, taken, error, {});
+    case ByteForm::kCodePage:
+      return Pass(CodePageWalk(screen_, *codePage_), screen_, write_, longWay_, data, n, offset, last, taken, error,
+                  {});
     case ByteForm::kUtf8:
       break;
   }

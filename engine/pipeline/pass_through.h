@@ -22,6 +22,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/code_page_stream.h"
+
 namespace quornel::engine {
 
 class PluginHost;
@@ -140,8 +142,9 @@ struct KnownClean {
 void ScreenAhead(const unsigned char* bytes, std::size_t n, const ChangeScreen& screen, std::size_t most,
                  std::vector<KnownClean>& clean);
 
-// The byte forms a pass takes.
-enum class ByteForm { kUtf8, kUtf16LE, kUtf16BE };
+// The byte forms a pass takes: a code page of a byte table is read with
+// its ByteCharacters.
+enum class ByteForm { kUtf8, kUtf16LE, kUtf16BE, kCodePage };
 
 class PassThrough {
  public:
@@ -153,8 +156,9 @@ class PassThrough {
   // which the long way reports as the decoder does.
   using LongWay = std::function<bool(std::string_view bytes, std::uint64_t offset, bool last)>;
 
-  PassThrough(const ChangeScreen& screen, Write write, LongWay longWay, ByteForm form = ByteForm::kUtf8)
-      : screen_(screen), write_(std::move(write)), longWay_(std::move(longWay)), form_(form) {}
+  PassThrough(const ChangeScreen& screen, Write write, LongWay longWay, ByteForm form = ByteForm::kUtf8,
+              const platform::ByteCharacters* codePage = nullptr)
+      : screen_(screen), write_(std::move(write)), longWay_(std::move(longWay)), form_(form), codePage_(codePage) {}
 
   // Takes what it can of data[0..n), the input from offset `offset` on:
   // `taken` bytes; the caller gives the rest again, with what follows, next
@@ -171,6 +175,7 @@ class PassThrough {
   Write write_;
   LongWay longWay_;
   ByteForm form_;
+  const platform::ByteCharacters* codePage_;
 };
 
 }  // namespace quornel::engine

@@ -239,6 +239,33 @@ std::unique_ptr<Decoder> MakeDecoder(UINT codePage, DWORD flags) {
   }
 }
 
+std::unique_ptr<ByteCharacters> CodePageByteCharacters(UINT codePage) {
+  const detail::ResolvedCodePage resolved = detail::ResolveCodePage(codePage);
+  if (resolved.kind != detail::ResolvedCodePage::kTable) return nullptr;
+  const codepages::CodePageTable& table = *resolved.table;
+  // As DecodeCharacter reads one under MB_ERR_INVALID_CHARS; the bytes the
+  // table writes for the unit tell whether they come back the same.
+  const auto read = [&](std::uint16_t bytes, bool single, char16_t u) -> std::uint32_t {
+    if (u == codepages::kUnmapped || detail::StrictlyInvalid(table, bytes, single, u)) return ByteCharacters::kRefused;
+    return table.Encode(u) == bytes ? std::uint32_t{u} : (std::uint32_t{u} | ByteCharacters::kRewritten);
+  };
+  auto characters = std::make_unique<ByteCharacters>();
+  for (unsigned b = 0; b < 256; ++b) {
+    const auto lead = static_cast<BYTE>(b);
+    if (table.leadRow[lead] == 0) {
+      characters->single[b] = read(lead, true, table.DecodeSingle(lead));
+      continue;
+    }
+    characters->single[b] = ByteCharacters::kLead;
+    if (characters->pairs.empty()) characters->pairs.assign(1u << 16, ByteCharacters::kRefused);
+    for (unsigned t = 1; t < 256; ++t) {  // a lead before U+0000 stands alone, and is refused
+      const auto trail = static_cast<BYTE>(t);
+      characters->pairs[b << 8 | t] = read(static_cast<std::uint16_t>(b << 8 | t), false, table.DecodePair(lead, trail));
+    }
+  }
+  return characters;
+}
+
 std::unique_ptr<Encoder> MakeEncoder(UINT codePage, DWORD flags, LPCSTR defaultChar) {
   const detail::ResolvedCodePage resolved = detail::ResolveCodePage(codePage);
   if (resolved.kind == detail::ResolvedCodePage::kNone ||

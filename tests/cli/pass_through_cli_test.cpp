@@ -90,6 +90,38 @@ TEST_F(PassThroughCli, Utf16IntoItselfPrintsWhatTheLongWayPrints) {
   }
 }
 
+TEST_F(PassThroughCli, CodePageIntoItselfPrintsWhatTheLongWayPrints) {
+  // Shift_JIS: kana and kanji, half-width kana, look-alikes the filters
+  // change (81 60 is U+301C), a pair across the first read's end, and
+  // characters the code page writes back as other bytes (ED 40, an NEC
+  // selection of an IBM kanji, comes back as FA 5C; 87 90 as 81 E0).
+  std::string text = "\x82\xA0\x8A\xBF\x8E\x9A \xB6\xDE\x81\x60\x81\x7C\x81\x5B\xED\x40\x87\x90\r\n";
+  while (text.size() < (200u << 10)) text += "\x93\xFA\x96\x7B\x8C\xEA\x82\xCC\x83\x65\x83\x4C\x83\x58\x83\x67 plain\n";
+  text.resize((128u << 10) - 1);
+  text += "\x88\x9F\x81\x60\xFA\x5C\xED\x40\n";  // 88 9F across the read's end
+  WriteFile(dir_ / "a.txt", text);
+  for (int filter = 0; filter <= 8; ++filter) {
+    SCOPED_TRACE(filter);
+    ExpectSameBothWays("run --no-progress --input-encoding cp932 --output-encoding cp932 " + std::to_string(filter) +
+                       " a.txt");
+  }
+  ExpectSameBothWays("run --no-progress --input-encoding cp932 --output-encoding cp932 nfc", text);  // a pipe
+  // Bytes the code page refuses: a pair it does not map, a lead before
+  // U+0000 and last, A0 (a private use character), U+0000.
+  const std::string bad[] = {"ab\x85\x40" "cd\n", std::string("ab\x82\0cd", 6), "abc\x82", "ab\xA0\n",
+                             std::string("ab\0cd", 5)};
+  for (const std::string& input : bad) {
+    WriteFile(dir_ / "bad.txt", input);
+    ExpectSameBothWays("run --no-progress --input-encoding cp932 --output-encoding cp932 nfc bad.txt -o out.txt");
+    ExpectSameBothWays("run --no-progress --input-encoding cp932 --output-encoding cp932 0 bad.txt -o out.txt");
+  }
+  // A code page of single bytes.
+  WriteFile(dir_ / "latin.txt", "caf\xE9 \x80 \x96 na\xEFve\n");
+  for (const std::string filter : {"nfc", "nfd", "0"}) {
+    ExpectSameBothWays("run --no-progress --input-encoding cp1252 --output-encoding cp1252 " + filter + " latin.txt");
+  }
+}
+
 TEST_F(PassThroughCli, BadInputIsRefusedWithTheSameMessage) {
   const std::string cases[] = {
       std::string("ab\0cd\n", 6),              // U+0000

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/codec/text_codec.h"
 #include "engine/filters/filter_text.h"
 #include "engine/filters/plugin_host.h"
 #include "engine/loaded_plugin.h"
@@ -116,6 +119,69 @@ TEST_F(PassThroughTest, EveryFilterGivesTheBytesOfTheWholeTextForEverySplit) {
           EXPECT_EQ(Passed(screen, filter, text, step, longBytes), want)
               << "filter " << filter << ", reads of " << step << ": " << text;
         }
+      }
+    }
+  }
+}
+
+TEST_F(PassThroughTest, ShiftJisGivesTheBytesOfTheWholeTextForEverySplit) {
+  // Code page 932 read with what each byte and pair stands for. Pairs whose
+  // second byte is ASCII or a lead byte's value (83 60 ム, 83 81 ャ) before
+  // a hit (81 60 〜), so that a read cut between them must find where the
+  // characters begin; characters written back as other bytes (ED 40, 87 90).
+  const std::unique_ptr<platform::ByteCharacters> characters = platform::CodePageByteCharacters(932);
+  ASSERT_NE(characters, nullptr);
+  std::vector<std::string> texts = {"\x83\x60\x81\x60\x83\x81\x81\x60 \x88\x9F\x81\x60\xED\x40\x87\x90\n\x83\x81",
+                                    "\xB6\xDE\x81\x7C\x81\x5B plain \x93\xFA\x96\x7B\x8C\xEA\r\n\x81\x60"};
+  for (const std::string& utf8 : kTexts) {
+    Encoder encoder(Encoding::CodePage, 932);
+    std::string bytes;
+    std::string error;
+    ASSERT_TRUE(encoder.Encode(platform::Utf16Lenient(utf8), bytes, error)) << error;
+    texts.push_back(bytes);
+  }
+  const auto filtered = [&](int filter, std::string_view bytes) {
+    Decoder decoder(Encoding::CodePage, 932);
+    std::u16string units, out;
+    std::string error, encoded;
+    EXPECT_TRUE(decoder.Feed(bytes, units, error) && decoder.Finish(units, error)) << error;
+    EXPECT_TRUE(FilterText(*plugin_, filter, units, out, error)) << error;
+    Encoder encoder(Encoding::CodePage, 932);
+    EXPECT_TRUE(encoder.Encode(out, encoded, error)) << error;
+    return encoded;
+  };
+  for (int filter = 0; filter <= 8; ++filter) {
+    std::string error;
+    const std::optional<ChangeScreen> screen =
+        filter == 6 || filter == 7 ? ChangeScreen::ForNormalization(filter) : ChangeScreen::Probe(*plugin_, filter, error);
+    ASSERT_TRUE(screen.has_value()) << error;
+    for (const std::string& text : texts) {
+      const std::string want = filtered(filter, text);
+      for (std::size_t step = 1; step <= text.size(); ++step) {
+        std::string out;
+        PassThrough pass(
+            *screen,
+            [&](std::string_view bytes) {
+              out += bytes;
+              return true;
+            },
+            [&](std::string_view bytes, std::uint64_t, bool) {
+              out += filtered(filter, bytes);
+              return true;
+            },
+            ByteForm::kCodePage, characters.get());
+        std::string held;
+        for (std::size_t at = 0;;) {
+          const std::size_t n = std::min(step, text.size() - at);
+          held.append(text.substr(at, n));
+          at += n;
+          const bool last = at == text.size();
+          std::size_t taken = 0;
+          ASSERT_TRUE(pass.Process(held.data(), held.size(), 0, last, taken, error)) << error;
+          held.erase(0, taken);
+          if (last) break;
+        }
+        ASSERT_EQ(out, want) << "filter " << filter << ", reads of " << step;
       }
     }
   }
