@@ -1,4 +1,4 @@
-// UTF-8 (or UTF-16LE) passed through where a filter changes nothing,
+// UTF-8 (or UTF-16LE, or Shift_JIS) passed through where a filter changes nothing,
 // against the filter on the whole text: the bytes must be the same, however the input is split
 // into reads. The filter is one the fuzz build has without the plug-in:
 // NFC or NFD from ICU (with the screens the run uses), or a map that moves
@@ -8,10 +8,12 @@
 //
 // Input: the first byte chooses the filter (and for the map, the next four
 // bytes two ranges of 64 code points from U+0000 to U+FFFF), the next the
-// size of the reads (1-64), whether they come screened ahead (64) and
-// whether the text is UTF-16LE (128); the rest is the text.
+// size of the reads (1-64) and in its top two bits the form: UTF-8, UTF-8
+// whose reads come screened ahead, UTF-16LE, or code page 932; the rest is
+// the text.
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,7 +22,9 @@
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
 
+#include "engine/codec/text_codec.h"
 #include "engine/pipeline/pass_through.h"
+#include "platform/code_page_stream.h"
 #include "fuzz/check.h"
 
 namespace qe = quornel::engine;
@@ -65,6 +69,34 @@ std::string Utf16Of8(std::string_view bytes) {
     out += static_cast<char>(text[i] & 0xFF);
     out += static_cast<char>(text[i] >> 8);
   }
+  return out;
+}
+
+// Code page 932 as the engine's decoder reads it (and refuses it), and as
+// its encoder writes it.
+bool PlainCp932(std::string_view bytes) {
+  qe::Decoder decoder(qe::Encoding::CodePage, 932);
+  std::u16string units;
+  std::string error;
+  return decoder.Feed(bytes, units, error) && decoder.Finish(units, error);
+}
+std::string Utf8OfCp932(std::string_view bytes) {
+  qe::Decoder decoder(qe::Encoding::CodePage, 932);
+  std::u16string units;
+  std::string error;
+  Check(decoder.Feed(bytes, units, error) && decoder.Finish(units, error), "plain code page 932 decodes");
+  std::string out;
+  icu::UnicodeString(false, units.data(), static_cast<int32_t>(units.size())).toUTF8String(out);
+  return out;
+}
+std::string Cp932Of8(std::string_view bytes) {
+  const icu::UnicodeString text =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(bytes.data(), static_cast<int32_t>(bytes.size())));
+  qe::Encoder encoder(qe::Encoding::CodePage, 932);
+  std::string out;
+  std::string error;
+  Check(encoder.Encode(std::u16string_view(text.getBuffer(), static_cast<std::size_t>(text.length())), out, error),
+        "code page 932 writes the text");
   return out;
 }
 
@@ -120,12 +152,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t step = 1 + data[at] % 64;
   // Whether each read's bytes come screened in advance, as a file's blocks
   // do when two threads read them.
-  const bool sixteen = (data[at] & 128) != 0;
-  const bool screened = !sixteen && (data[at] & 64) != 0;
-  ++at;
-  const auto plain = [&](std::string_view bytes) { return sixteen ? PlainUtf16(bytes) : PlainUtf8(bytes); };
+  const int form = data[at++] >> 6;
+  const bool screened = form == 1;
+  const bool sixteen = form == 2;
+  const bool shiftJis = form == 3;
+  static const std::unique_ptr<quornel::platform::ByteCharacters> cp932 =
+      quornel::platform::CodePageByteCharacters(932);
+  const auto plain = [&](std::string_view bytes) {
+    return sixteen ? PlainUtf16(bytes) : shiftJis ? PlainCp932(bytes) : PlainUtf8(bytes);
+  };
   const auto apply = [&](std::string_view bytes) {
-    return sixteen ? Utf16Of8(filter.Apply(Utf8Of16(bytes))) : filter.Apply(bytes);
+    return sixteen    ? Utf16Of8(filter.Apply(Utf8Of16(bytes)))
+           : shiftJis ? Cp932Of8(filter.Apply(Utf8OfCp932(bytes)))
+                      : filter.Apply(bytes);
   };
   const std::string_view input(reinterpret_cast<const char*>(data + at), size - at);
 
@@ -157,7 +196,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         out += apply(bytes);
         return true;
       },
-      sixteen ? qe::ByteForm::kUtf16LE : qe::ByteForm::kUtf8);
+      sixteen ? qe::ByteForm::kUtf16LE : shiftJis ? qe::ByteForm::kCodePage : qe::ByteForm::kUtf8, cp932.get());
 
   std::string held;
   std::uint64_t offset = 0;
