@@ -6,6 +6,8 @@
 #   a filter about a copy: quornel run cp932-reverse  vs  cat
 #   check (default rules): on 20 KB and on the text  vs  rg --count-matches
 #   guess over a tree of the pages  vs  cat of the same files
+# the other ways through run (the long way, Shift_JIS in and UTF-8 out,
+# filter 9, UTF-16LE and Shift_JIS each into itself),
 # then quornel on inputs that once took it quadratic time and unbounded
 # memory, against the same job on the ordinary text (time per MiB, peak
 # memory): the text as one line with no line feed, a line of Hangul, and
@@ -140,6 +142,51 @@ for job, ours, peer, target in rows:
     else:
         goal = f'>= {target:.1f}x: ' + ('met' if ratio >= target else 'MISSED')
     print(f"{job:24} {was} {a:8.3f}s {peer.split()[0]:>12} {b:9.3f}s {ratio:8.2f}x  {goal}")
+EOF
+
+# The other ways through run, measured beside the fast ones: the long way
+# (QUORNEL_PASS_THROUGH=never, which a plug-in without
+# QuornelFilterChangeSet takes too), an input encoding other than the
+# output's (Shift_JIS in, UTF-8 out), filter 9 (no terminal to ask on, so
+# what the code page lacks stays), and the other forms that pass through
+# into themselves (UTF-16LE, Shift_JIS).
+sjis=$work/ja-${mib}MiB.sjis
+[ -s "$sjis" ] || iconv -c -f UTF-8 -t CP932 < "$text" > "$sjis"
+whole16=$work/ja-${mib}MiB-whole.utf16
+[ -s "$whole16" ] || python3 -c 'import sys; sys.stdout.buffer.write(open(sys.argv[1], encoding="utf-8").read().encode("utf-16-le"))' "$text" > "$whole16"
+u16="--input-encoding utf-16le --output-encoding utf-16le"
+cp="--input-encoding cp932 --output-encoding cp932"
+ways=$work/ways.json
+oldways=()
+if [ -n "$old" ]; then
+  oldways=(-n "before nfc" "$old run --no-progress nfc $text"
+           -n "before sjis in" "$old run --no-progress cp932-reverse --input-encoding cp932 $sjis"
+           -n "before filter 9" "$old run --no-progress sjis-replace --table-dir $work/table9 $text < /dev/null"
+           -n "before utf-16" "$old run --no-progress cp932-reverse $u16 $whole16"
+           -n "before sjis itself" "$old run --no-progress cp932-reverse $cp $sjis")
+fi
+mkdir -p "$work/table9"
+hyperfine --warmup 1 --runs 5 --style basic --export-json "$ways" "${oldways[@]}" \
+  -n "long nfc" "env QUORNEL_PASS_THROUGH=never $quornel run --no-progress nfc $text" \
+  -n "sjis in" "$quornel run --no-progress cp932-reverse --input-encoding cp932 $sjis" \
+  -n "filter 9" "$quornel run --no-progress sjis-replace --table-dir $work/table9 $text < /dev/null" \
+  -n "utf-16" "$quornel run --no-progress cp932-reverse $u16 $whole16" \
+  -n "sjis itself" "$quornel run --no-progress cp932-reverse $cp $sjis" \
+  -n "cat utf-16" "cat $whole16" -n "cat sjis" "cat $sjis" >/dev/null 2>&1
+python3 - "$ways" <<'EOF'
+import json, sys
+runs = {r['command']: min(r['times']) for r in json.load(open(sys.argv[1]))['results']}
+rows = [('nfc, the long way', 'long nfc', 'before nfc', None),
+        ('cp932-reverse, SJIS in', 'sjis in', 'before sjis in', None),
+        ('sjis-replace (filter 9)', 'filter 9', 'before filter 9', None),
+        ('cp932-reverse, UTF-16LE', 'utf-16', 'before utf-16', 'cat utf-16'),
+        ('cp932-reverse, SJIS', 'sjis itself', 'before sjis itself', 'cat sjis')]
+print()
+print(f"{'other ways through run':24} {'before':>9} {'quornel':>9}  cat of the input")
+for job, ours, was, cat in rows:
+    before = f"{runs[was]:8.3f}s" if was in runs else f"{'-':>9}"
+    copy = f"{runs[cat]:.3f}s ({runs[ours] / runs[cat]:.2f}x its time)" if cat else '-'
+    print(f"{job:24} {before} {runs[ours]:8.3f}s  {copy}")
 EOF
 
 # check with the default rules against ripgrep counting the same
