@@ -87,7 +87,6 @@ __attribute__((target("avx2,bmi,popcnt"))) std::size_t ScreenBlocksAvx2(const un
   const __m256i e3 = _mm256_set1_epi8(static_cast<char>(0xE3));
   const __m256i six = _mm256_set1_epi8(6);
   const __m256i top2 = _mm256_set1_epi8(static_cast<char>(0xC0));
-  const __m256i continuation = _mm256_set1_epi8(static_cast<char>(0x80));
   const bool exact = screen.HotExact();
   const __m256i highNibble = _mm256_set1_epi8(static_cast<char>(0xF0));
   const __m256i lowNibble = _mm256_set1_epi8(0x0F);
@@ -151,10 +150,9 @@ __attribute__((target("avx2,bmi,popcnt"))) std::size_t ScreenBlocksAvx2(const un
     const __m256i inE3E9 = _mm256_cmpeq_epi8(_mm256_min_epu8(fromE3, six), fromE3);
     const auto hot = static_cast<std::uint32_t>(
         _mm256_movemask_epi8(_mm256_or_si256(exact ? inE3E9 : zero, _mm256_cmpgt_epi8(hitless, zero))));
-    const auto second = static_cast<std::uint32_t>(
-        _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(v1, top2), continuation)));
-    const auto third = static_cast<std::uint32_t>(
-        _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(v2, top2), continuation)));
+    // Continuation bytes, 80-BF, are the signed bytes below -64 (C0).
+    const auto second = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(top2, v1)));
+    const auto third = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(top2, v2)));
     const std::uint32_t leads = hot & second & third;
     const std::uint64_t covered = std::uint64_t{leads} | std::uint64_t{leads} << 1 | std::uint64_t{leads} << 2 |
                                   carried;
@@ -191,7 +189,6 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi,bmi,bmi2,popcnt"))) std::size
   const __m512i e3 = _mm512_set1_epi8(static_cast<char>(0xE3));
   const __m512i six = _mm512_set1_epi8(6);
   const __m512i top2 = _mm512_set1_epi8(static_cast<char>(0xC0));
-  const __m512i continuation = _mm512_set1_epi8(static_cast<char>(0x80));
   const __m512i highNibble = _mm512_set1_epi8(static_cast<char>(0xF0));
   const __m512i eLeads = _mm512_set1_epi8(static_cast<char>(0xE0));
   const bool exact = screen.HotExact();
@@ -245,8 +242,9 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi,bmi,bmi2,popcnt"))) std::size
     const std::uint64_t hitless = isE & _mm512_test_epi8_mask(pair, bit);
     const std::uint64_t inE3E9 = _mm512_cmple_epu8_mask(_mm512_sub_epi8(v0, e3), six);
     const std::uint64_t hot = (exact ? inE3E9 : 0) | hitless;
-    const std::uint64_t second = _mm512_cmpeq_epi8_mask(_mm512_and_si512(v1, top2), continuation);
-    const std::uint64_t third = _mm512_cmpeq_epi8_mask(_mm512_and_si512(v2, top2), continuation);
+    // Continuation bytes, 80-BF, are the signed bytes below -64 (C0).
+    const std::uint64_t second = _mm512_cmplt_epi8_mask(v1, top2);
+    const std::uint64_t third = _mm512_cmplt_epi8_mask(v2, top2);
     const std::uint64_t leads = hot & second & third;
     const std::uint64_t covered = leads | leads << 1 | leads << 2 | carried;
     std::uint64_t hits = 0;
