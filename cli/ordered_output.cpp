@@ -34,6 +34,7 @@ void OrderedOutput::Transcode(std::string_view utf8) {
     {
       const std::lock_guard<std::mutex> lock(mutex_);
       pieces_.emplace_back().in = utf8.substr(0, cut);
+      ++queued_;
     }
     changed_.notify_all();
     utf8.remove_prefix(cut);
@@ -43,6 +44,7 @@ void OrderedOutput::Transcode(std::string_view utf8) {
 void OrderedOutput::Add(std::string_view bytes) {
   const std::lock_guard<std::mutex> lock(mutex_);
   Piece& piece = pieces_.emplace_back();
+  ++queued_;
   piece.out.assign(bytes);
   piece.taken = piece.done = true;
   if (untaken_ == pieces_.size() - 1) ++untaken_;
@@ -79,10 +81,10 @@ void OrderedOutput::Help() {
   }
 }
 
-bool OrderedOutput::Drain(std::string& error) {
+bool OrderedOutput::Drain(std::string& error, std::uint64_t mark) {
   std::unique_lock<std::mutex> lock(mutex_);
   bool ok = true;
-  while (!pieces_.empty()) {
+  while (!pieces_.empty() && written_ < mark) {
     Piece& first = pieces_.front();
     if (!first.done) {
       // Make a piece further on meanwhile, or wait for the helper's.
@@ -95,6 +97,7 @@ bool OrderedOutput::Drain(std::string& error) {
     }
     const std::string out = std::move(first.out);
     pieces_.pop_front();
+    ++written_;
     if (untaken_ > 0) --untaken_;
     if (ok) {
       lock.unlock();
@@ -102,7 +105,6 @@ bool OrderedOutput::Drain(std::string& error) {
       lock.lock();
     }
   }
-  untaken_ = 0;
   return ok;
 }
 

@@ -32,9 +32,12 @@ class OrderedOutput {
   void Transcode(std::string_view utf8);
   // Queues bytes made already.
   void Add(std::string_view bytes);
-  // Writes all that is queued, in order, making pieces itself while it
-  // waits. False with the message of the first piece or write that failed.
-  [[nodiscard]] bool Drain(std::string& error);
+  // How many pieces have been queued so far: a mark Drain may stop at.
+  [[nodiscard]] std::uint64_t Mark() const { return queued_; }
+  // Writes what is queued before `mark` (all of it by default), in order,
+  // making pieces itself while it waits. False with the message of the
+  // first piece or write that failed.
+  [[nodiscard]] bool Drain(std::string& error, std::uint64_t mark = UINT64_MAX);
   // What the pieces' encoders wrote as substitutes.
   [[nodiscard]] std::uint64_t Substitutes() const;
 
@@ -65,6 +68,8 @@ class OrderedOutput {
   std::condition_variable changed_;
   std::deque<Piece> pieces_;
   std::size_t untaken_ = 0;  // the first piece no thread has taken
+  std::uint64_t queued_ = 0;   // pieces queued so far
+  std::uint64_t written_ = 0;  // pieces written (the first in pieces_)
   bool stopping_ = false;
   std::thread helper_;
 };

@@ -321,9 +321,20 @@ Outcome PassThroughOne(PluginHost& plugin, const RunOptions& options, int fd, bo
   if (start >= 0) {
     // A file: two threads read and screen every other block each.
     ScreenedBlocks blocks(fd, static_cast<std::uint64_t>(start), kScreenedBlockBytes, screen);
-    std::string joined;
+    // Two, as the pieces queued from one block are written after the next
+    // block is taken (below).
+    std::string joined[2];
     std::string drainFailure;  // a write's failure after the run's own
-    for (bool last = false; !last;) {
+    // The block before, whose pieces may still be queued, and where they end.
+    ScreenedBlocks::Block* before = nullptr;
+    std::uint64_t beforeMark = 0;
+    const auto letGo = [&](ScreenedBlocks::Block& block, std::uint64_t mark, std::string& why) {
+      // What was queued refers to the block's bytes: out before it goes.
+      if (ordered && !ordered->Drain(why, mark)) outputFailed = true;
+      blocks.Release(block);
+    };
+    bool last = false;
+    for (std::uint64_t index = 0; !last; ++index) {
       ScreenedBlocks::Block& block = blocks.Next();
       if (block.error != 0) {
         failure = std::strerror(block.error);
@@ -337,24 +348,31 @@ Outcome PassThroughOne(PluginHost& plugin, const RunOptions& options, int fd, bo
       if (held.size() <= ScreenedBlocks::kHeadroom) {
         std::memcpy(data, held.data(), held.size());
       } else {
-        joined.assign(held).append(block.Bytes(), block.size);
-        data = joined.data();
+        std::string& together = joined[index % 2];
+        together.assign(held).append(block.Bytes(), block.size);
+        data = together.data();
       }
       const bool processed = process(data, total, block.size, last, block.clean);
-      // What was queued refers to the block's bytes: out before it goes.
-      if (ordered && !ordered->Drain(processed ? failure : drainFailure)) outputFailed = true;
-      if (!processed || outputFailed) return failed();
+      // The block before is written out and let go once this one is taken,
+      // so that the second thread makes its pieces while this one is read;
+      // this one's the same after the next, or now at the end.
+      if (before != nullptr) letGo(*before, beforeMark, processed ? failure : drainFailure);
+      before = &block;
+      beforeMark = ordered ? ordered->Mark() : 0;
       const std::uint64_t next = block.offset + block.size;
-      blocks.Release(block);
       // The file's position goes where reading it would have left it: the
       // pipeline reads on from there after a hand-over, and a standard
       // input shared with the commands after this one stays in step.
-      const bool handed = !last && handOverNow();
-      if ((handed || last) && ::lseek(fd, static_cast<off_t>(next), SEEK_SET) < 0) {
-        failure = std::strerror(errno);
-        return Outcome::kInputFailed;
+      const bool handed = processed && !outputFailed && !last && handOverNow();
+      if (!processed || outputFailed || handed || last) {
+        letGo(block, UINT64_MAX, processed && !outputFailed ? failure : drainFailure);
+        if (!processed || outputFailed) return failed();
+        if (::lseek(fd, static_cast<off_t>(next), SEEK_SET) < 0) {
+          failure = std::strerror(errno);
+          return Outcome::kInputFailed;
+        }
+        return Outcome::kDone;
       }
-      if (handed) return Outcome::kDone;
     }
     return Outcome::kDone;
   }
