@@ -97,34 +97,21 @@ __attribute__((target("avx2,bmi,popcnt"))) std::size_t ScreenBlocksAvx2(const un
   for (std::size_t k = 0; k < 16; ++k) hitlessBytes[k] = screen.HitlessLeads()[k] ? 1 : 0;
   const __m256i hitlessTable =
       _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(hitlessBytes)));
-  // The hits' bytes, broadcast once: their first two bytes by group (hits
-  // in order of code point share them in runs), and each group's third
-  // bytes as ranges (U+302A-U+302F, six hits for NFC, are one).
-  const std::vector<ChangeScreen::Triple>& triples = screen.HotTriples();
+  // The hits' bytes, broadcast once (ChangeScreen::HotGroups).
+  const std::vector<ChangeScreen::HotGroup>& groups = screen.HotGroups();
+  const std::vector<ChangeScreen::ThirdRange>& thirds = screen.HotThirds();
   __m256i firsts[ChangeScreen::kMostHotTriples];
   __m256i seconds[ChangeScreen::kMostHotTriples];
   __m256i thirdFirsts[ChangeScreen::kMostHotTriples];
-  __m256i thirdSpans[ChangeScreen::kMostHotTriples];  // last - first
-  std::size_t groupStart[ChangeScreen::kMostHotTriples + 1] = {};
-  std::size_t groups = 0;
-  std::size_t ranges = 0;
-  for (std::size_t t = 0; t < triples.size(); ++t) {
-    const bool sameGroup = t > 0 && triples[t].b[0] == triples[t - 1].b[0] && triples[t].b[1] == triples[t - 1].b[1];
-    if (!sameGroup) {
-      firsts[groups] = _mm256_set1_epi8(static_cast<char>(triples[t].b[0]));
-      seconds[groups] = _mm256_set1_epi8(static_cast<char>(triples[t].b[1]));
-      groupStart[groups++] = ranges;
-    }
-    std::size_t last = t;
-    while (last + 1 < triples.size() && triples[last + 1].b[0] == triples[t].b[0] &&
-           triples[last + 1].b[1] == triples[t].b[1] && triples[last + 1].b[2] == triples[last].b[2] + 1) {
-      ++last;
-    }
-    thirdFirsts[ranges] = _mm256_set1_epi8(static_cast<char>(triples[t].b[2]));
-    thirdSpans[ranges++] = _mm256_set1_epi8(static_cast<char>(triples[last].b[2] - triples[t].b[2]));
-    t = last;
+  __m256i thirdSpans[ChangeScreen::kMostHotTriples];
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    firsts[g] = _mm256_set1_epi8(static_cast<char>(groups[g].first));
+    seconds[g] = _mm256_set1_epi8(static_cast<char>(groups[g].second));
   }
-  groupStart[groups] = ranges;
+  for (std::size_t r = 0; r < thirds.size(); ++r) {
+    thirdFirsts[r] = _mm256_set1_epi8(static_cast<char>(thirds[r].first));
+    thirdSpans[r] = _mm256_set1_epi8(static_cast<char>(thirds[r].span));
+  }
   std::uint32_t carried = 0;  // bytes of this block that the last one's characters took
   while (i + 34 <= n) {
     const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
@@ -161,10 +148,10 @@ __attribute__((target("avx2,bmi,popcnt"))) std::size_t ScreenBlocksAvx2(const un
       // Hits that share their first two bytes are compared as a group: the
       // pair once, then any of their third bytes.
       __m256i any = _mm256_setzero_si256();
-      for (std::size_t g = 0; g < groups; ++g) {
+      for (std::size_t g = 0; g < groups.size(); ++g) {
         const __m256i pair = _mm256_and_si256(_mm256_cmpeq_epi8(v0, firsts[g]), _mm256_cmpeq_epi8(v1, seconds[g]));
         __m256i third = _mm256_setzero_si256();
-        for (std::size_t r = groupStart[g]; r < groupStart[g + 1]; ++r) {
+        for (std::size_t r = groups[g].rangesBegin; r < groups[g].rangesEnd; ++r) {
           const __m256i from = _mm256_sub_epi8(v2, thirdFirsts[r]);
           third = _mm256_or_si256(third, _mm256_cmpeq_epi8(_mm256_min_epu8(from, thirdSpans[r]), from));
         }
@@ -202,31 +189,20 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi,bmi,bmi2,popcnt"))) std::size
   const __m512i bitOf = _mm512_load_si512(bitBytes);
   const __m512i seven = _mm512_set1_epi8(7);
   const __m512i leadRows = _mm512_set1_epi8(0x78);
-  const std::vector<ChangeScreen::Triple>& triples = screen.HotTriples();
+  const std::vector<ChangeScreen::HotGroup>& groups = screen.HotGroups();
+  const std::vector<ChangeScreen::ThirdRange>& thirds = screen.HotThirds();
   __m512i firsts[ChangeScreen::kMostHotTriples];
   __m512i seconds[ChangeScreen::kMostHotTriples];
   __m512i thirdFirsts[ChangeScreen::kMostHotTriples];
   __m512i thirdSpans[ChangeScreen::kMostHotTriples];
-  std::size_t groupStart[ChangeScreen::kMostHotTriples + 1] = {};
-  std::size_t groups = 0;
-  std::size_t ranges = 0;
-  for (std::size_t t = 0; t < triples.size(); ++t) {
-    const bool sameGroup = t > 0 && triples[t].b[0] == triples[t - 1].b[0] && triples[t].b[1] == triples[t - 1].b[1];
-    if (!sameGroup) {
-      firsts[groups] = _mm512_set1_epi8(static_cast<char>(triples[t].b[0]));
-      seconds[groups] = _mm512_set1_epi8(static_cast<char>(triples[t].b[1]));
-      groupStart[groups++] = ranges;
-    }
-    std::size_t last = t;
-    while (last + 1 < triples.size() && triples[last + 1].b[0] == triples[t].b[0] &&
-           triples[last + 1].b[1] == triples[t].b[1] && triples[last + 1].b[2] == triples[last].b[2] + 1) {
-      ++last;
-    }
-    thirdFirsts[ranges] = _mm512_set1_epi8(static_cast<char>(triples[t].b[2]));
-    thirdSpans[ranges++] = _mm512_set1_epi8(static_cast<char>(triples[last].b[2] - triples[t].b[2]));
-    t = last;
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    firsts[g] = _mm512_set1_epi8(static_cast<char>(groups[g].first));
+    seconds[g] = _mm512_set1_epi8(static_cast<char>(groups[g].second));
   }
-  groupStart[groups] = ranges;
+  for (std::size_t r = 0; r < thirds.size(); ++r) {
+    thirdFirsts[r] = _mm512_set1_epi8(static_cast<char>(thirds[r].first));
+    thirdSpans[r] = _mm512_set1_epi8(static_cast<char>(thirds[r].span));
+  }
   std::uint64_t carried = 0;
   while (i + 66 <= n) {
     const __m512i v0 = _mm512_loadu_si512(p + i);
@@ -249,9 +225,9 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi,bmi,bmi2,popcnt"))) std::size
     const std::uint64_t covered = leads | leads << 1 | leads << 2 | carried;
     std::uint64_t hits = 0;
     if (exact) {
-      for (std::size_t g = 0; g < groups; ++g) {
+      for (std::size_t g = 0; g < groups.size(); ++g) {
         const std::uint64_t pair = _mm512_cmpeq_epi8_mask(v0, firsts[g]) & _mm512_cmpeq_epi8_mask(v1, seconds[g]);
-        for (std::size_t r = groupStart[g]; r < groupStart[g + 1]; ++r) {
+        for (std::size_t r = groups[g].rangesBegin; r < groups[g].rangesEnd; ++r) {
           hits |= pair & _mm512_cmple_epu8_mask(_mm512_sub_epi8(v2, thirdFirsts[r]), thirdSpans[r]);
         }
       }
@@ -314,6 +290,8 @@ void ChangeScreen::Summarize() {
     }
   }
   hotTriples_.clear();
+  hotGroups_.clear();
+  hotThirds_.clear();
   hotExact_ = true;
   for (char32_t c = 0x3000; c <= 0x9FFF; ++c) {
     if (!HitsBmp(c)) continue;
@@ -325,6 +303,21 @@ void ChangeScreen::Summarize() {
     hotTriples_.push_back({{static_cast<unsigned char>(0xE0 | (c >> 12)),
                             static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F)),
                             static_cast<unsigned char>(0x80 | (c & 0x3F))}});
+  }
+  // Hits in order of code point share their first two bytes in runs, and
+  // their third bytes in ranges (U+302A-U+302F is one).
+  for (std::size_t t = 0; t < hotTriples_.size(); ++t) {
+    const Triple& hit = hotTriples_[t];
+    if (hotGroups_.empty() || hotGroups_.back().first != hit.b[0] || hotGroups_.back().second != hit.b[1]) {
+      hotGroups_.push_back({hit.b[0], hit.b[1], hotThirds_.size(), hotThirds_.size()});
+    }
+    if (hotGroups_.back().rangesEnd > hotGroups_.back().rangesBegin &&
+        hotThirds_.back().first + hotThirds_.back().span + 1 == hit.b[2]) {
+      ++hotThirds_.back().span;
+    } else {
+      hotThirds_.push_back({hit.b[2], 0});
+      ++hotGroups_.back().rangesEnd;
+    }
   }
 }
 

@@ -67,6 +67,20 @@ class ChangeScreen {
     unsigned char b[3];
   };
   [[nodiscard]] const std::vector<Triple>& HotTriples() const { return hotTriples_; }
+  // The same as the block loops compare them: runs of hits that share their
+  // first two bytes, each with the ranges of its third bytes.
+  struct ThirdRange {
+    unsigned char first;
+    unsigned char span;  // the last byte less the first
+  };
+  struct HotGroup {
+    unsigned char first;
+    unsigned char second;
+    std::size_t rangesBegin;  // into HotThirds()
+    std::size_t rangesEnd;
+  };
+  [[nodiscard]] const std::vector<HotGroup>& HotGroups() const { return hotGroups_; }
+  [[nodiscard]] const std::vector<ThirdRange>& HotThirds() const { return hotThirds_; }
   [[nodiscard]] bool HotExact() const { return hotExact_; }
   // For each lead byte E0-EF: whether none of the 4,096 code points its
   // three-byte characters stand for is a hit (E0, whose second bytes have
@@ -100,6 +114,8 @@ class ChangeScreen {
   std::function<bool(char32_t)> lazy_;
   bool asciiHits_ = false;
   std::vector<Triple> hotTriples_;
+  std::vector<HotGroup> hotGroups_;
+  std::vector<ThirdRange> hotThirds_;
   bool hotExact_ = true;
   std::array<bool, 16> hitlessLeads_{};
   std::array<std::uint8_t, 128> hitlessPairs_{};

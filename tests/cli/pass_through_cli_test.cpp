@@ -52,17 +52,6 @@ TEST_F(PassThroughCli, EveryFilterPrintsWhatTheLongWayPrints) {
   ExpectSameBothWays("run --no-progress --input-encoding auto nfc a.txt");
 }
 
-// The bytes of UTF-16 text in one byte order.
-std::string Utf16Bytes(std::u16string_view text, bool bigEndian) {
-  std::string bytes;
-  for (const char16_t u : text) {
-    const char high = static_cast<char>(u >> 8), low = static_cast<char>(u & 0xFF);
-    bytes += bigEndian ? high : low;
-    bytes += bigEndian ? low : high;
-  }
-  return bytes;
-}
-
 TEST_F(PassThroughCli, Utf16IntoItselfPrintsWhatTheLongWayPrints) {
   // Hits, marks, pairs (one across a read's end), a U+FEFF first, then bad
   // input: a lone half of either kind, a high half last, an odd byte, U+0000.

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/files.h"
 #include "engine/codec/text_codec.h"
 #include "engine/filters/filter_text.h"
 #include "engine/filters/plugin_host.h"
@@ -325,12 +326,7 @@ TEST(ScreenUtf16, BlocksStopWhereACharacterAtATimeStops) {
       text += pieces[k];
     }
     for (const bool bigEndian : {false, true}) {
-      std::string bytes;
-      for (const char16_t u : text) {
-        const char high = static_cast<char>(u >> 8), low = static_cast<char>(u & 0xFF);
-        bytes += bigEndian ? high : low;
-        bytes += bigEndian ? low : high;
-      }
+      std::string bytes = quornel::testing::Utf16Bytes(text, bigEndian);
       if (round % 3 == 0) bytes += 'x';  // an odd byte last
       const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
       for (const ChangeScreen& screen : screens) {
