@@ -10,9 +10,7 @@
 #include "platform/simd_level.h"
 #include "platform/unicode_properties.h"
 
-#if defined(QUORNEL_X86_WIDE_PATHS)
-#include <immintrin.h>
-#endif
+#include "platform/common/x86_intrinsics.h"
 
 namespace quornel::engine {
 namespace {

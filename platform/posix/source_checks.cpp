@@ -6,7 +6,10 @@
 #include <cstring>
 
 #include "platform/posix/builtin_modules.h"
+#include "platform/simd_level.h"
 #include "platform/text_length.h"
+
+#include "platform/common/x86_intrinsics.h"
 
 namespace quornel::platform::posix {
 
@@ -50,6 +53,21 @@ bool BlockNeedsWalk(LPCWSTR block, bool noncharacters) {
   return (halves[0] | halves[1]) != 0;
 }
 
+#if defined(QUORNEL_X86_WIDE_PATHS)
+// The same 32 units at once.
+__attribute__((target("avx512f,avx512bw"))) bool BlockNeedsWalkAvx512(LPCWSTR block, bool noncharacters) {
+  const __m512i units = _mm512_loadu_si512(block);
+  std::uint32_t any = _mm512_cmpeq_epi16_mask(_mm512_and_si512(units, _mm512_set1_epi16(static_cast<short>(0xF800))),
+                                              _mm512_set1_epi16(static_cast<short>(0xD800)));
+  if (noncharacters) {
+    any |= _mm512_cmplt_epu16_mask(_mm512_sub_epi16(units, _mm512_set1_epi16(static_cast<short>(0xFDD0))),
+                                   _mm512_set1_epi16(0x20));
+    any |= _mm512_cmpge_epu16_mask(units, _mm512_set1_epi16(static_cast<short>(0xFFFE)));
+  }
+  return any != 0;
+}
+#endif
+
 // The 66 noncharacters: U+FDD0-U+FDEF and the last two code points of every plane.
 constexpr bool IsNoncharacter(std::uint32_t c) {
   return (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE;
@@ -60,9 +78,14 @@ int FindFirst(LPCWSTR text, int length, bool noncharacters) {
   // supplementary kanji and emoji), so whole blocks without one are passed
   // over; a block with one is walked unit by unit, and a pair may reach
   // into the next block.
+#if defined(QUORNEL_X86_WIDE_PATHS)
+  const auto needsWalk = UsesSimd(SimdLevel::kAvx512) ? BlockNeedsWalkAvx512 : BlockNeedsWalk;
+#else
+  const auto needsWalk = BlockNeedsWalk;
+#endif
   int i = 0;
   while (i < length) {
-    if (length - i >= kBlock && !BlockNeedsWalk(text + i, noncharacters)) {
+    if (length - i >= kBlock && !needsWalk(text + i, noncharacters)) {
       i += kBlock;
       continue;
     }

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "common/files.h"
+#include "common/guard_page.h"
+#include "common/simd_levels.h"
 #include "engine/codec/text_codec.h"
 #include "engine/filters/filter_text.h"
 #include "engine/filters/plugin_host.h"
@@ -345,6 +347,34 @@ TEST(ScreenUtf16, BlocksStopWhereACharacterAtATimeStops) {
           }
         }
         EXPECT_EQ(differing, 0u) << "round " << round << ", screen " << (&screen - screens);
+      }
+    }
+  }
+}
+
+TEST(ScreenBlocks, NoneReadsPastTheEndOfItsText) {
+  // Each screen over texts that end where the readable memory ends, at
+  // every vector level: a block loop that reads one byte too many faults.
+  testing::GuardedPage page;
+  std::u16string text;
+  while (text.size() < 400) text += u"plain \u3042\u6F22\u5B57\uAC00\uFF76\U0001F600\u00E9\u3099\n";
+  const std::string utf8 = platform::Utf8Lenient(text);
+  const ChangeScreen screens[] = {ChangeScreen::ForNormalization(6), ChangeScreen({{0x301C, 0x301C}})};
+  for (const platform::SimdLevel level : testing::SimdLevelsHere()) {
+    const testing::ScopedSimdLevel scoped(level);
+    for (const ChangeScreen& screen : screens) {
+      for (std::size_t n = 0; n <= 300; ++n) {
+        ScreenStop why = ScreenStop::kEnd;
+        const auto* bytes = page.AtEnd(reinterpret_cast<const unsigned char*>(utf8.data()), n);
+        for (std::size_t from = 0; from < n; from = ScreenUtf8(bytes, from, n, screen, why) + 1) {
+          (void)ScreenUtf8Bmp(bytes, from, n, screen, why);
+        }
+        for (const bool bigEndian : {false, true}) {
+          const std::string units = testing::Utf16Bytes(text.substr(0, n / 2), bigEndian);
+          const auto* at = page.AtEnd(reinterpret_cast<const unsigned char*>(units.data()), units.size());
+          for (std::size_t from = 0; from < units.size(); from = ScreenUtf16(at, from, units.size(), screen, bigEndian, why) + 2) {
+          }
+        }
       }
     }
   }

@@ -1,14 +1,17 @@
-// The block-wise surrogate check against a plain unit-by-unit walk, on texts
-// whose surrogates fall on and across the block boundaries.
+// The block-wise surrogate check against a plain unit-by-unit walk, at each
+// vector level, on texts whose surrogates fall on and across the block
+// boundaries.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <random>
 #include <string>
 
+#include "common/simd_levels.h"
 #include "platform/posix/unicode_forms.h"
 
 namespace posix = quornel::platform::posix;
+using quornel::platform::SimdLevel;
 
 namespace {
 
@@ -65,10 +68,12 @@ TEST(UnpairedSurrogate, BlockWiseCheckAgreesWithThePlainWalk) {
       text[at + 1] = char16_t{0xDE00};
     }
     const int expected = reference::FindUnpairedSurrogate(text.data(), length);
-    ASSERT_EQ(posix::FindUnpairedSurrogate(text.data(), length), expected) << "round " << round;
-    ASSERT_EQ(posix::FindUnnormalizable(text.data(), length),
-              reference::FindUnnormalizable(text.data(), length))
-        << "round " << round;
+    for (const SimdLevel level : quornel::testing::SimdLevelsHere()) {
+      const quornel::testing::ScopedSimdLevel scoped(level);
+      ASSERT_EQ(posix::FindUnpairedSurrogate(text.data(), length), expected) << "round " << round;
+      ASSERT_EQ(posix::FindUnnormalizable(text.data(), length), reference::FindUnnormalizable(text.data(), length))
+          << "round " << round << " at level " << quornel::testing::SimdLevelName(level);
+    }
     unpaired += expected >= 0;
   }
   EXPECT_GT(unpaired, 1000);  // the rounds did reach the failing branch
