@@ -54,17 +54,24 @@ bool BlockNeedsWalk(LPCWSTR block, bool noncharacters) {
 }
 
 #if defined(QUORNEL_X86_WIDE_PATHS)
-// The same 32 units at once.
-__attribute__((target("avx512f,avx512bw"))) bool BlockNeedsWalkAvx512(LPCWSTR block, bool noncharacters) {
-  const __m512i units = _mm512_loadu_si512(block);
-  std::uint32_t any = _mm512_cmpeq_epi16_mask(_mm512_and_si512(units, _mm512_set1_epi16(static_cast<short>(0xF800))),
-                                              _mm512_set1_epi16(static_cast<short>(0xD800)));
-  if (noncharacters) {
-    any |= _mm512_cmplt_epu16_mask(_mm512_sub_epi16(units, _mm512_set1_epi16(static_cast<short>(0xFDD0))),
-                                   _mm512_set1_epi16(0x20));
-    any |= _mm512_cmpge_epu16_mask(units, _mm512_set1_epi16(static_cast<short>(0xFFFE)));
+// From `i`, past the whole blocks none of which needs a walk, 32 units at
+// once: the first block that does, or the last whole one's end.
+__attribute__((target("avx512f,avx512bw"))) int SkipBlocksAvx512(LPCWSTR text, int i, int length,
+                                                                  bool noncharacters) {
+  const __m512i tag = _mm512_set1_epi16(static_cast<short>(0xF800));
+  const __m512i surrogates = _mm512_set1_epi16(static_cast<short>(0xD800));
+  const __m512i first = _mm512_set1_epi16(static_cast<short>(0xFDD0));
+  const __m512i span = _mm512_set1_epi16(0x20);
+  const __m512i last = _mm512_set1_epi16(static_cast<short>(0xFFFE));
+  for (; length - i >= kBlock; i += kBlock) {
+    const __m512i units = _mm512_loadu_si512(text + i);
+    std::uint32_t any = _mm512_cmpeq_epi16_mask(_mm512_and_si512(units, tag), surrogates);
+    if (noncharacters) {
+      any |= _mm512_cmplt_epu16_mask(_mm512_sub_epi16(units, first), span) | _mm512_cmpge_epu16_mask(units, last);
+    }
+    if (any != 0) break;
   }
-  return any != 0;
+  return i;
 }
 #endif
 
@@ -79,13 +86,14 @@ int FindFirst(LPCWSTR text, int length, bool noncharacters) {
   // over; a block with one is walked unit by unit, and a pair may reach
   // into the next block.
 #if defined(QUORNEL_X86_WIDE_PATHS)
-  const auto needsWalk = UsesSimd(SimdLevel::kAvx512) ? BlockNeedsWalkAvx512 : BlockNeedsWalk;
-#else
-  const auto needsWalk = BlockNeedsWalk;
+  const bool wide = UsesSimd(SimdLevel::kAvx512);
 #endif
   int i = 0;
   while (i < length) {
-    if (length - i >= kBlock && !needsWalk(text + i, noncharacters)) {
+#if defined(QUORNEL_X86_WIDE_PATHS)
+    if (wide) i = SkipBlocksAvx512(text, i, length, noncharacters);
+#endif
+    if (length - i >= kBlock && !BlockNeedsWalk(text + i, noncharacters)) {
       i += kBlock;
       continue;
     }
