@@ -523,7 +523,7 @@ __attribute__((target("avx512f,avx512bw"), always_inline)) inline std::uint32_t 
 // kanji are compared exactly, when it lies there and is none of them; a
 // surrogate pair passes when none of the 1,024 code points its high half
 // begins is a hit. The place of the first other unit, or of a U+0000, comes
-// back (a high half in the last lane waits for the next 32).
+// back.
 template <bool kBigEndian>
 __attribute__((target("avx512f,avx512bw,bmi,popcnt"))) std::size_t ScreenUtf16BlocksAvx512(
     const unsigned char* p, std::size_t i, std::size_t n, const ChangeScreen& screen) {
@@ -547,6 +547,7 @@ __attribute__((target("avx512f,avx512bw,bmi,popcnt"))) std::size_t ScreenUtf16Bl
   alignas(64) std::uint8_t swapBytes[64];
   for (std::size_t k = 0; k < 64; ++k) swapBytes[k] = static_cast<std::uint8_t>(k ^ 1) & 15;
   const __m512i swap = _mm512_load_si512(swapBytes);
+  std::uint32_t carriedLow = 0;  // lane 0 is the low half of a pair that passed
   while (i + 64 <= n) {
     __m512i v = _mm512_loadu_si512(p + i);
     if constexpr (kBigEndian) v = _mm512_shuffle_epi8(v, swap);
@@ -559,24 +560,27 @@ __attribute__((target("avx512f,avx512bw,bmi,popcnt"))) std::size_t ScreenUtf16Bl
     const std::uint32_t highs = _mm512_cmple_epu16_mask(_mm512_sub_epi16(v, highFirst), halfSpan);
     const std::uint32_t lows = _mm512_cmple_epu16_mask(_mm512_sub_epi16(v, lowFirst), halfSpan);
     if ((highs | lows) != 0) {
-      // A high half's 1,024 code points, looked up by its low ten bits
-      // shifted to where the table wants a unit's top ten.
-      const std::uint32_t paired = highs & (lows >> 1) & LookUpBits(_mm512_slli_epi16(v, 6), highsLow, highsHigh);
-      pass |= paired | (paired << 1);
+      // A high half's partner: the next lane's unit, for the last lane the
+      // next unit after these (when it is there); its 1,024 code points
+      // looked up by its low ten bits shifted to where the table wants a
+      // unit's top ten.
+      std::uint32_t partners = lows >> 1;
+      if (i + 66 <= n) {
+        const char16_t next = UnitAt<kBigEndian>(p + i + 64);
+        partners |= static_cast<std::uint32_t>(next >= 0xDC00 && next <= 0xDFFF) << 31;
+      }
+      const std::uint32_t paired = highs & partners & LookUpBits(_mm512_slli_epi16(v, 6), highsLow, highsHigh);
+      pass |= paired | (paired << 1) | carriedLow;
+      carriedLow = paired >> 31;  // the low half that opens the next 32
+    } else {
+      carriedLow = 0;
     }
-    // A high half in the last lane is taken with its partner next time.
-    const std::uint32_t lastHigh = highs >> 31;
-    const std::uint32_t stop = (~pass | _mm512_testn_epi16_mask(v, v)) & ~(lastHigh << 31);
+    const std::uint32_t stop = ~pass | _mm512_testn_epi16_mask(v, v);
     if (stop != 0) return i + 2 * static_cast<std::size_t>(__builtin_ctz(stop));
-    // A branch, not arithmetic: the next load's place then does not wait
-    // for this one's tests.
-    if (__builtin_expect(lastHigh != 0, 0)) {
-      i += 62;
-      continue;
-    }
     i += 64;
   }
-  return i;
+  // A pair across the last 32's end: the walk takes it from its high half.
+  return i - 2 * carriedLow;
 }
 #endif
 
