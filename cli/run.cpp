@@ -319,7 +319,8 @@ Outcome PassThroughOne(PluginHost& plugin, const RunOptions& options, int fd, bo
   const auto failed = [&] { return outputFailed ? Outcome::kOutputFailed : Outcome::kInputFailed; };
 
   if (start >= 0) {
-    // A file: two threads read and screen every other block each.
+    // A file: the run reads and screens every other block, a second thread
+    // the blocks between (ScreenedBlocks).
     ScreenedBlocks blocks(fd, static_cast<std::uint64_t>(start), kScreenedBlockBytes, screen);
     // Two, as the pieces queued from one block are written after the next
     // block is taken (below).
