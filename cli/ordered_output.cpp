@@ -1,6 +1,7 @@
 #include "cli/ordered_output.h"
 
 #include <algorithm>
+#include <new>
 
 namespace quornel::cli {
 namespace {
@@ -56,11 +57,16 @@ bool OrderedOutput::MakeOne(std::unique_lock<std::mutex>& lock, Maker& maker) {
   Piece& piece = pieces_[untaken_++];
   piece.taken = true;
   lock.unlock();
-  std::size_t size = 0;
-  std::string_view bytes;
-  const bool ok = maker.decoder.FeedInto(piece.in, maker.units, size, piece.error) &&
-                  maker.encoder.Encode(std::u16string_view(maker.units.data(), size), bytes, piece.error);
-  piece.out.assign(bytes);
+  bool ok = false;
+  try {
+    std::size_t size = 0;
+    std::string_view bytes;
+    ok = maker.decoder.FeedInto(piece.in, maker.units, size, piece.error) &&
+         maker.encoder.Encode(std::u16string_view(maker.units.data(), size), bytes, piece.error);
+    piece.out.assign(bytes);
+  } catch (const std::bad_alloc&) {
+    piece.error = "out of memory";  // a thread of its own: nothing may leave it
+  }
   lock.lock();
   piece.done = true;
   piece.failed = !ok;

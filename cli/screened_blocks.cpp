@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <new>
 
 namespace quornel::cli {
 
@@ -39,9 +40,12 @@ void ScreenedBlocks::Fill(Block& block, std::uint64_t index) {
     block.size += static_cast<std::size_t>(n);
   }
   block.clean.clear();
-  if (block.error == 0) {
+  if (block.error != 0) return;
+  try {
     engine::ScreenAhead(reinterpret_cast<const unsigned char*>(bytes), block.size, screen_, kMostStretches,
                         block.clean);
+  } catch (const std::bad_alloc&) {
+    block.clean.clear();  // the caller screens the block itself
   }
 }
 
