@@ -220,17 +220,32 @@ std::optional<ByteForm> PassedForm(Encoding encoding) {
   }
 }
 
-// UTF-8 (into any encoding) or UTF-16 into itself: what the filter cannot
-// change is written as it was read (or decoded and encoded without the
-// filter), and only the stretches around a hit are decoded, filtered and
-// encoded (pass_through.h). The same bytes as the long way below.
+// What each byte and pair of a code page stands for, where its text may pass
+// into itself: a piece may end after a line feed, so none may be a pair's
+// second byte. Null for a code page without a byte table, or with such pairs.
+std::unique_ptr<platform::ByteCharacters> PassableCodePage(std::uint32_t codePage) {
+  std::unique_ptr<platform::ByteCharacters> characters = platform::CodePageByteCharacters(codePage);
+  for (std::size_t lead = 0; characters != nullptr && lead < 256; ++lead) {
+    if (characters->single[lead] == platform::ByteCharacters::kLead &&
+        characters->pairs[lead << 8 | '\n'] != platform::ByteCharacters::kRefused) {
+      return nullptr;
+    }
+  }
+  return characters;
+}
+
+// UTF-8 (into any encoding), or UTF-16 or a code page into itself: what the
+// filter cannot change is written as it was read (or decoded and encoded
+// without the filter), and only the stretches around a hit are decoded,
+// filtered and encoded (pass_through.h). The same bytes as the long way
+// below. `characters` reads a code page's bytes.
 Outcome PassThroughOne(PluginHost& plugin, const RunOptions& options, int fd, bool regular, const std::string& head,
                        const NamedEncoding& form, const platform::ByteCharacters* characters,
                        const ChangeScreen& screen, Output& output, Encoder& encoder, Progress& progress,
                        const StopSignal& stop, std::string& failure, HandOver& handOver) {
   // A code page's decoder starts afresh for each stretch: it follows the
   // bytes it was given to place a failure, and the pass skips some.
-  const bool fresh = characters != nullptr;
+  const bool freshDecoder = characters != nullptr;
   std::optional<Decoder> decoder(std::in_place, form.encoding, form.codePage);
   std::u16string units;
   std::size_t size = 0;
@@ -273,7 +288,7 @@ Outcome PassThroughOne(PluginHost& plugin, const RunOptions& options, int fd, bo
   const auto longWay = [&](std::string_view bytes, std::uint64_t offset, bool last) {
     longBytes += bytes.size();
     size = 0;
-    if (fresh) decoder.emplace(form.encoding, form.codePage);
+    if (freshDecoder) decoder.emplace(form.encoding, form.codePage);
     decoder->SkipTo(offset);
     if (!decoder->FeedInto(bytes, units, size, failure) || (last && !decoder->FinishInto(units, size, failure))) {
       return false;
@@ -441,23 +456,14 @@ Outcome FilterOne(PluginHost& plugin, const RunOptions& options, const std::stri
 
   StopSignal stop;
   HandOver handOver;
-  // A code page of a byte table into itself is read with what each of its
-  // bytes and pairs stands for, when a line feed is never a pair's second
-  // byte (a piece may end after one).
+  // UTF-8 passes into any encoding; UTF-16 and a code page into themselves.
+  const std::optional<ByteForm> form = PassedForm(input.encoding);
+  const bool itself = options.output_encoding == input.encoding &&
+                      CodePageOf(options.output_encoding, options.outputCodePage, options) == input.codePage;
   std::unique_ptr<platform::ByteCharacters> characters;
-  const bool codePage = PassedForm(input.encoding) == ByteForm::kCodePage;
-  if (screen != nullptr && codePage && options.output_encoding == input.encoding &&
-      CodePageOf(options.output_encoding, options.outputCodePage, options) == input.codePage) {
-    characters = platform::CodePageByteCharacters(input.codePage);
-    for (std::size_t lead = 0; characters != nullptr && lead < 256; ++lead) {
-      if (characters->single[lead] == platform::ByteCharacters::kLead &&
-          characters->pairs[lead << 8 | '\n'] != platform::ByteCharacters::kRefused) {
-        characters.reset();
-      }
-    }
-  }
-  if (screen != nullptr && PassedForm(input.encoding) &&
-      (input.encoding == Encoding::Utf8 || (codePage ? characters != nullptr : options.output_encoding == input.encoding))) {
+  if (screen != nullptr && itself && form == ByteForm::kCodePage) characters = PassableCodePage(input.codePage);
+  if (screen != nullptr && form &&
+      (form == ByteForm::kUtf8 || (itself && (form != ByteForm::kCodePage || characters != nullptr)))) {
     std::string failure;
     const Outcome outcome = PassThroughOne(plugin, options, fd, regular, head, input, characters.get(), *screen,
                                            output, encoder, progress, stop, failure, handOver);

@@ -231,15 +231,6 @@ bool PieceScanner::Finish(std::string& error) {
   return true;
 }
 
-bool ScanInPieces(const CheckRules& rules, Decoder& decoder, std::string_view input, std::size_t pieceBytes,
-                  std::vector<LocatedFinding>& located, std::string& error) {
-  PieceScanner scanner(rules, decoder, located);
-  for (std::size_t at = 0; at < input.size(); at += pieceBytes) {
-    if (!scanner.Feed(input.substr(at, pieceBytes), error)) return false;
-  }
-  return scanner.Finish(error);
-}
-
 std::vector<std::string> OtherRules(const FindingPlace& place, const std::vector<CheckFinding>& findings,
                                     const std::vector<std::string>& ruleNames) {
   std::vector<std::string> rules;

@@ -68,10 +68,6 @@ class PieceScanner {
   std::vector<CheckFinding> findings_;
 };
 
-// `input` fed to a PieceScanner `pieceBytes` at a time.
-[[nodiscard]] bool ScanInPieces(const CheckRules& rules, Decoder& decoder, std::string_view input,
-                                std::size_t pieceBytes, std::vector<LocatedFinding>& located, std::string& error);
-
 // "U+301C WAVE DASH → U+FF5E FULLWIDTH TILDE", the finding's message.
 std::string Describe(const LocatedFinding& finding, std::uint32_t codePage);
 

@@ -10,6 +10,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -126,6 +127,16 @@ TEST_F(CheckRulesTest, LongTextsArePlacedAsAWalkUnitByUnitPlacesThem) {
     }
     EXPECT_EQ(differing, 0u) << "round " << round;
   }
+}
+
+// `input` fed to a PieceScanner `pieceBytes` at a time.
+bool ScanInPieces(const CheckRules& rules, Decoder& decoder, std::string_view input, std::size_t pieceBytes,
+                  std::vector<LocatedFinding>& located, std::string& error) {
+  PieceScanner scanner(rules, decoder, located);
+  for (std::size_t at = 0; at < input.size(); at += pieceBytes) {
+    if (!scanner.Feed(input.substr(at, pieceBytes), error)) return false;
+  }
+  return scanner.Finish(error);
 }
 
 TEST_F(CheckRulesTest, TextsScannedInPiecesGiveWhatTheWholeGives) {

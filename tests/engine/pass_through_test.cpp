@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <random>
@@ -38,8 +39,19 @@ class PassThroughTest : public quornel::testing::LoadedPluginTest {
   // its stretch alone. Counts the bytes that went the long way.
   static std::string Passed(const ChangeScreen& screen, int filter, std::string_view input, std::size_t step,
                             std::size_t& longBytes) {
-    std::string out;
     longBytes = 0;
+    return PassedWith(screen, input, step, [&](std::string_view bytes) {
+      longBytes += bytes.size();
+      return Whole(filter, bytes);
+    });
+  }
+
+  // The same for text of any form, `longWay` making the long way's bytes.
+  static std::string PassedWith(const ChangeScreen& screen, std::string_view input, std::size_t step,
+                                const std::function<std::string(std::string_view)>& longWay,
+                                ByteForm form = ByteForm::kUtf8,
+                                const platform::ByteCharacters* characters = nullptr) {
+    std::string out;
     PassThrough pass(
         screen,
         [&](std::string_view bytes) {
@@ -47,10 +59,10 @@ class PassThroughTest : public quornel::testing::LoadedPluginTest {
           return true;
         },
         [&](std::string_view bytes, std::uint64_t, bool) {
-          longBytes += bytes.size();
-          out += Whole(filter, bytes);
+          out += longWay(bytes);
           return true;
-        });
+        },
+        form, characters);
     std::string held;
     std::uint64_t offset = 0;
     for (std::size_t at = 0;;) {
@@ -161,29 +173,9 @@ TEST_F(PassThroughTest, ShiftJisGivesTheBytesOfTheWholeTextForEverySplit) {
     for (const std::string& text : texts) {
       const std::string want = filtered(filter, text);
       for (std::size_t step = 1; step <= text.size(); ++step) {
-        std::string out;
-        PassThrough pass(
-            *screen,
-            [&](std::string_view bytes) {
-              out += bytes;
-              return true;
-            },
-            [&](std::string_view bytes, std::uint64_t, bool) {
-              out += filtered(filter, bytes);
-              return true;
-            },
+        const std::string out = PassedWith(
+            *screen, text, step, [&](std::string_view bytes) { return filtered(filter, bytes); },
             ByteForm::kCodePage, characters.get());
-        std::string held;
-        for (std::size_t at = 0;;) {
-          const std::size_t n = std::min(step, text.size() - at);
-          held.append(text.substr(at, n));
-          at += n;
-          const bool last = at == text.size();
-          std::size_t taken = 0;
-          ASSERT_TRUE(pass.Process(held.data(), held.size(), 0, last, taken, error)) << error;
-          held.erase(0, taken);
-          if (last) break;
-        }
         ASSERT_EQ(out, want) << "filter " << filter << ", reads of " << step;
       }
     }
