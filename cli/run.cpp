@@ -234,6 +234,35 @@ std::unique_ptr<platform::ByteCharacters> PassableCodePage(std::uint32_t codePag
   return characters;
 }
 
+// Writes what a file's mapped blocks gave only while the file is as it was
+// when it was opened: cut short, a read of a page it no longer has gave
+// zeros (ScreenedBlocks), and a write straight from one fails. Either way it
+// is the input that failed, and what was written before is the file's.
+class WhileUnchanged final : public Output {
+ public:
+  WhileUnchanged(Output& output, int fd, bool mapped) : output_(output), fd_(fd), mapped_(mapped) {
+    struct stat info {};
+    size_ = mapped && ::fstat(fd, &info) == 0 ? info.st_size : 0;
+  }
+  bool Write(std::string_view bytes, std::string& error) override {
+    changed_ = changed_ || (mapped_ && ScreenedBlocks::Changed());
+    if (!changed_ && output_.Write(bytes, error)) return true;
+    struct stat info {};
+    changed_ = changed_ || (mapped_ && ::fstat(fd_, &info) == 0 && info.st_size < size_);
+    if (changed_) error = "the file changed while it was read";
+    return false;
+  }
+  bool Commit(std::string& error) override { return output_.Commit(error); }
+  bool Changed() const { return changed_; }
+
+ private:
+  Output& output_;
+  int fd_;
+  bool mapped_;
+  off_t size_ = 0;
+  bool changed_ = false;
+};
+
 // UTF-8 (into any encoding), or UTF-16 or a code page into itself: what the
 // filter cannot change is written as it was read (or decoded and encoded
 // without the filter), and only the stretches around a hit are decoded,
@@ -241,7 +270,7 @@ std::unique_ptr<platform::ByteCharacters> PassableCodePage(std::uint32_t codePag
 // below. `characters` reads a code page's bytes.
 Outcome PassThroughOne(PluginHost& plugin, const RunOptions& options, int fd, bool regular, const std::string& head,
                        const NamedEncoding& form, const platform::ByteCharacters* characters,
-                       const ChangeScreen& screen, Output& output, Encoder& encoder, Progress& progress,
+                       const ChangeScreen& screen, Output& rawOutput, Encoder& encoder, Progress& progress,
                        const StopSignal& stop, std::string& failure, HandOver& handOver) {
   // A code page's decoder starts afresh for each stretch: it follows the
   // bytes it was given to place a failure, and the pass skips some.
@@ -258,6 +287,7 @@ Outcome PassThroughOne(PluginHost& plugin, const RunOptions& options, int fd, bo
   const bool asRead = options.output_encoding == form.encoding;
   // A UTF-8 file is read and screened by two threads (ScreenedBlocks).
   const off_t start = regular && head.empty() && form.encoding == Encoding::Utf8 ? ::lseek(fd, 0, SEEK_CUR) : -1;
+  WhileUnchanged output(rawOutput, fd, start >= 0);
   // From a file into an encoding that carries nothing from one character to
   // the next, two threads decode and encode what the filter leaves alone,
   // and the output is queued to be written in order once a block is done.
@@ -311,7 +341,7 @@ Outcome PassThroughOne(PluginHost& plugin, const RunOptions& options, int fd, bo
   // ones, with what was screened of those; moves what it did not take to
   // `held`.
   std::string held = head;
-  const auto process = [&](char* data, std::size_t total, std::size_t fresh, bool last,
+  const auto process = [&](const char* data, std::size_t total, std::size_t fresh, bool last,
                            std::vector<KnownClean>& clean) {
     progress.Advance(fresh);
     for (KnownClean& known : clean) known = {known.from + (total - fresh), known.to + (total - fresh)};
@@ -331,7 +361,9 @@ Outcome PassThroughOne(PluginHost& plugin, const RunOptions& options, int fd, bo
     handOver.offset = offset;
     return true;
   };
-  const auto failed = [&] { return outputFailed ? Outcome::kOutputFailed : Outcome::kInputFailed; };
+  const auto failed = [&] {
+    return outputFailed && !output.Changed() ? Outcome::kOutputFailed : Outcome::kInputFailed;
+  };
 
   if (start >= 0) {
     // A file: the run reads and screens every other block, a second thread
@@ -357,17 +389,9 @@ Outcome PassThroughOne(PluginHost& plugin, const RunOptions& options, int fd, bo
         return Outcome::kInputFailed;
       }
       last = block.size < kScreenedBlockBytes;
-      // What was held back goes before the block's bytes, in the room left
-      // there for it, or the two are put together.
-      char* data = block.Bytes() - held.size();
+      // What was held back goes before the block's bytes.
+      const char* data = block.WithHeld(held, joined[index % 2]);
       const std::size_t total = held.size() + block.size;
-      if (held.size() <= ScreenedBlocks::kHeadroom) {
-        std::memcpy(data, held.data(), held.size());
-      } else {
-        std::string& together = joined[index % 2];
-        together.assign(held).append(block.Bytes(), block.size);
-        data = together.data();
-      }
       const bool processed = process(data, total, block.size, last, block.clean);
       // The block before is written out and let go once this one is taken,
       // so that the second thread makes its pieces while this one is read;

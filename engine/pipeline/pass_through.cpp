@@ -112,6 +112,8 @@ __attribute__((target("avx2,bmi,popcnt"))) std::size_t ScreenBlocksAvx2(const un
   }
   std::uint32_t carried = 0;  // bytes of this block that the last one's characters took
   while (i + 34 <= n) {
+    // A mapped file's pages are not in the cache yet: ask for them ahead.
+    _mm_prefetch(reinterpret_cast<const char*>(p + i) + 2048, _MM_HINT_T0);
     const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
     const auto high = static_cast<std::uint32_t>(_mm256_movemask_epi8(v0));
     const auto nul = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v0, zero)));
@@ -203,6 +205,8 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi,bmi,bmi2,popcnt"))) std::size
   }
   std::uint64_t carried = 0;
   while (i + 66 <= n) {
+    // A mapped file's pages are not in the cache yet: ask for them ahead.
+    _mm_prefetch(reinterpret_cast<const char*>(p + i) + 2048, _MM_HINT_T0);
     const __m512i v0 = _mm512_loadu_si512(p + i);
     const std::uint64_t high = _mm512_movepi8_mask(v0);
     const std::uint64_t nul = _mm512_testn_epi8_mask(v0, v0);

@@ -191,6 +191,18 @@ TEST_F(PassThroughCli, FilesOfManyBlocksPrintWhatTheLongWayPrints) {
   }
   const CliResult r = Quornel("run --no-progress nfc bad.txt -o out.txt", "", "QUORNEL_PASS_THROUGH=always");
   EXPECT_NE(r.err.find("byte offset " + std::to_string(bad)), std::string::npos) << r.err;
+  // The blocks are mapped 16 at a time: marks across the edge of two such
+  // windows, and a kanji across the next block's.
+  std::string windows;
+  for (const std::size_t edge : {16 * kBlock, 17 * kBlock}) {
+    const std::string& piece = edge == 16 * kBlock ? across[4] : across[0];
+    while (windows.size() + line.size() < edge - piece.size() / 2) windows += line;
+    windows.append(edge - piece.size() / 2 - windows.size(), 'x');
+    windows += piece;
+  }
+  windows += line;
+  WriteFile(dir_ / "windows.txt", windows);
+  for (const std::string filter : {"nfc", "0"}) ExpectSameBothWays("run --no-progress " + filter + " windows.txt");
   // Hits enough to hand the rest to the pipeline, which reads on from the
   // file's place after the blocks taken.
   std::string nfd;
