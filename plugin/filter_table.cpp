@@ -46,14 +46,16 @@ const char16_t* ResultPointer(const std::u16string& result) {
 }
 
 
-std::u16string_view InputText(const TFilterExecInfo* info) {
+std::u16string_view InputText(const TFilterExecInfo* info, bool* plain) {
+  if (plain != nullptr) *plain = false;
   if (info == nullptr || info->Text == nullptr) return {};
-  return std::u16string_view(info->Text, platform::TextLength(info->Text));
+  return std::u16string_view(info->Text, plain != nullptr ? platform::TextLength(info->Text, *plain)
+                                                          : platform::TextLength(info->Text));
 }
 
 std::u16string_view InputApartFrom(const TFilterExecInfo* info, const std::u16string& result,
-                                   std::u16string& spare) {
-  const std::u16string_view text = InputText(info);
+                                   std::u16string& spare, bool* plain) {
+  const std::u16string_view text = InputText(info, plain);
   const auto at = reinterpret_cast<std::uintptr_t>(text.data());
   const auto begin = reinterpret_cast<std::uintptr_t>(result.data());
   const auto end = reinterpret_cast<std::uintptr_t>(result.data() + result.capacity() + 1);

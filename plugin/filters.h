@@ -20,14 +20,16 @@ extern const TFilterFunc FilterFunctions[kFilterCount];
 // The result convention common to all ten filters; never null.
 const char16_t* ResultPointer(const std::u16string& result);
 
-// The execute record's text; a null pointer is the empty text.
-std::u16string_view InputText(const TFilterExecInfo* info);
+// The execute record's text; a null pointer is the empty text. `plain`,
+// when asked for, says whether its length's scan found it plain
+// (platform::TextLength).
+std::u16string_view InputText(const TFilterExecInfo* info, bool* plain = nullptr);
 
 // The input, copied into `spare` when it lies inside `result`: a host may
 // hand the last result straight back as the next text, and every filter
 // writes its result while it reads the input.
 std::u16string_view InputApartFrom(const TFilterExecInfo* info, const std::u16string& result,
-                                   std::u16string& spare);
+                                   std::u16string& spare, bool* plain = nullptr);
 
 const char16_t* FilterUnicodeToCP932(const TFilterExecInfo* info, std::u16string& result);
 const char16_t* FilterCP932ToUnicode(const TFilterExecInfo* info, std::u16string& result);

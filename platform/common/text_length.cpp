@@ -66,9 +66,72 @@ __attribute__((target("avx2"))) std::size_t TextLengthAvx2(const char16_t* text)
   }
 }
 #endif
+
+#if defined(QUORNEL_X86_WIDE_PATHS)
+// The units normalization must look at: surrogates and BMP noncharacters.
+__attribute__((target("avx512f,avx512bw"))) inline std::uint32_t Unplain(__m512i units) {
+  const __m512i tag = _mm512_set1_epi16(static_cast<short>(0xF800));
+  const __m512i surrogates = _mm512_set1_epi16(static_cast<short>(0xD800));
+  const __m512i first = _mm512_set1_epi16(static_cast<short>(0xFDD0));
+  const __m512i span = _mm512_set1_epi16(0x20);
+  const __m512i last = _mm512_set1_epi16(static_cast<short>(0xFFFE));
+  return _mm512_cmpeq_epi16_mask(_mm512_and_si512(units, tag), surrogates) |
+         _mm512_cmplt_epu16_mask(_mm512_sub_epi16(units, first), span) | _mm512_cmpge_epu16_mask(units, last);
+}
+
+constexpr bool IsUnplain(char16_t c) { return (c & 0xF800) == 0xD800 || (c >= 0xFDD0 && c <= 0xFDEF) || c >= 0xFFFE; }
+
+__attribute__((target("avx512f,avx512bw"))) std::size_t TextLengthAvx512(const char16_t* text, bool& plain) {
+  const char16_t* p = text;
+  bool seen = false;
+  for (; !Aligned<64>(p); ++p) {
+    if (*p == 0) {
+      plain = !seen;
+      return static_cast<std::size_t>(p - text);
+    }
+    seen = seen || IsUnplain(*p);
+  }
+  for (;; p += 32) {
+    const __m512i units = _mm512_load_si512(p);
+    const std::uint32_t zero = _mm512_testn_epi16_mask(units, units);
+    const std::uint32_t unplain = Unplain(units);
+    if (zero != 0) {
+      plain = !seen && (unplain & (zero ^ (zero - 1))) == 0;
+      return static_cast<std::size_t>(p - text) + static_cast<std::size_t>(__builtin_ctz(zero));
+    }
+    seen = seen || unplain != 0;
+  }
+}
+#endif
 #endif
 
+thread_local const char16_t* noted = nullptr;
+thread_local std::size_t notedLength = 0;
+
 }  // namespace
+
+std::size_t TextLength(const char16_t* text, bool& plain) {
+  plain = false;
+#if defined(QUORNEL_BLOCK_SCAN) && defined(QUORNEL_X86_WIDE_PATHS)
+  if (reinterpret_cast<std::uintptr_t>(text) % alignof(char16_t) == 0 && SimdLevelInUse() >= SimdLevel::kAvx512) {
+    return TextLengthAvx512(text, plain);
+  }
+#endif
+  return TextLength(text);
+}
+
+PlainTextNote::PlainTextNote(std::u16string_view text) {
+  noted = text.empty() ? nullptr : text.data();
+  notedLength = text.size();
+}
+
+PlainTextNote::~PlainTextNote() { noted = nullptr; }
+
+bool PlainTextNote::Take(const char16_t* text, std::size_t length) {
+  const bool taken = noted != nullptr && noted == text && notedLength == length;
+  if (taken) noted = nullptr;
+  return taken;
+}
 
 std::size_t TextLength(const char16_t* text) {
 #ifdef QUORNEL_BLOCK_SCAN

@@ -12,6 +12,7 @@
 
 #include "platform/posix/builtin_modules.h"
 #include "platform/posix/source_checks.h"
+#include "platform/text_length.h"
 #include "platform/posix/unicode_forms.h"
 
 namespace quornel::platform::posix {
@@ -60,7 +61,10 @@ int NormalizeString(NORM_FORM form, LPCWSTR src, int srcLength, LPWSTR dst, int 
   // ICU would carry a lone surrogate or a noncharacter through as if it
   // were a character; Windows refuses the text and reports where the bad
   // unit is.
-  if (const int bad = FindUnnormalizable(src, srcLength); bad >= 0) {
+  // A caller that found the text plain as it measured it has said so.
+  if (const int bad = PlainTextNote::Take(src, static_cast<std::size_t>(srcLength)) ? -1
+                                                                                   : FindUnnormalizable(src, srcLength);
+      bad >= 0) {
     SetLastError(ERROR_NO_UNICODE_TRANSLATION);
     return -bad;
   }

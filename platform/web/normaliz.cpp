@@ -34,7 +34,10 @@ int NormalizeString(NORM_FORM form, LPCWSTR src, int srcLength, LPWSTR dst, int 
   // The browser would carry a lone surrogate or a noncharacter through as if
   // it were a character; Windows refuses the text and reports where the bad
   // unit is.
-  if (const int bad = FindUnnormalizable(src, srcLength); bad >= 0) {
+  // A caller that found the text plain as it measured it has said so.
+  if (const int bad = PlainTextNote::Take(src, static_cast<std::size_t>(srcLength)) ? -1
+                                                                                   : FindUnnormalizable(src, srcLength);
+      bad >= 0) {
     SetLastError(ERROR_NO_UNICODE_TRANSLATION);
     return -bad;
   }

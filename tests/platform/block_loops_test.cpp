@@ -41,6 +41,43 @@ TEST(GuardPage, TextLengthStopsAtTheTerminator) {
   }
 }
 
+// The length that also says whether the text is plain (no surrogate, no
+// BMP noncharacter): the same length at every level, plain as the units
+// before the terminator are, whatever stands after it, and never a read
+// into the next page. A level whose scan does not tell says false.
+TEST(GuardPage, TextLengthSaysWhetherTheTextIsPlain) {
+  GuardedPage page;
+  const std::size_t units = page.PageSize() / 2;
+  auto* all = reinterpret_cast<char16_t*>(page.Tail(page.PageSize()));
+  const char16_t unplain[] = {0xD800, 0xDBFF, 0xDC00, 0xDFFF, 0xFDD0, 0xFDEF, 0xFFFE, 0xFFFF};
+  const char16_t plain[] = {0xD7FF, 0xE000, 0xFDCF, 0xFDF0, 0xFFFD, 0x3042};
+  for (const qp::SimdLevel level : SimdLevelsHere()) {
+    const ScopedSimdLevel scoped(level);
+    // Whether this level's scan tells at all.
+    std::fill(all, all + units, u'\x3042');
+    all[units - 1] = 0;
+    bool tells = false;
+    (void)qp::TextLength(all, tells);
+    for (std::size_t start : {0, 1, 5, 31, 32, 33}) {
+      for (std::size_t end : {start, start + 1, start + 31, start + 32, start + 33, start + 100, units - 1}) {
+        for (std::size_t at : {start, start + 1, start + 31, start + 32, end - 1, end + 1}) {
+          for (const bool bad : {false, true}) {
+            std::fill(all, all + units, u'\x3042');
+            const char16_t c = bad ? unplain[at % std::size(unplain)] : plain[at % std::size(plain)];
+            if (at < units) all[at] = c;
+            all[end] = 0;
+            bool said = true;
+            const std::size_t length = qp::TextLength(all + start, said);
+            ASSERT_EQ(length, end - start) << SimdLevelName(level) << ", " << start << " to " << end;
+            const bool expected = tells && !(bad && at >= start && at < end);
+            ASSERT_EQ(said, expected) << SimdLevelName(level) << ", " << start << " to " << end << ", at " << at;
+          }
+        }
+      }
+    }
+  }
+}
+
 // Every kernel path over runs that end with the page: ASCII, Japanese and
 // mixed text, whole and cut inside a character.
 TEST(GuardPage, Utf8KernelPathsStopAtTheEnd) {

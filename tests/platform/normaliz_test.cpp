@@ -4,10 +4,12 @@
 
 #include <atomic>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "common/under_wine.h"
+#include "platform/text_length.h"
 #include "platform/winapi.h"
 
 namespace pf = quornel::platform;
@@ -294,6 +296,16 @@ TEST_F(NormalizLibrary, UnpairedSurrogateOrNoncharacterFailsTheNormalizingCall) 
       EXPECT_EQ(check.error, pf::ERROR_NO_UNICODE_TRANSLATION);
     }
   }
+  // A caller's note that a text is plain spares the walk for exactly those
+  // units while the note stands: not for the same units elsewhere, fewer of
+  // them, or once it is gone.
+  const std::u16string bad = u"a\xD800", same = bad;
+  for (const std::u16string_view noted : {std::u16string_view(same), std::u16string_view(bad).substr(0, 1)}) {
+    const pf::PlainTextNote note(noted);
+    EXPECT_EQ(Normalize(1, bad, buffer.data(), 32).error, pf::ERROR_NO_UNICODE_TRANSLATION);
+  }
+  { const pf::PlainTextNote note(bad); }
+  EXPECT_EQ(Normalize(1, bad, buffer.data(), 32).error, pf::ERROR_NO_UNICODE_TRANSLATION);
   EXPECT_EQ(Normalized(1, u"\xD83D\xDE00"), u"\xD83D\xDE00");
   // Their neighbours are characters.
   EXPECT_EQ(Normalized(1, u"\uFDCF\uFDF0\uFFFD\U0001FFFD"), u"\uFDCF\uFDF0\uFFFD\U0001FFFD");
