@@ -32,8 +32,8 @@ namespace {
 // Reads of this size keep a piece, its UTF-16 form and the filter's result in
 // the processor's cache while they pass through.
 constexpr std::size_t kReadBytes = 1 << 17;
-// A file passed through is read and screened in blocks of this size, larger
-// than the reads above: each block changes hands between threads.
+// A file passed through is screened in blocks of this size, larger than the
+// reads above: each block changes hands between threads.
 constexpr std::size_t kScreenedBlockBytes = 1 << 19;
 
 // Progress on standard error, at most a few times a second, for runs long
@@ -285,7 +285,7 @@ Outcome PassThroughOne(PluginHost& plugin, const RunOptions& options, int fd, bo
   Decoder plain(Encoding::Utf8, 0);
   std::u16string plainUnits;
   const bool asRead = options.output_encoding == form.encoding;
-  // A UTF-8 file is read and screened by two threads (ScreenedBlocks).
+  // A UTF-8 file is mapped and screened by two threads (ScreenedBlocks).
   const off_t start = regular && head.empty() && form.encoding == Encoding::Utf8 ? ::lseek(fd, 0, SEEK_CUR) : -1;
   WhileUnchanged output(rawOutput, fd, start >= 0);
   // From a file into an encoding that carries nothing from one character to
@@ -366,8 +366,8 @@ Outcome PassThroughOne(PluginHost& plugin, const RunOptions& options, int fd, bo
   };
 
   if (start >= 0) {
-    // A file: the run reads and screens every other block, a second thread
-    // the blocks between (ScreenedBlocks).
+    // A file: the run screens every other block, a second thread the
+    // blocks between (ScreenedBlocks).
     ScreenedBlocks blocks(fd, static_cast<std::uint64_t>(start), kScreenedBlockBytes, screen);
     // Two, as the pieces queued from one block are written after the next
     // block is taken (below).

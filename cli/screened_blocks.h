@@ -1,5 +1,5 @@
-// A regular file read in blocks by two threads at once, each screening the
-// blocks it reads for what the filter may change.
+// A regular file taken in blocks by two threads at once, each screening the
+// blocks it takes for what the filter may change.
 //
 // Passing UTF-8 through costs a walk over every byte: the screen. The
 // caller screens every other block itself when it asks for it, a second
@@ -53,14 +53,14 @@ class ScreenedBlocks {
     std::vector<engine::KnownClean> clean;
   };
 
-  // Reads fd from `start` on, `blockBytes` at a time (pread: the file's
-  // position stays where it was).
+  // Takes fd from `start` on, `blockBytes` at a time, mapped or read with
+  // pread (the file's position stays where it was).
   ScreenedBlocks(int fd, std::uint64_t start, std::size_t blockBytes, const engine::ChangeScreen& screen);
   ~ScreenedBlocks();
   ScreenedBlocks(const ScreenedBlocks&) = delete;
   ScreenedBlocks& operator=(const ScreenedBlocks&) = delete;
 
-  // The next block, in the file's order, once it is read and screened (by
+  // The next block, in the file's order, once it is taken and screened (by
   // the caller itself for every other one); it stays the caller's until
   // Release. After a block that is short or failed there is none.
   Block& Next();

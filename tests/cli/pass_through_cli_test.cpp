@@ -4,7 +4,13 @@
 // bad.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <filesystem>
 #include <string>
 
 #include "cli/cli_fixture.h"
@@ -209,6 +215,62 @@ TEST_F(PassThroughCli, FilesOfManyBlocksPrintWhatTheLongWayPrints) {
   while (nfd.size() < 3 * kBlock) nfd += "\u304B\u3099\u3055\u3099 e\u0301 plain\n";
   WriteFile(dir_ / "nfd.txt", nfd);
   ExpectSameBothWays("run --no-progress nfc nfd.txt");
+}
+
+// A file cut short while the run reads it: the run says so and fails, and
+// what it wrote before is the file's, with no zeros for the pages that went.
+// As read, the output is written from the file's pages, and the write that
+// meets a page gone fails; into UTF-16, threads read the pages to encode
+// them, and get zeros.
+TEST_F(PassThroughCli, AFileCutShortWhileItIsReadFailsAndWhatWasWrittenIsTheFiles) {
+  const std::string line = "plain text that no filter changes\n";
+  std::string text;
+  while (text.size() < (16 << 20)) text += line;
+  std::string utf16;  // the same in UTF-16LE (ASCII)
+  for (const char c : text) utf16 += std::string{c, '\0'};
+  for (const bool asRead : {true, false}) {
+    SCOPED_TRACE(asRead ? "as read" : "into UTF-16LE");
+    const std::string& expected = asRead ? text : utf16;
+    WriteFile(dir_ / "big.txt", text);
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (::chdir(dir_.c_str()) != 0) ::_exit(126);
+      const int err = ::open("stderr", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ::dup2(out[1], STDOUT_FILENO);
+      ::dup2(err, STDERR_FILENO);
+      ::close(out[0]);
+      ::execl(QUORNEL_EXE, "quornel", "run", "--no-progress", "--output-encoding", asRead ? "utf-8" : "utf-16le",
+              "cp932-reverse", "big.txt", nullptr);
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    // Its first bytes: the run has the file open, and waits on the full pipe.
+    std::string got(4096, '\0');
+    const ssize_t first = ::read(out[0], got.data(), got.size());
+    ASSERT_GT(first, 0);
+    got.resize(static_cast<std::size_t>(first));
+    std::filesystem::resize_file(dir_ / "big.txt", 0);
+    char buffer[65536];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) != 0;) {
+      if (n < 0 && errno == EINTR) continue;
+      ASSERT_GT(n, 0);
+      got.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(out[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 0);
+    EXPECT_NE(ReadFile(dir_ / "stderr").find("big.txt: the file changed while it was read"), std::string::npos)
+        << ReadFile(dir_ / "stderr");
+    EXPECT_LT(got.size(), expected.size());
+    EXPECT_TRUE(got == expected.substr(0, got.size()))
+        << "the output parts from the file at "
+        << std::mismatch(got.begin(), got.end(), expected.begin()).first - got.begin() << " of " << got.size();
+  }
 }
 
 }  // namespace
