@@ -3,6 +3,8 @@
 // call where the library is missing.
 #include "textunits/normalization.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 
@@ -34,6 +36,9 @@ class LoadedLibrary {
  private:
   pf::HMODULE module_;
 };
+
+// The room each form's last text needed (Transform), by the form's number.
+std::atomic<std::uint32_t> gRoom[8];
 
 // The platform's size answer is a guess that can be too small for text that
 // expands; a too-small buffer is grown this many times before giving up.
@@ -71,9 +76,15 @@ std::size_t FirstZero(const char16_t* text, std::size_t length) {
 // units the call wrote, or after the last of them, just as it would in a
 // zero-filled buffer. That keeps the room a caller reuses from being filled
 // with zeros on every call.
+//
+// `room` is what the last text given this way needed, in 64ths of its
+// length, or 0 where the platform's guess was enough. The guess is too small
+// for text that grows every time (NFD of kana), and then the call is made
+// twice, the platform holding and copying its result in between; text like
+// the last one is given the room it needed at once.
 template <typename Call>
 bool Transform(std::u16string_view source, WideString& destination, bool sourceHasNoZero,
-               Call call) {
+               std::atomic<std::uint32_t>& room, Call call) {
   const int sourceLength = static_cast<int>(source.size());
   const int estimate = call(source.data(), sourceLength, nullptr, 0);
   if (pf::GetLastError() != pf::ERROR_SUCCESS || estimate <= 0) {
@@ -82,6 +93,8 @@ bool Transform(std::u16string_view source, WideString& destination, bool sourceH
   }
 
   int size = estimate;
+  const std::int64_t learned = static_cast<std::int64_t>(sourceLength) * room.load(std::memory_order_relaxed) / 64;
+  if (learned > size && learned <= INT32_MAX) size = static_cast<int>(learned);
   int written = 0;
   for (int attempt = 0;; ++attempt) {
     destination.resize(static_cast<std::size_t>(size));
@@ -105,6 +118,12 @@ bool Transform(std::u16string_view source, WideString& destination, bool sourceH
   }
   const std::size_t end =
       written > 0 && written < size ? static_cast<std::size_t>(written) : destination.size();
+  // With a 64th to spare, as the next text may need a little more.
+  room.store(static_cast<std::int64_t>(end) <= estimate
+                 ? 0
+                 : static_cast<std::uint32_t>(std::min<std::int64_t>(
+                       static_cast<std::int64_t>(end) * 64 / sourceLength + 2, UINT32_MAX)),
+             std::memory_order_relaxed);
   // No normalization makes U+0000 out of other characters, so a source
   // without one needs no search.
   destination.resize(sourceHasNoZero ? end : FirstZero(destination.data(), end));
@@ -139,14 +158,14 @@ bool Normalize(std::u16string_view source, WideString& destination, TNORM_FORM f
     const LoadedLibrary library;
     if (const auto normalize = library.Find<pf::NormalizeStringProc>("NormalizeString")) {
       const auto platformForm = static_cast<pf::NORM_FORM>(form);
-      return Transform(source, destination, sourceHasNoZero,
+      return Transform(source, destination, sourceHasNoZero, gRoom[form & 7],
                        [&](const char16_t* src, int srcLength, char16_t* dst, int dstLength) {
                          return normalize(platformForm, src, srcLength, dst, dstLength);
                        });
     }
   }
   const pf::DWORD flags = FoldFlags(form);
-  return Transform(source, destination, sourceHasNoZero,
+  return Transform(source, destination, sourceHasNoZero, gRoom[form & 7],
                    [&](const char16_t* src, int srcLength, char16_t* dst, int dstLength) {
                      return pf::FoldStringW(flags, src, srcLength, dst, dstLength);
                    });

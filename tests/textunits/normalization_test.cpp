@@ -141,8 +141,9 @@ TEST_P(Normalization, WhatTheDestinationHeldBeforeNeverShows) {
   EXPECT_TRUE(destination.empty()) << "a refused size query leaves nothing behind";
 }
 
-// The size the platform guesses first is too small for all of these; the
-// routine has to grow the buffer and try again.
+// The size the platform guesses first is too small for most of these; the
+// routine has to grow the buffer and try again, or start from the room the
+// last text of the form needed.
 TEST_P(Normalization, TextThatExpandsPastTheGuessIsNormalizedInFull) {
   const std::u16string salat = u"\u0635\u0644\u0649 \u0627\u0644\u0644\u0647 \u0639\u0644\u064A\u0647 \u0648\u0633\u0644\u0645";
   struct Case {
@@ -155,7 +156,9 @@ TEST_P(Normalization, TextThatExpandsPastTheGuessIsNormalizedInFull) {
        Repeat(u"\u304B\u3099\u3055\u3099\u305F\u3099\u306F\u3099\u306F\u309A\u30AB\u3099\u30CF\u309A\u30A6\u3099",
               40),
        "a long line of voiced kana doubles"},
+      {NormalizationD, u"\u304C", u"\u304B\u3099", "one voiced kana, given the room the line needed"},
       {NormalizationKD, u"\uFDFA", salat, "one unit becomes eighteen"},
+      {NormalizationKD, u"ab", u"ab", "plain text, given eighteen-fold room"},
       {NormalizationKC, Repeat(u"\uFDFA", 30), Repeat(salat, 30), "eighteen-fold, many times"},
       {NormalizationKD, Repeat(u"\u3300\u3316", 25),
        Repeat(u"\u30A2\u30CF\u309A\u30FC\u30C8\u30AD\u30ED\u30E1\u30FC\u30C8\u30EB", 25),
@@ -163,12 +166,16 @@ TEST_P(Normalization, TextThatExpandsPastTheGuessIsNormalizedInFull) {
       {NormalizationKC, Repeat(u"\u3300\u3316", 25),
        Repeat(u"\u30A2\u30D1\u30FC\u30C8\u30AD\u30ED\u30E1\u30FC\u30C8\u30EB", 25), "the same, composed"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.why);
-    WideString destination;
-    EXPECT_TRUE(TuNormalize(c.in, destination, c.form));
-    EXPECT_EQ(destination, c.out);
-    ExpectOneLoadAndOneSizeQuery();
+  // Twice: the second time each text is first given the room the one
+  // before it of its form needed.
+  for (int round = 0; round < 2; ++round) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.why);
+      WideString destination;
+      EXPECT_TRUE(TuNormalize(c.in, destination, c.form));
+      EXPECT_EQ(destination, c.out);
+      ExpectOneLoadAndOneSizeQuery();
+    }
   }
 }
 
