@@ -5,9 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -15,8 +15,8 @@ namespace quornel::cli {
 
 namespace {
 
-// The mapped blocks' pages, for the handler of SIGBUS: one pair a slot,
-// owned by one ScreenedBlocks at a time.
+// The mapped windows' pages, for the handler of SIGBUS: one pair a window's
+// slot, owned by one ScreenedBlocks at a time.
 struct MappedRange {
   std::atomic<std::uintptr_t> from{0};
   std::atomic<std::uintptr_t> to{0};
@@ -28,7 +28,7 @@ std::uintptr_t gPageBytes = 4096;
 struct sigaction gBefore {};
 
 // A read of a mapped page the file no longer has: zeros are mapped from
-// that page to the end of its block, so that the read and those after it
+// that page to the end of its window, so that the read and those after it
 // go on, and the caller learns of it from gChanged before it writes. A
 // fault anywhere else gets the action there was before.
 void OnBusError(int signal, siginfo_t* info, void* context) {

@@ -37,8 +37,10 @@ class LoadedLibrary {
   pf::HMODULE module_;
 };
 
-// The room each form's last text needed (Transform), by the form's number.
+// The room each form's last text needed (Transform), by the form's number,
+// in 64ths of its length, and the most it is taken to be.
 std::atomic<std::uint32_t> gRoom[8];
+constexpr std::int64_t kMostRoom = 2 * 64;
 
 // The platform's size answer is a guess that can be too small for text that
 // expands; a too-small buffer is grown this many times before giving up.
@@ -78,7 +80,7 @@ std::size_t FirstZero(const char16_t* text, std::size_t length) {
 // with zeros on every call.
 //
 // `room` is what the last text given this way needed, in 64ths of its
-// length, or 0 where the platform's guess was enough. The guess is too small
+// length (at most kMostRoom), or 0 where the platform's guess was enough. The guess is too small
 // for text that grows every time (NFD of kana), and then the call is made
 // twice, the platform holding and copying its result in between; text like
 // the last one is given the room it needed at once.
@@ -118,11 +120,14 @@ bool Transform(std::u16string_view source, WideString& destination, bool sourceH
   }
   const std::size_t end =
       written > 0 && written < size ? static_cast<std::size_t>(written) : destination.size();
-  // With a 64th to spare, as the next text may need a little more.
+  // With a 32nd to spare, as the next text may need a little more; never
+  // more than twice the length, so that a text that grew eighteen-fold does
+  // not have the next one, of megabytes perhaps, given eighteen times its
+  // room (it grows and tries again instead).
   room.store(static_cast<std::int64_t>(end) <= estimate
                  ? 0
-                 : static_cast<std::uint32_t>(std::min<std::int64_t>(
-                       static_cast<std::int64_t>(end) * 64 / sourceLength + 2, UINT32_MAX)),
+                 : static_cast<std::uint32_t>(
+                       std::min<std::int64_t>(static_cast<std::int64_t>(end) * 64 / sourceLength + 2, kMostRoom)),
              std::memory_order_relaxed);
   // No normalization makes U+0000 out of other characters, so a source
   // without one needs no search.
