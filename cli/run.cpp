@@ -247,13 +247,20 @@ class WhileUnchanged final : public Output {
   bool Write(std::string_view bytes, std::string& error) override {
     changed_ = changed_ || (mapped_ && ScreenedBlocks::Changed());
     if (!changed_ && output_.Write(bytes, error)) return true;
-    struct stat info {};
-    changed_ = changed_ || (mapped_ && ::fstat(fd_, &info) == 0 && info.st_size < size_);
-    if (changed_) error = "the file changed while it was read";
+    Changed(error);
     return false;
   }
   bool Commit(std::string& error) override { return output_.Commit(error); }
-  bool Changed() const { return changed_; }
+  // Whether the file changed, and if so the message for it: what failed
+  // (a zero read from a page gone, taken for a NUL character; a write)
+  // failed for that.
+  bool Changed(std::string& error) {
+    struct stat info {};
+    changed_ = changed_ || (mapped_ && (ScreenedBlocks::Changed() ||
+                                        (::fstat(fd_, &info) == 0 && info.st_size < size_)));
+    if (changed_) error = "the file changed while it was read";
+    return changed_;
+  }
 
  private:
   Output& output_;
@@ -362,7 +369,8 @@ Outcome PassThroughOne(PluginHost& plugin, const RunOptions& options, int fd, bo
     return true;
   };
   const auto failed = [&] {
-    return outputFailed && !output.Changed() ? Outcome::kOutputFailed : Outcome::kInputFailed;
+    if (output.Changed(failure)) return Outcome::kInputFailed;
+    return outputFailed ? Outcome::kOutputFailed : Outcome::kInputFailed;
   };
 
   if (start >= 0) {
