@@ -48,12 +48,15 @@ void OrderedOutput::Add(std::string_view bytes) {
   ++queued_;
   piece.out.assign(bytes);
   piece.taken = piece.done = true;
-  if (untaken_ == pieces_.size() - 1) ++untaken_;
+}
+
+bool OrderedOutput::AnyUntaken() {
+  while (untaken_ < pieces_.size() && pieces_[untaken_].taken) ++untaken_;
+  return untaken_ < pieces_.size();
 }
 
 bool OrderedOutput::MakeOne(std::unique_lock<std::mutex>& lock, Maker& maker) {
-  while (untaken_ < pieces_.size() && pieces_[untaken_].taken) ++untaken_;
-  if (untaken_ == pieces_.size()) return false;
+  if (!AnyUntaken()) return false;
   Piece& piece = pieces_[untaken_++];
   piece.taken = true;
   lock.unlock();
@@ -77,11 +80,7 @@ bool OrderedOutput::MakeOne(std::unique_lock<std::mutex>& lock, Maker& maker) {
 void OrderedOutput::Help() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [&] {
-      if (stopping_) return true;
-      while (untaken_ < pieces_.size() && pieces_[untaken_].taken) ++untaken_;
-      return untaken_ < pieces_.size();
-    });
+    changed_.wait(lock, [&] { return stopping_ || AnyUntaken(); });
     if (stopping_) return;
     MakeOne(lock, *makers_[1]);
   }

@@ -57,6 +57,9 @@ class OrderedOutput {
     engine::Encoder encoder;
     std::u16string units;
   };
+  // Whether a piece is there that no thread has taken (untaken_ moved on to
+  // the first). Called with the lock held.
+  bool AnyUntaken();
   // Makes the next piece no thread has taken; false when there is none.
   // Called with the lock held, which it lets go of while it works.
   bool MakeOne(std::unique_lock<std::mutex>& lock, Maker& maker);

@@ -220,6 +220,12 @@ std::optional<ByteForm> PassedForm(Encoding encoding) {
   }
 }
 
+// Whether the output is written in the input's own encoding (and code page).
+bool IntoItself(const RunOptions& options, const NamedEncoding& input) {
+  return options.output_encoding == input.encoding &&
+         CodePageOf(options.output_encoding, options.outputCodePage, options) == input.codePage;
+}
+
 // What each byte and pair of a code page stands for, where its text may pass
 // into itself: a piece may end after a line feed, so none may be a pair's
 // second byte. Null for a code page without a byte table, or with such pairs.
@@ -245,8 +251,7 @@ class WhileUnchanged final : public Output {
     size_ = mapped && ::fstat(fd, &info) == 0 ? info.st_size : 0;
   }
   bool Write(std::string_view bytes, std::string& error) override {
-    changed_ = changed_ || (mapped_ && ScreenedBlocks::Changed());
-    if (!changed_ && output_.Write(bytes, error)) return true;
+    if (!changed_ && !(mapped_ && ScreenedBlocks::Changed()) && output_.Write(bytes, error)) return true;
     Changed(error);
     return false;
   }
@@ -490,8 +495,7 @@ Outcome FilterOne(PluginHost& plugin, const RunOptions& options, const std::stri
   HandOver handOver;
   // UTF-8 passes into any encoding; UTF-16 and a code page into themselves.
   const std::optional<ByteForm> form = PassedForm(input.encoding);
-  const bool itself = options.output_encoding == input.encoding &&
-                      CodePageOf(options.output_encoding, options.outputCodePage, options) == input.codePage;
+  const bool itself = IntoItself(options, input);
   std::unique_ptr<platform::ByteCharacters> characters;
   if (screen != nullptr && itself && form == ByteForm::kCodePage) characters = PassableCodePage(input.codePage);
   if (screen != nullptr && form &&
@@ -596,9 +600,9 @@ void Report(std::ostream& err, PluginHost& plugin, const std::string& error) {
   if (!error.empty()) err << "quornel: " << error << "\n";
 }
 
-// What filter `options.filter` may change, where the run may pass UTF-8
-// (or UTF-16 into itself) through: for NFC and NFD the platform's properties, for the others what
-// the plug-in says (QuornelFilterChangeSet). A screen that must look at most kana and
+// What filter `options.filter` may change, where the run may pass its text
+// through (UTF-8 into any encoding, UTF-16 or a code page into itself): for
+// NFC and NFD the platform's properties, for the others what the plug-in says (QuornelFilterChangeSet). A screen that must look at most kana and
 // kanji one at a time (its hits among them are many: sjis-auto) is no
 // faster than the long way, which then stays. QUORNEL_PASS_THROUGH=always
 // passes through every filter 0-8 (asking a plug-in without the sets about
@@ -607,9 +611,8 @@ std::optional<ChangeScreen> ScreenFor(PluginHost& plugin, const RunOptions& opti
   const char* asked = std::getenv("QUORNEL_PASS_THROUGH");
   const std::string_view mode = asked != nullptr ? asked : "";
   // Into itself, UTF-16 of a byte order named or a code page.
-  const bool itself = options.input != Encoding::Utf8 && options.output_encoding == options.input &&
-                      CodePageOf(options.input, options.inputCodePage, options) ==
-                          CodePageOf(options.output_encoding, options.outputCodePage, options);
+  const bool itself = options.input != Encoding::Utf8 &&
+                      IntoItself(options, {options.input, CodePageOf(options.input, options.inputCodePage, options)});
   if (mode == "never" || options.filter < 0 || options.filter > 8 ||
       (options.input != Encoding::Utf8 && !options.guessInput && !itself)) {
     return std::nullopt;

@@ -71,6 +71,18 @@ bool NotPlainAscii(std::uint64_t word) {
   return ((word | ((word - kOnes) & ~word)) & kHighs) != 0;
 }
 
+// Past the plain ASCII (no U+0000) from `i`, eight bytes at a time.
+std::size_t SkipPlainAscii(const unsigned char* p, std::size_t i, std::size_t n) {
+  while (i + 8 <= n) {
+    std::uint64_t word;
+    std::memcpy(&word, p + i, 8);
+    if (NotPlainAscii(word)) break;
+    i += 8;
+  }
+  while (i < n && p[i] < 0x80 && p[i] != 0) ++i;
+  return i;
+}
+
 
 #if defined(QUORNEL_X86_WIDE_PATHS)
 // 32 bytes at a time, while 34 are there (each byte is looked at with the two
@@ -417,14 +429,7 @@ std::size_t Screen(const unsigned char* bytes, std::size_t from, std::size_t n, 
     }
 #endif
     if (ascii) {
-      // Plain ASCII, eight bytes at a time.
-      while (i + 8 <= n) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes + i, 8);
-        if (NotPlainAscii(word)) break;
-        i += 8;
-      }
-      while (i < n && bytes[i] < 0x80 && bytes[i] != 0) ++i;
+      i = SkipPlainAscii(bytes, i, n);
       if (i >= n) break;
     }
     // Three-byte characters of the BMP outside the surrogates' lead (kana,
@@ -717,13 +722,7 @@ struct CodePageWalk {
     std::size_t i = from;
     while (i < n) {
       if (plainAscii) {
-        while (i + 8 <= n) {
-          std::uint64_t word;
-          std::memcpy(&word, p + i, 8);
-          if (NotPlainAscii(word)) break;
-          i += 8;
-        }
-        while (i < n && p[i] < 0x80 && p[i] != 0) ++i;
+        i = SkipPlainAscii(p, i, n);
         if (i >= n) break;
       }
       std::uint32_t value = 0;
@@ -756,18 +755,19 @@ std::size_t ScreenUtf16(const unsigned char* bytes, std::size_t from, std::size_
 
 namespace {
 
-// The pass over text of one form, which `walk` reads (Utf8Walk, Utf16Walk).
+// The pass over text of one form, which `walk` reads and screens (Utf8Walk,
+// Utf16Walk, CodePageWalk).
 template <class Walk>
-bool Pass(const Walk& walk, const ChangeScreen& screen_, const PassThrough::Write& write_,
-          const PassThrough::LongWay& longWay_, const char* data, std::size_t n, std::uint64_t offset, bool last,
-          std::size_t& taken, std::string& error, std::span<const KnownClean> clean) {
+bool Pass(const Walk& walk, const PassThrough::Write& write, const PassThrough::LongWay& longWay, const char* data,
+          std::size_t n, std::uint64_t offset, bool last, std::size_t& taken, std::string& error,
+          std::span<const KnownClean> clean) {
   const auto* p = reinterpret_cast<const unsigned char*>(data);
   const auto cutBefore = [&](std::size_t at, char32_t c) {
     return walk.AfterLineFeed(p, at) || Chunker::CleanStart(c);
   };
   std::size_t written = 0;  // data[0..written) is out; `written` is a place a piece may end
   const auto writeTo = [&](std::size_t end) {
-    const bool ok = end == written || write_(std::string_view(data + written, end - written));
+    const bool ok = end == written || write(std::string_view(data + written, end - written));
     written = end;
     return ok;
   };
@@ -823,7 +823,7 @@ bool Pass(const Walk& walk, const ChangeScreen& screen_, const PassThrough::Writ
       // Bytes the filters cannot be given: the long way refuses them as the
       // decoder does, with the offset.
       if (!writeTo(lastCut(stop))) return false;
-      if (!longWay_(std::string_view(data + written, n - written), offset + written, last)) return false;
+      if (!longWay(std::string_view(data + written, n - written), offset + written, last)) return false;
       error = "the screen refused what the decoder read, at byte offset " + std::to_string(offset + stop);
       return false;
     }
@@ -848,7 +848,7 @@ bool Pass(const Walk& walk, const ChangeScreen& screen_, const PassThrough::Writ
         std::size_t length = 0;
         const Sequence s = walk.Decode(p + end, n - end, c, length);
         if (s == Sequence::kShort && !last) break;
-        if (s != Sequence::kWhole || (end > from && cutBefore(end, c) && !screen_.Hits(c))) {
+        if (s != Sequence::kWhole || (end > from && cutBefore(end, c) && !walk.screen.Hits(c))) {
           whole = true;  // bad bytes end it too: the screen finds them next
           break;
         }
@@ -876,7 +876,7 @@ bool Pass(const Walk& walk, const ChangeScreen& screen_, const PassThrough::Writ
       return true;
     }
     if (!writeTo(begin)) return false;
-    if (!longWay_(std::string_view(data + begin, end - begin), offset + begin, last && end == n)) return false;
+    if (!longWay(std::string_view(data + begin, end - begin), offset + begin, last && end == n)) return false;
     longBytes += end - begin;
     written = i = end;
     if (++stretches == kDenseStretches || (written >= kDenseAfter && longBytes * 4 >= written)) {
@@ -884,7 +884,7 @@ bool Pass(const Walk& walk, const ChangeScreen& screen_, const PassThrough::Writ
       // goes the long way at once, as the chunker would have cut it.
       const std::size_t cut = last ? n : lastCut(n);
       if (cut > written &&
-          !longWay_(std::string_view(data + written, cut - written), offset + written, last && cut == n)) {
+          !longWay(std::string_view(data + written, cut - written), offset + written, last && cut == n)) {
         return false;
       }
       taken = written = cut;
@@ -899,16 +899,15 @@ bool PassThrough::Process(const char* data, std::size_t n, std::uint64_t offset,
                           std::string& error, std::span<const KnownClean> clean) {
   switch (form_) {
     case ByteForm::kUtf16LE:
-      return Pass(Utf16Walk<false>{screen_}, screen_, write_, longWay_, data, n, offset, last, taken, error, {});
+      return Pass(Utf16Walk<false>{screen_}, write_, longWay_, data, n, offset, last, taken, error, {});
     case ByteForm::kUtf16BE:
-      return Pass(Utf16Walk<true>{screen_}, screen_, write_, longWay_, data, n, offset, last, taken, error, {});
+      return Pass(Utf16Walk<true>{screen_}, write_, longWay_, data, n, offset, last, taken, error, {});
     case ByteForm::kCodePage:
-      return Pass(CodePageWalk(screen_, *codePage_), screen_, write_, longWay_, data, n, offset, last, taken, error,
-                  {});
+      return Pass(CodePageWalk(screen_, *codePage_), write_, longWay_, data, n, offset, last, taken, error, {});
     case ByteForm::kUtf8:
       break;
   }
-  return Pass(Utf8Walk{screen_}, screen_, write_, longWay_, data, n, offset, last, taken, error, clean);
+  return Pass(Utf8Walk{screen_}, write_, longWay_, data, n, offset, last, taken, error, clean);
 }
 
 }  // namespace quornel::engine

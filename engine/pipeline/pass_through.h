@@ -1,5 +1,5 @@
-// Filtering text into its own form (UTF-8, or UTF-16 of one byte order)
-// without decoding what the filter leaves alone.
+// Filtering text (UTF-8, UTF-16 of one byte order, or a code page of a byte
+// table) without decoding what the filter leaves alone.
 //
 // In ordinary Japanese text a filter changes almost nothing: NFC finds
 // nothing to compose, the look-alike filters a few characters a page. So

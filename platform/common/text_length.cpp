@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/common/unit_masks.h"
 #include "platform/common/x86_intrinsics.h"
 #include "platform/simd_level.h"
 
@@ -68,18 +69,10 @@ __attribute__((target("avx2"))) std::size_t TextLengthAvx2(const char16_t* text)
 #endif
 
 #if defined(QUORNEL_X86_WIDE_PATHS)
-// The units normalization must look at: surrogates and BMP noncharacters.
-__attribute__((target("avx512f,avx512bw"))) inline std::uint32_t Unplain(__m512i units) {
-  const __m512i tag = _mm512_set1_epi16(static_cast<short>(0xF800));
-  const __m512i surrogates = _mm512_set1_epi16(static_cast<short>(0xD800));
-  const __m512i first = _mm512_set1_epi16(static_cast<short>(0xFDD0));
-  const __m512i span = _mm512_set1_epi16(0x20);
-  const __m512i last = _mm512_set1_epi16(static_cast<short>(0xFFFE));
-  return _mm512_cmpeq_epi16_mask(_mm512_and_si512(units, tag), surrogates) |
-         _mm512_cmplt_epu16_mask(_mm512_sub_epi16(units, first), span) | _mm512_cmpge_epu16_mask(units, last);
+// One unit of those SurrogateUnits and NoncharacterUnits find.
+constexpr bool IsUnplain(char16_t c) {
+  return (c & 0xF800) == 0xD800 || (c >= 0xFDD0 && c <= 0xFDEF) || c >= 0xFFFE;
 }
-
-constexpr bool IsUnplain(char16_t c) { return (c & 0xF800) == 0xD800 || (c >= 0xFDD0 && c <= 0xFDEF) || c >= 0xFFFE; }
 
 __attribute__((target("avx512f,avx512bw"))) std::size_t TextLengthAvx512(const char16_t* text, bool& plain) {
   const char16_t* p = text;
@@ -94,7 +87,7 @@ __attribute__((target("avx512f,avx512bw"))) std::size_t TextLengthAvx512(const c
   for (;; p += 32) {
     const __m512i units = _mm512_load_si512(p);
     const std::uint32_t zero = _mm512_testn_epi16_mask(units, units);
-    const std::uint32_t unplain = Unplain(units);
+    const std::uint32_t unplain = SurrogateUnits(units) | NoncharacterUnits(units);
     if (zero != 0) {
       plain = !seen && (unplain & (zero ^ (zero - 1))) == 0;
       return static_cast<std::size_t>(p - text) + static_cast<std::size_t>(__builtin_ctz(zero));

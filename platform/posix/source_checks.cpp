@@ -9,6 +9,7 @@
 #include "platform/simd_level.h"
 #include "platform/text_length.h"
 
+#include "platform/common/unit_masks.h"
 #include "platform/common/x86_intrinsics.h"
 
 namespace quornel::platform::posix {
@@ -58,17 +59,10 @@ bool BlockNeedsWalk(LPCWSTR block, bool noncharacters) {
 // once: the first block that does, or the last whole one's end.
 __attribute__((target("avx512f,avx512bw"))) int SkipBlocksAvx512(LPCWSTR text, int i, int length,
                                                                   bool noncharacters) {
-  const __m512i tag = _mm512_set1_epi16(static_cast<short>(0xF800));
-  const __m512i surrogates = _mm512_set1_epi16(static_cast<short>(0xD800));
-  const __m512i first = _mm512_set1_epi16(static_cast<short>(0xFDD0));
-  const __m512i span = _mm512_set1_epi16(0x20);
-  const __m512i last = _mm512_set1_epi16(static_cast<short>(0xFFFE));
   for (; length - i >= kBlock; i += kBlock) {
     const __m512i units = _mm512_loadu_si512(text + i);
-    std::uint32_t any = _mm512_cmpeq_epi16_mask(_mm512_and_si512(units, tag), surrogates);
-    if (noncharacters) {
-      any |= _mm512_cmplt_epu16_mask(_mm512_sub_epi16(units, first), span) | _mm512_cmpge_epu16_mask(units, last);
-    }
+    std::uint32_t any = SurrogateUnits(units);
+    if (noncharacters) any |= NoncharacterUnits(units);
     if (any != 0) break;
   }
   return i;
