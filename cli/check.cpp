@@ -21,8 +21,10 @@
 
 #include "cli/check_files.h"
 #include "cli/check_fix.h"
+#include "cli/guess_input.h"
 #include "cli/display.h"
 #include "cli/output.h"
+#include "cli/whole_files.h"
 #include "engine/check/check_config.h"
 #include "engine/codec/encoding_names.h"
 #include "engine/check/check_rules.h"
@@ -39,10 +41,10 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+// The head of a file read first: what the guess reads at most.
 constexpr std::size_t kGuessBytes = 64 * 1024;
 // A file is decoded and scanned in pieces of about this many bytes.
 constexpr std::size_t kScanPieceBytes = 256 * 1024;
-constexpr std::size_t kGuessEnough = 4 * 1024;
 
 // The rules a file is checked with and their code page. They come from one
 // cache, built before the files are read (building asks the plug-in, which
@@ -67,20 +69,6 @@ struct FileResult {
   bool standardInput = false;
   Encoding encoding = Encoding::Utf8;
 };
-
-bool ReadStandardInput(std::string& bytes, std::string& error) {
-  char buffer[1 << 16];
-  for (;;) {
-    const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
-    if (got == 0) return true;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      error = "standard input: cannot be read";
-      return false;
-    }
-    bytes.append(buffer, static_cast<std::size_t>(got));
-  }
-}
 
 FileResult CheckOne(const std::string& path, const RuleSet& ruleSet, const CheckOptions& options) {
   const CheckRules& rules = *ruleSet.rules;
@@ -133,31 +121,10 @@ FileResult CheckOne(const std::string& path, const RuleSet& ruleSet, const Check
   Encoding encoding = options.input;
   std::uint32_t codePage = options.input == Encoding::CodePage ? options.inputCodePage : options.codePage;
   if (options.guessInput) {
-    // The guess stops once one candidate is left, or once 4 KiB have been
-    // read and the scores no longer leave two readings close, and it reads
-    // no more than the first 64 KiB, as run does on a stream: UTF-8 Japanese
-    // text stays valid Shift_JIS to its end, but its statistics decide long
-    // before. A byte further on that the chosen encoding cannot read is an
-    // error naming its offset, as for any file.
-    EncodingGuesser guesser;
-    std::size_t fed = 0;
-    while (fed < bytes.size() && fed < kGuessBytes && !guesser.Decided()) {
-      if (fed >= kGuessEnough) {
-        const EncodingGuess sofar = guesser.Result(false);
-        if (sofar.encoding != Guessed::kUnknown && !sofar.Ambiguous()) break;
-      }
-      const std::size_t piece = std::min<std::size_t>(1024, bytes.size() - fed);
-      guesser.Feed(std::string_view(bytes).substr(fed, piece));
-      fed += piece;
-    }
-    const EncodingGuess guess = guesser.Result(whole && fed == bytes.size());
-    const Guessed read = guess.encoding == Guessed::kUnknown ? guess.furthest : guess.encoding;
-    if (guess.Ambiguous() || guess.encoding == Guessed::kUnknown) {
-      result.note = result.name + ": " + DescribeGuess(guess) + "; read as " + std::string(GuessedName(read));
-    }
-    const NamedEncoding reading = ReadingOf(read);
-    encoding = reading.encoding;
-    codePage = reading.encoding == Encoding::CodePage ? reading.codePage : options.codePage;
+    const GuessedReading guessed = GuessReading(bytes, whole, options.codePage);
+    if (!guessed.note.empty()) result.note = result.name + ": " + guessed.note;
+    encoding = guessed.encoding;
+    codePage = guessed.codePage;
   }
   std::string_view input = bytes;
   std::size_t prefix = 0;
@@ -281,37 +248,6 @@ std::string EncodingName(Encoding encoding, std::uint32_t codePage) {
   }
 }
 
-// Replaces `path` with `fixed` as run --in-place replaces a file: a new file
-// renamed over it (a symbolic link keeps pointing at it), and only if it is
-// still the regular file that was read, with no other hard link that would
-// keep the old text.
-bool WriteFixed(const std::string& path, std::string_view read, std::string_view fixed, std::string& error,
-                bool& refused) {
-  refused = true;
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-    error = "not a regular file, so it cannot be replaced; left unchanged";
-    return false;
-  }
-  if (info.st_nlink > 1) {
-    error = "has " + std::to_string(info.st_nlink - 1) +
-            " other hard link(s), which replacing it would leave with the old text; left unchanged";
-    return false;
-  }
-  std::string now;
-  if (!platform::ReadWholeFile(path, now, error) || now != read) {
-    error = "changed while it was checked; left unchanged";
-    return false;
-  }
-  refused = false;
-  std::unique_ptr<Output> output = FileOutput(path, error);
-  if (!output || !output->Write(fixed, error) || !output->Commit(error)) {
-    error += "; left unchanged";
-    return false;
-  }
-  return true;
-}
-
 void ReportFix(FileResult& r, const std::string& shown, const CheckOptions& options, std::ostream& out,
                std::ostream& err, std::size_t& failed) {
   const FixResult& fix = r.fix;
@@ -326,7 +262,7 @@ void ReportFix(FileResult& r, const std::string& shown, const CheckOptions& opti
     std::string error;
     bool refused = r.standardInput;
     if (r.standardInput) error = "standard input cannot be fixed in place (--diff shows the fixes)";
-    if (r.standardInput || !WriteFixed(r.name, r.bytes, fix.bytes, error, refused)) {
+    if (r.standardInput || !ReplaceIfUnchanged(r.name, r.bytes, fix.bytes, error, refused)) {
       // The file keeps its text and every finding in it.
       err << "quornel: " << shown << ": " << error << "\n";
       r.findings = std::move(r.unfixed);

@@ -25,6 +25,7 @@
 #include "cli/help_format.h"
 #include "cli/install_layout.h"
 #include "cli/rename.h"
+#include "cli/repair.h"
 #include "cli/run.h"
 #include "engine/check/check_report.h"
 #include "engine/codec/encoding_aliases.h"
@@ -83,6 +84,18 @@ struct RenameLine {
   std::vector<std::string> nameEncodings;
 };
 
+struct RepairLine {
+  std::vector<std::string> files;
+  CLI::Option* output = nullptr;
+  std::string outputFile;
+  bool inPlace = false;
+  bool explain = false;
+  bool diff = false;
+  bool check = false;
+  std::vector<std::string> inputEncodings;
+  std::vector<std::string> minConfidence;
+};
+
 struct CommandLine {
   CLI::Option* plugin = nullptr;
   std::string pluginPath;
@@ -92,6 +105,7 @@ struct CommandLine {
   CLI::App* run = nullptr;
   CLI::App* check = nullptr;
   CLI::App* rename = nullptr;
+  CLI::App* repair = nullptr;
   CLI::App* table = nullptr;
   CLI::App* guess = nullptr;
   CLI::App* demo = nullptr;
@@ -101,6 +115,7 @@ struct CommandLine {
   RunLine runLine;
   CheckLine checkLine;
   RenameLine renameLine;
+  RepairLine repairLine;
   CLI::Option* tableDir = nullptr;
   std::string tableDirectory;
   std::vector<std::string> guessFiles;
@@ -234,6 +249,41 @@ void DescribeRename(CLI::App& app, CommandLine& line) {
   command.footer("FILTER is an index 0-8 or a short name:\n" + FilterTable(0, kFilterCount - 2));
 }
 
+void DescribeRepair(CLI::App& app, CommandLine& line) {
+  RepairLine& repair = line.repairLine;
+  CLI::App& command = *(line.repair = Command(
+      app, "repair",
+      "repair text that was read in the wrong encoding (mojibake, 文字化け)\n\n"
+      "Each stretch garbled by a wrong reading (UTF-8 read as CP932: 縺薙ｓ縺ｫ縺｡縺ｯ; Shift_JIS "
+      "read as Windows-1252: ‚±‚ñ‚É‚¿‚Í; EUC-JP read as CP932: ､ｳ､ｳ; ...) is read back as "
+      "the bytes it was made of and decoded as they were written, when the result reads as far "
+      "likelier Japanese; everything else stays as it is. Where the wrong reading lost bytes "
+      "(CP932's ・), the repair is a guess and says so. The repaired text goes to standard "
+      "output (UTF-8, or the UTF-16 it was read in).\n\n"
+      "Exit status 0: done, 1: --check found something to repair, 2: error"));
+  command.add_option("FILE", repair.files, "the files to repair (none or -: standard input)");
+  repair.output = Value(command, "-o,--output", repair.outputFile, "FILE",
+                        "write to FILE instead (replaced only on success)");
+  command.add_flag("-i,--in-place", repair.inPlace,
+                   "replace each FILE that has something to repair; a symbolic link has the file "
+                   "it points to replaced; a file with other hard links is left unchanged")
+      ->excludes(repair.output);
+  Values(command, "--input-encoding", repair.inputEncodings, "E",
+         "as for run (default utf-8; auto guesses each input's encoding)");
+  command.add_flag("--explain", repair.explain,
+                   "print a line per repaired stretch, FILE:LINE:COLUMN, before, after, the wrong "
+                   "reading, sure or uncertain, and the confidence, a tab apart (the text goes "
+                   "only to -o or -i then)");
+  CLI::Option* diff = command.add_flag("--diff", repair.diff,
+                                       "print the repair as a unified diff, writing nothing");
+  command.add_flag("--check", repair.check,
+                   "write nothing; exit status 1 when something would be repaired")
+      ->excludes(diff);
+  Values(command, "--min-confidence", repair.minConfidence, "P",
+         "make only repairs at least this sure, 0-1 (default 0.9)");
+  EndWithHelp(command, "this text");
+}
+
 void DescribeList(CLI::App& app, CommandLine& line) {
   line.list = Command(app, "list", "the filters, with index, name and description");
   EndWithHelp(*line.list, "this text");
@@ -295,6 +345,7 @@ void Describe(CLI::App& app, CommandLine& line) {
   DescribeRun(app, line);
   DescribeCheck(app, line);
   DescribeRename(app, line);
+  DescribeRepair(app, line);
   DescribeOthers(app, line);
   // After the commands, which would take it over as their own.
   app.footer(Wrap("--plugin and --codepage may also follow the command. quornel COMMAND --help "
@@ -593,6 +644,31 @@ int CheckCommand(const Global& global, const CheckLine& line, std::ostream& out,
   return Check(plugin, options, out, err);
 }
 
+int RepairCommand(const RepairLine& line, std::ostream& out, std::ostream& err) {
+  RepairOptions options;
+  options.files = line.files;
+  if (line.output->count() > 0) options.output = line.outputFile;
+  options.inPlace = line.inPlace;
+  options.explain = line.explain;
+  options.diff = line.diff;
+  options.check = line.check;
+  if (!InputEncodingsOrSay(line.inputEncodings, options.guessInput, options.input, options.inputCodePage, err)) {
+    return 2;
+  }
+  for (const std::string& given : line.minConfidence) {
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(given.c_str(), &end);
+    if (given.empty() || errno != 0 || *end != '\0' || !(value >= 0 && value <= 1)) {
+      err << "quornel: repair: --min-confidence needs a number from 0 to 1, not " << given << "\n";
+      return 2;
+    }
+    options.minConfidence = value;
+  }
+  options.ansiCodePage = platform::GetACP();
+  return Repair(options, out, err);
+}
+
 int RenameCommand(const Global& global, const RenameLine& line, std::ostream& out, std::ostream& err) {
   RenameOptions options;
   const std::optional<int> filter = FilterOrSay(line.filter, "0-8", err);
@@ -696,6 +772,7 @@ int Dispatch(const std::vector<std::string>& given, std::ostream& out, std::ostr
   if (command == line.run) return RunCommand(global, line.runLine, err);
   if (command == line.check) return CheckCommand(global, line.checkLine, out, err);
   if (command == line.rename) return RenameCommand(global, line.renameLine, out, err);
+  if (command == line.repair) return RepairCommand(line.repairLine, out, err);
   if (command == line.table) {
     return Table(line.tableDir->count() > 0 ? line.tableDirectory : DefaultTableDirectory(), out, err);
   }

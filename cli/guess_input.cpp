@@ -1,10 +1,13 @@
 #include "cli/guess_input.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <unistd.h>
+
+#include "engine/codec/encoding_names.h"
 
 namespace quornel::cli {
 
@@ -39,6 +42,38 @@ bool GuessFromDescriptor(int fd, std::uint64_t limit, std::string* kept, Encodin
   }
   guess = guesser.Result(ended);
   return true;
+}
+
+GuessedReading GuessReading(std::string_view bytes, bool whole, std::uint32_t ansiCodePage) {
+  // The guess stops once one candidate is left, or once 4 KiB have been
+  // read and the scores no longer leave two readings close, and it reads
+  // no more than the first 64 KiB, as run does on a stream: UTF-8 Japanese
+  // text stays valid Shift_JIS to its end, but its statistics decide long
+  // before. A byte further on that the chosen encoding cannot read is an
+  // error naming its offset, as for any file.
+  constexpr std::size_t kGuessBytes = 64 * 1024;
+  constexpr std::size_t kGuessEnough = 4 * 1024;
+  EncodingGuesser guesser;
+  std::size_t fed = 0;
+  while (fed < bytes.size() && fed < kGuessBytes && !guesser.Decided()) {
+    if (fed >= kGuessEnough) {
+      const EncodingGuess sofar = guesser.Result(false);
+      if (sofar.encoding != Guessed::kUnknown && !sofar.Ambiguous()) break;
+    }
+    const std::size_t piece = std::min<std::size_t>(1024, bytes.size() - fed);
+    guesser.Feed(bytes.substr(fed, piece));
+    fed += piece;
+  }
+  const EncodingGuess guess = guesser.Result(whole && fed == bytes.size());
+  const Guessed read = guess.encoding == Guessed::kUnknown ? guess.furthest : guess.encoding;
+  GuessedReading result;
+  if (guess.Ambiguous() || guess.encoding == Guessed::kUnknown) {
+    result.note = DescribeGuess(guess) + "; read as " + std::string(GuessedName(read));
+  }
+  const NamedEncoding reading = ReadingOf(read);
+  result.encoding = reading.encoding;
+  result.codePage = reading.encoding == Encoding::CodePage ? reading.codePage : ansiCodePage;
+  return result;
 }
 
 }  // namespace quornel::cli

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
+#include "engine/codec/text_codec.h"
 #include "engine/guess/encoding_guess.h"
 
 namespace quornel::cli {
@@ -17,5 +19,17 @@ using engine::EncodingGuess;
 // when a read fails.
 [[nodiscard]] bool GuessFromDescriptor(int fd, std::uint64_t limit, std::string* kept,
                                        EncodingGuess& guess, std::string& error);
+
+// How a text held in memory is read under --input-encoding auto: the
+// encoding guessed from its first bytes (at most 64 KiB; `whole`: they are
+// all there is), and a line to say on standard error when the guess was too
+// close to call or no candidate read the text ("ambiguous ...; read as
+// shift_jis"). `ansiCodePage` is the code page of Encoding::Ansi.
+struct GuessedReading {
+  engine::Encoding encoding = engine::Encoding::Utf8;
+  std::uint32_t codePage = 0;
+  std::string note;
+};
+[[nodiscard]] GuessedReading GuessReading(std::string_view bytes, bool whole, std::uint32_t ansiCodePage);
 
 }  // namespace quornel::cli

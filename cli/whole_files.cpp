@@ -1,0 +1,55 @@
+#include "cli/whole_files.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+
+#include "cli/output.h"
+#include "platform/files.h"
+
+namespace quornel::cli {
+
+bool ReadStandardInput(std::string& bytes, std::string& error) {
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (got == 0) return true;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      error = "standard input: cannot be read";
+      return false;
+    }
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+bool ReplaceIfUnchanged(const std::string& path, std::string_view read, std::string_view written,
+                        std::string& error, bool& refused) {
+  refused = true;
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    error = "not a regular file, so it cannot be replaced; left unchanged";
+    return false;
+  }
+  if (info.st_nlink > 1) {
+    error = "has " + std::to_string(info.st_nlink - 1) +
+            " other hard link(s), which replacing it would leave with the old text; left unchanged";
+    return false;
+  }
+  std::string now;
+  if (!platform::ReadWholeFile(path, now, error) || now != read) {
+    error = "changed while it was read; left unchanged";
+    return false;
+  }
+  refused = false;
+  std::unique_ptr<Output> output = FileOutput(path, error);
+  if (!output || !output->Write(written, error) || !output->Commit(error)) {
+    error += "; left unchanged";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace quornel::cli

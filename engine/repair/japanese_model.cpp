@@ -1,0 +1,104 @@
+#include "engine/repair/japanese_model.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <memory>
+
+#include "tables/japanese_model/japanese_model_table.h"
+
+namespace quornel::engine::repair {
+namespace {
+
+namespace table = quornel::tables::japanese_model;
+
+// U+FF61-FF9F as full-width: punctuation and katakana (JIS X 0201 order).
+constexpr char16_t kFullWidth[63] = {
+    0x3002, 0x300C, 0x300D, 0x3001, 0x30FB, 0x30F2, 0x30A1, 0x30A3, 0x30A5, 0x30A7, 0x30A9,
+    0x30E3, 0x30E5, 0x30E7, 0x30C3, 0x30FC, 0x30A2, 0x30A4, 0x30A6, 0x30A8, 0x30AA, 0x30AB,
+    0x30AD, 0x30AF, 0x30B1, 0x30B3, 0x30B5, 0x30B7, 0x30B9, 0x30BB, 0x30BD, 0x30BF, 0x30C1,
+    0x30C4, 0x30C6, 0x30C8, 0x30CA, 0x30CB, 0x30CC, 0x30CD, 0x30CE, 0x30CF, 0x30D2, 0x30D5,
+    0x30D8, 0x30DB, 0x30DE, 0x30DF, 0x30E0, 0x30E1, 0x30E2, 0x30E4, 0x30E6, 0x30E8, 0x30E9,
+    0x30EA, 0x30EB, 0x30EC, 0x30ED, 0x30EF, 0x30F3, 0x309B, 0x309C};
+
+// What a half-width form costs over its full-width one: such text is
+// rarer than the same words in full width, but no stranger.
+constexpr int kHalfWidthExtra = 2 * kQuarterBits;
+// A sound mark after a half-width kana costs this and changes nothing else.
+constexpr int kSoundMarkCost = 3 * kQuarterBits;
+
+bool IsHalfWidthKana(char32_t c) { return c >= 0xFF61 && c <= 0xFF9F; }
+
+}  // namespace
+
+char32_t FoldWidth(char32_t c) { return IsHalfWidthKana(c) ? kFullWidth[c - 0xFF61] : c; }
+
+const JapaneseModel& JapaneseModel::Get() {
+  static const std::unique_ptr<const JapaneseModel> model(new JapaneseModel());
+  return *model;
+}
+
+JapaneseModel::JapaneseModel() {
+  static std::array<std::uint16_t, 0x10000> index{};
+  for (std::size_t i = 0; i < table::kCharCount; ++i) {
+    if (table::kChars[i] < 0x10000) index[table::kChars[i]] = static_cast<std::uint16_t>(i + 1);
+  }
+  bmp_ = index.data();
+}
+
+int JapaneseModel::Index(char32_t c) const {
+  if (c < 0x10000) return static_cast<int>(bmp_[c]) - 1;
+  const char32_t* end = table::kChars + table::kCharCount;
+  const char32_t* found = std::lower_bound(table::kChars, end, c);
+  return found != end && *found == c ? static_cast<int>(found - table::kChars) : -1;
+}
+
+// Characters the model has not seen, by kind. The learnt costs run from
+// about 4 bits (の) to 21 (a character seen twice); an unseen one costs
+// more than a seen one of its kind.
+int JapaneseModel::UnseenCost(char32_t c) {
+  int bits = 24;
+  if (c < 0x20 || (c >= 0x7F && c < 0xA0)) bits = 30;             // controls, C1 controls
+  else if (c < 0x7F) bits = 18;                                    // ASCII
+  else if (c < 0x250) bits = 19;                                   // Latin letters and signs
+  else if (c >= 0x370 && c < 0x530) bits = 20;                     // Greek, Cyrillic
+  else if (c >= 0x2000 && c < 0x2C00) bits = 20;                   // punctuation, symbols, boxes
+  else if (c >= 0x3040 && c < 0x3100) bits = 19;                   // kana
+  else if (c >= 0x4E00 && c < 0xA000) bits = 22;                   // kanji
+  else if (c >= 0x3400 && c < 0x4DC0) bits = 26;                   // rare kanji
+  else if (c >= 0xFF01 && c < 0xFF61) bits = 20;                   // full-width forms
+  else if (c >= 0xAC00 && c < 0xD7A4) bits = 24;                   // hangul
+  else if ((c >= 0xE000 && c < 0xF900) || c >= 0xF0000) bits = 30;  // private use
+  else if (c == 0xFFFD || (c >= 0xFDD0 && c < 0xFDF0) || (c & 0xFFFE) == 0xFFFE) bits = 30;
+  else if (c >= 0x1F000 && c < 0x1FB00) bits = 20;                 // emoji
+  return bits * kQuarterBits;
+}
+
+int JapaneseModel::CharCost(char32_t c) const {
+  const char32_t folded = FoldWidth(c);
+  const int extra = folded != c ? kHalfWidthExtra : 0;
+  const int i = Index(folded);
+  return (i < 0 ? UnseenCost(folded) : table::kCharCost[i]) + extra;
+}
+
+char32_t JapaneseModel::Context(char32_t previous, char32_t c) {
+  return (c == 0xFF9E || c == 0xFF9F) && IsHalfWidthKana(previous) ? previous : c;
+}
+
+int JapaneseModel::Cost(char32_t previous, char32_t c) const {
+  if ((c == 0xFF9E || c == 0xFF9F) && IsHalfWidthKana(previous)) return kSoundMarkCost;
+  const char32_t folded = FoldWidth(c);
+  const int extra = folded != c ? kHalfWidthExtra : 0;
+  const int b = Index(folded);
+  const int alone = (b < 0 ? UnseenCost(folded) : table::kCharCost[b]) + extra;
+  if (previous == 0 || b < 0) return alone;
+  const int a = Index(FoldWidth(previous));
+  if (a < 0) return alone;
+  const std::uint32_t key = (static_cast<std::uint32_t>(a) << 16) | static_cast<std::uint32_t>(b);
+  const std::uint32_t* end = table::kPairs + table::kPairCount;
+  const std::uint32_t* found = std::lower_bound(table::kPairs, end, key);
+  if (found != end && *found == key) return table::kPairCost[found - table::kPairs] + extra;
+  return table::kBackoffCost[a] + alone;
+}
+
+}  // namespace quornel::engine::repair
