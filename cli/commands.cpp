@@ -280,7 +280,7 @@ void DescribeRepair(CLI::App& app, CommandLine& line) {
                    "write nothing; exit status 1 when something would be repaired")
       ->excludes(diff);
   Values(command, "--min-confidence", repair.minConfidence, "P",
-         "make only repairs at least this sure, 0-1 (default 0.9)");
+         "make only repairs at least this sure, 0-1 (default 0.5: each that is likelier than not)");
   EndWithHelp(command, "this text");
 }
 

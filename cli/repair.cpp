@@ -151,6 +151,14 @@ int Repair(const RepairOptions& options, std::ostream& out, std::ostream& err) {
       continue;
     }
     found = found || !r.repaired.changes.empty();
+    std::size_t guesses = 0;
+    for (const engine::repair::Change& change : r.repaired.changes) guesses += change.Sure() ? 0 : 1;
+    if (guesses != 0 && !options.explain && !options.diff && !options.check) {
+      // A repair where bytes were lost is a guess, and is not passed off
+      // as certain.
+      err << "quornel: " << Shown(file) << ": " << guesses << " of " << r.repaired.changes.size()
+          << " repairs are guesses (--explain lists them)\n";
+    }
     if (options.explain) Explain(file, r, out);
     if (options.diff) {
       out << UnifiedDiff(file == "-" ? "-" : file, r.bytes, r.written, Encoding::Utf8);

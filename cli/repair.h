@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/codec/text_codec.h"
+#include "engine/repair/mojibake_repair.h"
 
 namespace quornel::cli {
 
@@ -24,7 +25,7 @@ struct RepairOptions {
   std::uint32_t inputCodePage = 0;  // for Encoding::CodePage
   bool guessInput = false;          // --input-encoding auto
   std::uint32_t ansiCodePage = 932;
-  double minConfidence = 0.9;
+  double minConfidence = engine::repair::RepairOptions().minConfidence;
 };
 
 // Exit status: 0 done, 1 with --check when a repair would be made, 2 when

@@ -29,7 +29,47 @@ constexpr int kSoundMarkCost = 3 * kQuarterBits;
 
 bool IsHalfWidthKana(char32_t c) { return c >= 0xFF61 && c <= 0xFF9F; }
 
+// The kinds of gen_japanese_model.py's KINDS, in its order.
+unsigned KindOf(char32_t o) {
+  const auto in = [o](char32_t first, char32_t last) { return o >= first && o <= last; };
+  if (o == 0x20 || o == 0x3000) return 0;                                  // space
+  if (in(0x30, 0x39)) return 1;                                            // digit
+  if (in(0x41, 0x5A) || in(0x61, 0x7A)) return 2;                          // ASCII letter
+  if (o < 0x80) return 3;                                                  // ASCII other
+  if (in(0xC0, 0x24F) && o != 0xD7 && o != 0xF7) return 4;                 // Latin
+  if (in(0x80, 0xBF) || o == 0xD7 || o == 0xF7) return 5;                  // Latin-1 sign
+  if (in(0x370, 0x3FF)) return 6;                                          // Greek
+  if (in(0x400, 0x52F)) return 7;                                          // Cyrillic
+  if (in(0x2000, 0x206F)) return 8;                                        // punctuation
+  if (in(0x2070, 0x2BFF)) return 9;                                        // symbol
+  if (in(0x3001, 0x303F) || in(0xFF01, 0xFF0F) || in(0xFF1A, 0xFF20) || in(0xFF3B, 0xFF40) ||
+      in(0xFF5B, 0xFF65)) {
+    return 10;                                                             // CJK punctuation
+  }
+  if (in(0x3041, 0x309F)) return 11;                                       // hiragana
+  if (in(0x30A0, 0x30FF) || in(0x31F0, 0x31FF) || in(0xFF66, 0xFF9F)) return 12;  // katakana
+  if (in(0x3400, 0x4DBF) || in(0x4E00, 0x9FFF) || in(0xF900, 0xFAFF) || in(0x20000, 0x3FFFF)) {
+    return 13;                                                             // kanji
+  }
+  if (in(0xAC00, 0xD7AF) || in(0x1100, 0x11FF) || in(0x3130, 0x318F)) return 14;  // hangul
+  if (in(0xFF10, 0xFF19) || in(0xFF21, 0xFF3A) || in(0xFF41, 0xFF5A)) return 15;  // full-width
+  return 16;                                                               // other
+}
+
+// What an unseen character costs among its kind, over what its kind costs
+// after the one before: its cost alone less what a kind usually costs.
+constexpr int kUnseenInKindRebate = 6 * kQuarterBits;
+
 }  // namespace
+
+bool IsLetter(char32_t c) {
+  switch (KindOf(c)) {
+    case 2: case 4: case 6: case 7: case 11: case 12: case 13: case 14: case 15:
+      return true;
+    default:
+      return false;
+  }
+}
 
 char32_t FoldWidth(char32_t c) { return IsHalfWidthKana(c) ? kFullWidth[c - 0xFF61] : c; }
 
@@ -90,15 +130,20 @@ int JapaneseModel::Cost(char32_t previous, char32_t c) const {
   const char32_t folded = FoldWidth(c);
   const int extra = folded != c ? kHalfWidthExtra : 0;
   const int b = Index(folded);
-  const int alone = (b < 0 ? UnseenCost(folded) : table::kCharCost[b]) + extra;
-  if (previous == 0 || b < 0) return alone;
-  const int a = Index(FoldWidth(previous));
-  if (a < 0) return alone;
-  const std::uint32_t key = (static_cast<std::uint32_t>(a) << 16) | static_cast<std::uint32_t>(b);
-  const std::uint32_t* end = table::kPairs + table::kPairCount;
-  const std::uint32_t* found = std::lower_bound(table::kPairs, end, key);
-  if (found != end && *found == key) return table::kPairCost[found - table::kPairs] + extra;
-  return table::kBackoffCost[a] + alone;
+  if (previous == 0) return (b < 0 ? UnseenCost(folded) : table::kCharCost[b]) + extra;
+  const char32_t before = FoldWidth(previous);
+  const int a = Index(before);
+  if (a >= 0 && b >= 0) {
+    const std::uint32_t key = (static_cast<std::uint32_t>(a) << 16) | static_cast<std::uint32_t>(b);
+    const std::uint32_t* end = table::kPairs + table::kPairCount;
+    const std::uint32_t* found = std::lower_bound(table::kPairs, end, key);
+    if (found != end && *found == key) return table::kPairCost[found - table::kPairs] + extra;
+  }
+  // A pair not learnt: the first character's back-off, the kind of the
+  // second after the kind of the first, and the second among its kind.
+  const int kinds = table::kKindCost[KindOf(before) * table::kKindCount + KindOf(folded)];
+  const int within = b >= 0 ? table::kCostInKind[b] : std::max(UnseenCost(folded) - kUnseenInKindRebate, kQuarterBits);
+  return (a >= 0 ? table::kBackoffCost[a] : 0) + kinds + within + extra;
 }
 
 }  // namespace quornel::engine::repair

@@ -42,4 +42,9 @@ class JapaneseModel {
 // they are.
 [[nodiscard]] char32_t FoldWidth(char32_t c);
 
+// Whether `c` is a letter of some script (Latin, Greek, Cyrillic, kana,
+// kanji, hangul, full-width Latin) rather than a digit, a space, a sign,
+// punctuation or a line of a box.
+[[nodiscard]] bool IsLetter(char32_t c);
+
 }  // namespace quornel::engine::repair

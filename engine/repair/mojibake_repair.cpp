@@ -6,45 +6,87 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <unordered_map>
 
 #include "engine/repair/japanese_model.h"
 #include "engine/repair/readings.h"
+#include "platform/winapi.h"
 
 namespace quornel::engine::repair {
 namespace {
 
+// An original read in the wrong code page, and what a stretch it explains
+// must gain over the text as it stands (in bits): the odds against a given
+// stretch being garbled that way at all. A repair whose text is 2^20 times
+// likelier than what is there is made for the commonest damage; rarer
+// damage needs more.
 struct Chain {
   Original from;
   Reading as;
+  int priorBits;
 };
 
 // Every original with every reading but its own. Windows-1252 stands for
 // Latin-1 too (readings.h).
 constexpr std::array<Chain, 10> kChains = {{
-    {Original::kUtf8, Reading::kCp932},
-    {Original::kUtf8, Reading::kCp1252},
-    {Original::kUtf8, Reading::kCp437},
-    {Original::kUtf8, Reading::kEucJp},
-    {Original::kShiftJis, Reading::kCp1252},
-    {Original::kShiftJis, Reading::kCp437},
-    {Original::kShiftJis, Reading::kEucJp},
-    {Original::kEucJp, Reading::kCp932},
-    {Original::kEucJp, Reading::kCp1252},
-    {Original::kEucJp, Reading::kCp437},
+    {Original::kUtf8, Reading::kCp932, 20},
+    {Original::kUtf8, Reading::kCp1252, 20},
+    {Original::kShiftJis, Reading::kCp1252, 20},
+    {Original::kEucJp, Reading::kCp932, 22},
+    {Original::kUtf8, Reading::kCp437, 22},
+    {Original::kShiftJis, Reading::kCp437, 24},
+    {Original::kUtf8, Reading::kEucJp, 24},
+    {Original::kEucJp, Reading::kCp1252, 24},
+    {Original::kShiftJis, Reading::kEucJp, 26},
+    {Original::kEucJp, Reading::kCp437, 28},
 }};
 
-// What a repaired stretch must gain over the text as it stands, in
-// quarter bits: the odds against any given stretch being garbled at all.
-// A repair whose text is 2^20 times likelier than what is there is made.
+// The gain ISO-2022-JP's lost escapes must show.
 constexpr int kPrior = 20 * kQuarterBits;
+
+int PriorOf(const Chain& chain) { return chain.priorBits * kQuarterBits; }
 // The readings followed at once through a stretch.
-constexpr std::size_t kBeam = 48;
+constexpr std::size_t kBeam = 256;
 // A line longer than this is taken in pieces of about this size.
 constexpr std::size_t kMaxRegion = 4096;
-// A character some reading makes and Japanese text seldom holds: the
-// model's cost of it alone, in bits, from which it counts as rare.
-constexpr int kRareBits = 14;
+// What it costs to suppose that the reading lost a byte: where it left a
+// mark (U+FFFD, ?), and where it left nothing, so that a byte must be
+// supposed between two it kept.
+constexpr int kMarkedLossCost = 2 * kQuarterBits;
+constexpr int kQuestionLossCost = 6 * kQuarterBits;
+constexpr int kSilentLossCost = 10 * kQuarterBits;
+// Bytes supposed lost before one byte, at most.
+constexpr int kMaxSilentLoss = 2;
+
+// The bytes a program that is not Windows fails to read in each code page,
+// and leaves as U+FFFD, ? or nothing: Windows-1252's five unassigned bytes
+// (Windows itself reads them as C1 controls); for CP932 a lead byte whose
+// pair is not assigned; for EUC-JP anything not ASCII. CP437 reads every
+// byte.
+std::span<const std::uint8_t> LostBytes(Reading reading) {
+  static const std::array<std::uint8_t, 5> k1252 = {0x81, 0x8D, 0x8F, 0x90, 0x9D};
+  static const auto kLeads = [] {
+    std::array<std::uint8_t, 60> leads{};
+    std::size_t n = 0;
+    for (unsigned b = 0x81; b <= 0xFC; ++b) {
+      if (b <= 0x9F || b >= 0xE0) leads[n++] = static_cast<std::uint8_t>(b);
+    }
+    return leads;
+  }();
+  static const auto kHigh = [] {
+    std::array<std::uint8_t, 128> high{};
+    for (unsigned b = 0; b < 128; ++b) high[b] = static_cast<std::uint8_t>(0x80 + b);
+    return high;
+  }();
+  switch (reading) {
+    case Reading::kCp1252: return k1252;
+    case Reading::kCp932: return kLeads;
+    case Reading::kEucJp: return kHigh;
+    case Reading::kCp437: return {};
+  }
+  return {};
+}
 
 class Screen {
  public:
@@ -55,25 +97,49 @@ class Screen {
   [[nodiscard]] bool Suspect(char16_t c) const { return (bits_[c >> 6] >> (c & 63)) & 1u; }
 
  private:
+  // What every wrong reading makes within a few characters, and clean
+  // Japanese seldom holds: Latin-1 and the C1 controls and 1252's
+  // punctuation (readings as 1252 or Latin-1), CP437's graphics, half-width
+  // katakana (EUC-JP's bytes A1-DF and UTF-8's continuation bytes as 932
+  // reads them), the kanji of JIS level 2 and beyond (932's lead bytes
+  // 98-FC, where UTF-8's and EUC-JP's lead bytes fall), 932's private-use
+  // singles, and U+FFFD for a byte some reading lost. Level 1 kanji, kana
+  // and full-width punctuation, the bulk of Japanese text, are none of
+  // these.
   Screen() {
-    const JapaneseModel& model = JapaneseModel::Get();
+    const ReadingTable& cp932 = ReadingTable::Of(Reading::kCp932);
+    const auto mark = [this](std::uint32_t c) { bits_[c >> 6] |= std::uint64_t{1} << (c & 63); };
+    mark(0xFFFD);
     for (std::uint32_t c = 0x80; c < 0x10000; ++c) {
-      bool read = false;
-      for (const Reading reading : {Reading::kCp932, Reading::kCp1252, Reading::kCp437, Reading::kEucJp}) {
-        read = read || ReadingTable::Of(reading).Reads(static_cast<char16_t>(c));
+      const auto unit = static_cast<char16_t>(c);
+      if (c == 0x30FB) continue;
+      if (ReadingTable::Of(Reading::kCp1252).Reads(unit) || ReadingTable::Of(Reading::kCp437).Reads(unit) ||
+          (c >= 0xFF61 && c <= 0xFF9F)) {
+        mark(c);
+        continue;
       }
-      if (!read || c == 0x30FB) continue;
-      // Latin-1, 1252's punctuation, half-width katakana and what the
-      // model finds rare: each wrong reading makes some of these in every
-      // few characters.
-      const bool suspect = c < 0x100 || (c >= 0xFF61 && c <= 0xFF9F) || (c >= 0x2010 && c <= 0x2122) ||
-                           c == 0x0152 || c == 0x0153 || c == 0x0160 || c == 0x0161 || c == 0x0178 ||
-                           c == 0x017D || c == 0x017E || c == 0x0192 || c == 0x02C6 || c == 0x02DC ||
-                           model.CharCost(static_cast<char32_t>(c)) >= kRareBits * kQuarterBits;
-      if (suspect) bits_[c >> 6] |= std::uint64_t{1} << (c & 63);
+      for (const ReadBytes& bytes : cp932.BytesOf(unit)) {
+        if (bytes.unassigned) continue;
+        const unsigned code = bytes.size == 2 ? bytes.bytes[0] << 8 | bytes.bytes[1] : bytes.bytes[0];
+        if (bytes.size == 1 || code >= 0x989F) mark(c);
+      }
     }
   }
   std::array<std::uint64_t, 1024> bits_{};
+};
+
+// The bytes a character was taken back to: what the reading read as it,
+// after any bytes the reading lost before it (`lost`, a bit per byte).
+struct Taken {
+  std::uint8_t size = 0;
+  std::uint8_t lost = 0;
+  bool endOnly = false;
+  bool unassigned = false;  // read from bytes the reading has no character for
+  std::uint8_t bytes[4] = {0, 0, 0, 0};
+  [[nodiscard]] bool operator==(const Taken& other) const {
+    return size == other.size && lost == other.lost && endOnly == other.endOnly &&
+           std::equal(bytes, bytes + size, other.bytes);
+  }
 };
 
 // One step of a path through a stretch: the character consumed as it is
@@ -83,8 +149,8 @@ struct Node {
   std::int8_t chain = -1;
   bool begins = false;        // a repaired stretch begins here
   std::uint8_t emittedSize = 0;
-  ReadBytes bytes;            // the bytes the character was taken back to
-  char32_t emitted[3] = {0, 0, 0};
+  Taken bytes;
+  char32_t emitted[4] = {0, 0, 0, 0};
 };
 
 struct Path {
@@ -102,8 +168,22 @@ struct Offer {
   [[nodiscard]] int Rank() const { return path.cost + path.pending.size * 4 * kQuarterBits; }
 };
 
-std::uint64_t KeyOf(const Path& path) {
-  return static_cast<std::uint64_t>(static_cast<std::uint8_t>(path.chain + 1)) << 32 | path.pending.Key();
+// Paths that have the same state are one: the chain, the bytes of a
+// character begun, and the character the model takes as context.
+struct PathKey {
+  std::uint64_t state;
+  char32_t last;
+  bool operator==(const PathKey&) const = default;
+};
+struct PathKeyHash {
+  std::size_t operator()(const PathKey& key) const {
+    return std::hash<std::uint64_t>()(key.state * 0x9E3779B97F4A7C15ull ^ key.last);
+  }
+};
+using PathIndex = std::unordered_map<PathKey, std::size_t, PathKeyHash>;
+
+PathKey KeyOf(const Path& path) {
+  return {static_cast<std::uint64_t>(static_cast<std::uint8_t>(path.chain + 1)) << 32 | path.pending.Key(), path.last};
 }
 
 struct Segment {
@@ -111,7 +191,7 @@ struct Segment {
   std::size_t last = 0;   // one past
   int chain = 0;
   std::u32string text;
-  std::vector<ReadBytes> bytes;  // one per code point
+  std::vector<Taken> bytes;  // one per code point
 };
 
 class RegionRepair {
@@ -121,7 +201,7 @@ class RegionRepair {
 
   std::vector<Segment> Run() {
     std::vector<Path> paths{Path{0, before_, -1, {}, -1}};
-    std::unordered_map<std::uint64_t, std::size_t> index;
+    PathIndex index;
     std::vector<Offer> offers;
     for (std::size_t i = 0; i < cps_.size(); ++i) {
       offers.clear();
@@ -169,7 +249,7 @@ class RegionRepair {
 
  private:
   void Offered(const Offer& offer, std::vector<Offer>& offers,
-               std::unordered_map<std::uint64_t, std::size_t>& index) {
+               PathIndex& index) {
     const auto [it, added] = index.try_emplace(KeyOf(offer.path), offers.size());
     if (added) {
       offers.push_back(offer);
@@ -179,7 +259,7 @@ class RegionRepair {
   }
 
   void Extend(const Path& path, std::size_t i, std::vector<Offer>& offers,
-              std::unordered_map<std::uint64_t, std::size_t>& index) {
+              PathIndex& index) {
     const char32_t c = cps_[i];
     if (path.chain < 0 || path.pending.size == 0) {
       Offer keep{path, {}};
@@ -195,40 +275,125 @@ class RegionRepair {
     const bool atEnd = i + 1 == cps_.size() && endsLine_;
     for (std::size_t k = 0; k < kChains.size(); ++k) {
       const ReadingTable& table = ReadingTable::Of(kChains[k].as);
-      if (!table.Reads(static_cast<char16_t>(c))) continue;
+      const std::span<const std::uint8_t> lost = LostBytes(kChains[k].as);
+      const bool marked = (c == 0xFFFD || c == u'?') && !lost.empty();
+      if (!table.Reads(static_cast<char16_t>(c)) && !marked) continue;
       const bool continues = path.chain == static_cast<int>(k);
       if (!continues && path.pending.size != 0) continue;
+      Offer start{path, {}};
+      start.path.chain = static_cast<std::int8_t>(k);
+      start.node.chain = static_cast<std::int8_t>(k);
+      if (!continues) {
+        start.path.cost += PriorOf(kChains[k]);
+        start.path.pending = {};
+        start.node.begins = true;
+      }
       const OriginalDecoder& decoder = OriginalDecoder::Of(kChains[k].from);
       for (const ReadBytes& bytes : table.BytesOf(static_cast<char16_t>(c))) {
         if (bytes.endOnly && !atEnd) continue;
-        Offer offer{path, {}};
-        offer.path.chain = static_cast<std::int8_t>(k);
-        if (!continues) {
-          offer.path.cost += kPrior;
-          offer.path.pending = {};
-          offer.node.begins = true;
-        }
-        offer.node.chain = static_cast<std::int8_t>(k);
-        offer.node.bytes = bytes;
-        bool fault = false;
-        for (std::uint8_t b = 0; b < bytes.size && !fault; ++b) {
+        // A default character (・ for any pair CP932 lacks) stands for
+        // thousands of byte strings: it is taken as one of them only inside
+        // a stretch already taken back, and only by bytes that continue it.
+        if (bytes.unassigned) {
+          if (!continues) continue;
+          OriginalDecoder::Pending pending = start.path.pending;
           char32_t made = 0;
-          switch (decoder.Feed(offer.path.pending, bytes.bytes[b], made)) {
-            case OriginalDecoder::Step::kFault:
-              fault = true;
-              break;
-            case OriginalDecoder::Step::kChar:
-              offer.path.cost += model_.Cost(offer.path.last, made);
-              offer.path.last = JapaneseModel::Context(offer.path.last, made);
-              offer.node.emitted[offer.node.emittedSize++] = made;
-              break;
-            case OriginalDecoder::Step::kMore:
-              break;
-          }
+          if (decoder.Feed(pending, bytes.bytes[0], made) == OriginalDecoder::Step::kFault) continue;
         }
-        if (!fault) Offered(offer, offers, index);
+        Taken taken;
+        taken.endOnly = bytes.endOnly;
+        taken.unassigned = bytes.unassigned;
+        // Bytes the reading had no character for are a guess already: no
+        // lost byte is supposed beside them.
+        // Bytes lost without a trace are supposed only inside a stretch
+        // already taken back: a stretch begins with what is there.
+        Feed(decoder, table, bytes.unassigned || !continues ? std::span<const std::uint8_t>() : lost, start, taken, bytes.bytes,
+             bytes.size, 0, offers, index);
+      }
+      if (marked) {
+        // The mark stands for a byte the reading could not read.
+        const int cost = c == u'?' ? kQuestionLossCost : kMarkedLossCost;
+        for (const std::uint8_t b : lost) {
+          Offer offer = start;
+          offer.path.cost += cost;
+          Taken taken;
+          taken.lost = 1;
+          Feed(decoder, table, continues ? lost : std::span<const std::uint8_t>(), offer, taken, &b, 1, 0, offers, index);
+        }
       }
     }
+  }
+
+  // Feeds bytes[0, size) to the decoder after what `taken` holds, and offers
+  // the path that results. A byte the decoder refuses may follow bytes the
+  // reading lost without a trace: up to kMaxSilentLoss are supposed before it.
+  void Feed(const OriginalDecoder& decoder, const ReadingTable& table, std::span<const std::uint8_t> lost, Offer offer, Taken taken,
+            const std::uint8_t* bytes, std::uint8_t size, int silent, std::vector<Offer>& offers,
+            PathIndex& index) {
+    for (std::uint8_t n = 0; n < size; ++n) {
+      // Inside a character a byte may be missing although the next one
+      // fits (E3 [81] 93): where the reading loses few kinds of byte,
+      // suppose each of them there too.
+      if (offer.path.pending.size != 0 && !lost.empty() && lost.size() <= 8 && silent < kMaxSilentLoss &&
+          taken.size + 1u < sizeof taken.bytes) {
+        for (const std::uint8_t b : lost) {
+          if (table.ReadsPair(b, bytes[n])) continue;  // the reader would have read these two
+          Offer tried = offer;
+          tried.path.cost += kSilentLossCost;
+          Taken more = taken;
+          more.lost |= static_cast<std::uint8_t>(1u << more.size);
+          more.bytes[more.size++] = b;
+          if (Take(decoder, tried, more, b)) {
+            Feed(decoder, table, lost, tried, more, bytes + n, static_cast<std::uint8_t>(size - n), silent + 1, offers, index);
+          }
+        }
+      }
+      OriginalDecoder::Pending before = offer.path.pending;
+      char32_t made = 0;
+      const auto step = decoder.Feed(offer.path.pending, bytes[n], made);
+      if (step == OriginalDecoder::Step::kFault) {
+        // Where the reading loses many kinds of byte, one lost byte at a
+        // time is as far as the search goes.
+        const int most = lost.size() <= 8 ? kMaxSilentLoss : 1;
+        if (silent >= most || lost.empty() || taken.size + 1u >= sizeof taken.bytes) return;
+        for (const std::uint8_t b : lost) {
+          if (table.ReadsPair(b, bytes[n])) continue;
+          Offer tried = offer;
+          tried.path.pending = before;
+          tried.path.cost += kSilentLossCost;
+          Taken more = taken;
+          more.lost |= static_cast<std::uint8_t>(1u << more.size);
+          more.bytes[more.size++] = b;
+          if (!Take(decoder, tried, more, b)) continue;
+          Feed(decoder, table, lost, tried, more, bytes + n, static_cast<std::uint8_t>(size - n), silent + 1, offers, index);
+        }
+        return;
+      }
+      taken.bytes[taken.size++] = bytes[n];
+      if (step == OriginalDecoder::Step::kChar) {
+        if (made == u'\n' || made == u'\r' || offer.node.emittedSize == 4) return;
+        offer.path.cost += model_.Cost(offer.path.last, made);
+        offer.path.last = JapaneseModel::Context(offer.path.last, made);
+        offer.node.emitted[offer.node.emittedSize++] = made;
+      }
+    }
+    offer.node.bytes = taken;
+    Offered(offer, offers, index);
+  }
+
+  // One byte more through the decoder; false when it is refused.
+  bool Take(const OriginalDecoder& decoder, Offer& offer, Taken& taken, std::uint8_t b) {
+    (void)taken;
+    char32_t made = 0;
+    const auto step = decoder.Feed(offer.path.pending, b, made);
+    if (step == OriginalDecoder::Step::kFault) return false;
+    if (step == OriginalDecoder::Step::kChar) {
+      if (made == u'\n' || made == u'\r' || offer.node.emittedSize == 4) return false;
+      offer.path.cost += model_.Cost(offer.path.last, made);
+      offer.path.last = JapaneseModel::Context(offer.path.last, made);
+      offer.node.emitted[offer.node.emittedSize++] = made;
+    }
+    return true;
   }
 
   const std::u32string& cps_;
@@ -280,11 +445,11 @@ int CostOf(const JapaneseModel& model, char32_t before, std::u32string_view text
 }
 
 // `bytes` read as `original`; nullopt when they are not whole characters of it.
-std::optional<std::u32string> DecodeOriginal(Original original, const std::vector<ReadBytes>& bytes) {
+std::optional<std::u32string> DecodeOriginal(Original original, const std::vector<Taken>& bytes) {
   const OriginalDecoder& decoder = OriginalDecoder::Of(original);
   OriginalDecoder::Pending pending;
   std::u32string out;
-  for (const ReadBytes& read : bytes) {
+  for (const Taken& read : bytes) {
     for (std::uint8_t b = 0; b < read.size; ++b) {
       char32_t c = 0;
       const auto step = decoder.Feed(pending, read.bytes[b], c);
@@ -321,6 +486,23 @@ struct Scored {
   std::size_t last = 0;
 };
 
+// Garbled characters [from, to) of a segment and what they became.
+Scored Piece(const std::u32string& cps, const std::vector<std::size_t>& offsets, std::size_t base,
+             const Segment& segment, std::size_t from, std::size_t to, const std::vector<std::size_t>& made,
+             const std::string& chain, double confidence, bool lossy) {
+  Scored scored;
+  scored.first = segment.first + from;
+  scored.last = segment.first + to;
+  scored.change.start = base + offsets[scored.first];
+  scored.change.end = base + offsets[scored.last];
+  scored.change.before = ToUtf16(std::u32string_view(cps).substr(scored.first, to - from));
+  scored.change.after = ToUtf16(std::u32string_view(segment.text).substr(made[from], made[to] - made[from]));
+  scored.change.chain = chain;
+  scored.change.confidence = confidence;
+  scored.change.lossy = lossy;
+  return scored;
+}
+
 // The repairs of one region, with their confidence: the model's odds of
 // the repaired text against the text as it stands, times, for each
 // character the reading may have made from other bytes, the share of the
@@ -330,59 +512,121 @@ std::vector<Scored> Score(const std::u32string& cps, const std::vector<std::size
   const JapaneseModel& model = JapaneseModel::Get();
   std::vector<Scored> out;
   for (Segment& segment : segments) {
-    // What stays the same at either end is no part of the change.
-    while (segment.first < segment.last && !segment.text.empty() && segment.text.front() == cps[segment.first] &&
-           segment.bytes.front().size == 1) {
-      segment.text.erase(0, 1);
-      segment.bytes.erase(segment.bytes.begin());
-      ++segment.first;
-    }
-    while (segment.first < segment.last && !segment.text.empty() &&
-           segment.text.back() == cps[segment.last - 1] && segment.bytes.back().size == 1) {
-      segment.text.pop_back();
-      segment.bytes.pop_back();
-      --segment.last;
-    }
     if (segment.first == segment.last) continue;
     const std::u32string_view old(cps.data() + segment.first, segment.last - segment.first);
     const char32_t left = segment.first > 0 ? cps[segment.first - 1] : before;
     const char32_t right = segment.last < cps.size() ? cps[segment.last] : after;
     const int repaired = CostOf(model, left, segment.text, right);
-    double confidence = Probability(CostOf(model, left, old, right) - repaired - kPrior);
+    // The odds of the repair against the text as it stands, for the whole
+    // stretch: what every character of it shares.
     const Chain& chain = kChains[static_cast<std::size_t>(segment.chain)];
+    const double odds = Probability(CostOf(model, left, old, right) - repaired - PriorOf(chain));
     const ReadingTable& table = ReadingTable::Of(chain.as);
-    bool lossy = false;
-    for (std::size_t i = 0; i < old.size(); ++i) {
+    const std::span<const std::uint8_t> lostBytes = LostBytes(chain.as);
+    const std::size_t n = old.size();
+    // For each character of the stretch: whether the reading lost bytes
+    // there, and the share of the bytes chosen among all the ways that
+    // read as a whole (other byte strings the reading reads as that
+    // character, other bytes it may have lost), each weighed by its text's
+    // odds.
+    std::vector<double> share(n, 1.0);
+    std::vector<bool> lossy(n, false);
+    for (std::size_t i = 0; i < n; ++i) {
+      const Taken chosen = segment.bytes[i];
+      std::vector<Taken> alternatives;
       const auto choices = table.BytesOf(static_cast<char16_t>(old[i]));
-      if (choices.size() < 2) continue;
-      // The reading made this character from more than one byte string:
-      // weigh the others that also read as whole characters.
-      if (old[i] == 0x30FB) lossy = true;
-      double others = 0;
-      std::vector<ReadBytes> bytes = segment.bytes;
-      for (const ReadBytes& choice : choices) {
-        if (choice.size == bytes[i].size && choice.endOnly == bytes[i].endOnly &&
-            choice.bytes[0] == bytes[i].bytes[0] && choice.bytes[1] == bytes[i].bytes[1]) {
-          continue;
+      if (chosen.lost == 0 && choices.size() > 1) {
+        for (const ReadBytes& choice : choices) {
+          if (choice.endOnly && segment.last != cps.size()) continue;
+          Taken other;
+          other.size = choice.size;
+          other.endOnly = choice.endOnly;
+          other.unassigned = choice.unassigned;
+          std::copy(choice.bytes, choice.bytes + choice.size, other.bytes);
+          if (!(other == chosen)) alternatives.push_back(other);
         }
-        if (choice.endOnly && segment.last != cps.size()) continue;
-        bytes[i] = choice;
+      }
+      for (std::uint8_t j = 0; j < chosen.size; ++j) {
+        if (((chosen.lost >> j) & 1u) == 0) continue;
+        for (const std::uint8_t b : lostBytes) {
+          Taken other = chosen;
+          other.bytes[j] = b;
+          if (!(other == chosen)) alternatives.push_back(other);
+        }
+      }
+      lossy[i] = chosen.lost != 0 || chosen.unassigned;
+      double others = 0;
+      std::vector<Taken> bytes = segment.bytes;
+      for (const Taken& other : alternatives) {
+        bytes[i] = other;
         const auto text = DecodeOriginal(chain.from, bytes);
         if (text) others += std::exp2(static_cast<double>(repaired - CostOf(model, left, *text, right)) / kQuarterBits);
       }
-      confidence /= 1.0 + others;
+      share[i] = 1.0 / (1.0 + others);
     }
-    Scored scored;
-    scored.first = segment.first;
-    scored.last = segment.last;
-    scored.change.start = base + offsets[segment.first];
-    scored.change.end = base + offsets[segment.last];
-    scored.change.before = ToUtf16(old);
-    scored.change.after = ToUtf16(segment.text);
-    scored.change.chain = ChainName(chain, old);
-    scored.change.confidence = confidence;
-    scored.change.lossy = lossy;
-    out.push_back(std::move(scored));
+    // The stretch in pieces that begin and end where both the garbled
+    // characters and the repaired ones do, so that what was guessed is a
+    // change of its own and the rest stays sure.
+    std::vector<std::size_t> made(n + 1, 0);  // repaired characters after each garbled one
+    std::vector<bool> aligned(n + 1, true);
+    {
+      const OriginalDecoder& decoder = OriginalDecoder::Of(chain.from);
+      OriginalDecoder::Pending pending;
+      for (std::size_t i = 0; i < n; ++i) {
+        made[i + 1] = made[i];
+        for (std::uint8_t b = 0; b < segment.bytes[i].size; ++b) {
+          char32_t c = 0;
+          if (decoder.Feed(pending, segment.bytes[i].bytes[b], c) == OriginalDecoder::Step::kChar) ++made[i + 1];
+        }
+        aligned[i + 1] = pending.size == 0;
+      }
+    }
+    const std::string name = ChainName(chain, old);
+    // Pieces of like certainty; what reads the same both ways (ASCII, in
+    // most readings) is no part of any.
+    std::size_t pieceStart = 0;
+    std::size_t pieceEnd = 0;  // pieceStart == pieceEnd: no piece open
+    bool pieceGuessed = false;
+    double pieceShare = 1.0;
+    const auto close = [&] {
+      // Boxes, signs and punctuation alone are left as they are: text
+      // that no wrong reading made is full of them, while what a wrong
+      // reading makes of words holds letters, or anything of Latin-1 (a
+      // 1252 reading turns 」 into ¡×), or U+FFFD.
+      bool letters = false;
+      for (std::size_t k = pieceStart; k < pieceEnd && !letters; ++k) {
+        letters = IsLetter(old[k]) || (old[k] >= 0x80 && old[k] < 0x100) || old[k] == 0xFFFD;
+      }
+      if (pieceEnd > pieceStart && letters) {
+        out.push_back(Piece(cps, offsets, base, segment, pieceStart, pieceEnd, made, name, odds * pieceShare, pieceGuessed));
+      }
+      pieceStart = pieceEnd;
+      pieceShare = 1.0;
+    };
+    for (std::size_t i = 0, atomStart = 0; i < n; ++i) {
+      if (!aligned[i + 1]) continue;
+      const std::u32string_view was = old.substr(atomStart, i + 1 - atomStart);
+      const std::u32string_view is = std::u32string_view(segment.text).substr(made[atomStart], made[i + 1] - made[atomStart]);
+      if (was == is) {
+        close();
+        pieceStart = pieceEnd = i + 1;
+        atomStart = i + 1;
+        continue;
+      }
+      double atomShare = 1.0;
+      bool atomLossy = false;
+      for (std::size_t k = atomStart; k <= i; ++k) {
+        atomShare *= share[k];
+        atomLossy = atomLossy || lossy[k];
+      }
+      const bool guessed = atomLossy || atomShare < 0.99;
+      if (pieceEnd > pieceStart && guessed != pieceGuessed) close();
+      pieceGuessed = guessed;
+      pieceShare *= atomShare;
+      pieceEnd = i + 1;
+      atomStart = i + 1;
+    }
+    close();
   }
   return out;
 }
@@ -393,24 +637,104 @@ bool IsLineBreak(char16_t c) { return c == u'\n' || c == u'\r'; }
 
 bool MayBeGarbled(std::u16string_view text) {
   const Screen& screen = Screen::Get();
-  for (const char16_t c : text) {
-    if (c >= 0x80 && screen.Suspect(c)) return true;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (c >= 0x80 ? screen.Suspect(c) : c == u'$' && i + 1 < text.size() && (text[i + 1] == u'B' || text[i + 1] == u'@')) {
+      return true;
+    }
   }
   return false;
 }
 
-Repaired RepairText(std::u16string_view text, const RepairOptions& options) {
+namespace {
+
+// ISO-2022-JP whose ESC bytes were lost (a mail passed through something
+// that dropped control characters): "$B$3$s$K$A$O(B", the escape into
+// JIS X 0208, pairs of bytes 21-7E, the escape back to ASCII. The lost ESC
+// may have left a mark (?, U+FFFD, ␛).
+bool EscapeMark(char16_t c) { return c == u'?' || c == 0xFFFD || c == 0x241B; }
+
+std::vector<Change> RepairStrippedIso2022(std::u16string_view text, std::size_t lineStart, std::size_t lineEnd) {
+  std::vector<Change> changes;
+  const JapaneseModel& model = JapaneseModel::Get();
+  const auto at = [&](std::size_t i) -> char16_t { return i < lineEnd ? text[i] : 0; };
+  for (std::size_t i = lineStart; i + 2 < lineEnd; ++i) {
+    if (text[i] != u'$' || (text[i + 1] != u'B' && text[i + 1] != u'@')) continue;
+    const std::size_t start = i > lineStart && EscapeMark(text[i - 1]) ? i - 1 : i;
+    std::size_t j = i + 2;
+    std::string bytes = "\x1b$B";
+    std::size_t end = 0;
+    for (;;) {
+      const std::size_t mark = EscapeMark(at(j)) ? 1 : 0;
+      if (at(j + mark) == u'(' && (at(j + mark + 1) == u'B' || at(j + mark + 1) == u'J')) {
+        end = j + mark + 2;
+        break;
+      }
+      const char16_t a = at(j);
+      const char16_t b = at(j + 1);
+      if (a < 0x21 || a > 0x7E || b < 0x21 || b > 0x7E) {
+        if (j == lineEnd) end = j;  // the line ends still in JIS X 0208
+        break;
+      }
+      bytes.push_back(static_cast<char>(a));
+      bytes.push_back(static_cast<char>(b));
+      j += 2;
+    }
+    if (end == 0 || bytes.size() == 3) continue;
+    bytes += "\x1b(B";
+    platform::WCHAR units[512];
+    if (bytes.size() > 2 * std::size(units)) continue;
+    // 50220 takes no flags: a pair it has no character for comes out as
+    // ・, which only the pair 21 26 may make.
+    const int n = platform::MultiByteToWideChar(50220, 0, bytes.data(), static_cast<int>(bytes.size()), units,
+                                                std::size(units));
+    if (n <= 0) continue;
+    std::u32string repaired(units, units + n);
+    std::size_t dots = 0;
+    for (std::size_t k = 3; k + 1 < bytes.size(); k += 2) dots += bytes[k] == '!' && bytes[k + 1] == '&';
+    if (static_cast<std::size_t>(std::count(repaired.begin(), repaired.end(), U'\u30FB')) > dots) continue;
+    const std::u32string old(text.begin() + static_cast<std::ptrdiff_t>(start), text.begin() + static_cast<std::ptrdiff_t>(end));
+    const char32_t left = start > lineStart ? text[start - 1] : 0;
+    const char32_t right = end < lineEnd ? text[end] : 0;
+    const int gain = CostOf(model, left, old, right) - CostOf(model, left, repaired, right) - kPrior;
+    if (gain <= 0) continue;
+    Change change;
+    change.start = start;
+    change.end = end;
+    change.before = ToUtf16(old);
+    change.after = ToUtf16(repaired);
+    change.chain = "ISO-2022-JP without its escape bytes";
+    change.confidence = Probability(gain);
+    changes.push_back(std::move(change));
+    i = end - 1;
+  }
+  return changes;
+}
+
+Repaired RepairOnce(std::u16string_view text, const RepairOptions& options) {
   Repaired result;
   const Screen& screen = Screen::Get();
   std::size_t lineStart = 0;
   std::size_t copied = 0;
+  const auto take = [&](Change&& change) {
+    if (change.confidence < options.minConfidence || change.start < copied) return;
+    result.text.append(text.substr(copied, change.start - copied));
+    result.text += change.after;
+    copied = change.end;
+    result.changes.push_back(std::move(change));
+  };
   while (lineStart < text.size()) {
     std::size_t lineEnd = lineStart;
     bool suspect = false;
+    bool escape = false;
     while (lineEnd < text.size() && !IsLineBreak(text[lineEnd])) {
       suspect = suspect || (text[lineEnd] >= 0x80 && screen.Suspect(text[lineEnd]));
+      escape = escape || text[lineEnd] == u'$';
       ++lineEnd;
     }
+    std::vector<Change> stripped;
+    if (escape) stripped = RepairStrippedIso2022(text, lineStart, lineEnd);
+    std::size_t next = 0;  // the next of `stripped` to take
     for (std::size_t start = lineStart; suspect && start < lineEnd;) {
       std::size_t end = lineEnd;
       if (end - start > kMaxRegion) {
@@ -429,17 +753,104 @@ Repaired RepairText(std::u16string_view text, const RepairOptions& options) {
       const char32_t after = end < lineEnd ? text[end] : 0;
       RegionRepair region(cps, before, after, end == lineEnd);
       for (Scored& scored : Score(cps, offsets, start, before, after, region.Run())) {
-        if (scored.change.confidence < options.minConfidence) continue;
-        result.text.append(text.substr(copied, scored.change.start - copied));
-        result.text += scored.change.after;
-        copied = scored.change.end;
-        result.changes.push_back(std::move(scored.change));
+        while (next < stripped.size() && stripped[next].end <= scored.change.start) take(std::move(stripped[next++]));
+        // A stretch the escapes explain is theirs.
+        if (next < stripped.size() && stripped[next].start < scored.change.end) continue;
+        take(std::move(scored.change));
       }
       start = end;
     }
+    while (next < stripped.size()) take(std::move(stripped[next++]));
     lineStart = lineEnd + 1;
   }
   result.text.append(text.substr(std::min(copied, text.size())));
+  return result;
+}
+
+// Where the offset `at` of a text lies in the text before `changes` were
+// made (`after`: a place inside a change goes to its end, else its start).
+std::size_t Before(const std::vector<Change>& changes, std::size_t at, bool after) {
+  std::ptrdiff_t shift = 0;
+  for (const Change& change : changes) {
+    const std::size_t start = change.start + static_cast<std::size_t>(shift);
+    const std::size_t end = start + change.after.size();
+    if (at <= start) break;
+    if (at < end) return after ? change.end : change.start;
+    shift += static_cast<std::ptrdiff_t>(change.after.size()) - static_cast<std::ptrdiff_t>(change.end - change.start);
+  }
+  return static_cast<std::size_t>(static_cast<std::ptrdiff_t>(at) - shift);
+}
+
+// Where `at` of the text before `changes` lies after them.
+std::size_t After(const std::vector<Change>& changes, std::size_t at) {
+  std::ptrdiff_t shift = 0;
+  for (const Change& change : changes) {
+    if (at <= change.start) break;
+    if (at < change.end) return change.start + static_cast<std::size_t>(shift) + change.after.size();
+    shift += static_cast<std::ptrdiff_t>(change.after.size()) - static_cast<std::ptrdiff_t>(change.end - change.start);
+  }
+  return static_cast<std::size_t>(static_cast<std::ptrdiff_t>(at) + shift);
+}
+
+// "UTF-8 read as CP932" then "... read as Windows-1252" on what that made.
+std::string Twice(const std::string& inner, const std::string& outer) {
+  if (inner == outer) return inner + ", twice";
+  const std::size_t as = outer.find(" read as ");
+  return inner + ", then" + (as == std::string::npos ? " " + outer : outer.substr(as + 5));
+}
+
+}  // namespace
+
+Repaired RepairText(std::u16string_view text, const RepairOptions& options) {
+  Repaired first = RepairOnce(text, options);
+  if (first.changes.empty()) return first;
+  // The same damage done twice leaves, once undone, the text of the first
+  // damage, which a second pass undoes.
+  Repaired second = RepairOnce(first.text, options);
+  if (second.changes.empty()) return first;
+  Repaired result;
+  result.text = std::move(second.text);
+  // Group in the text of the first pass: each of its changes and each of
+  // the second's, joined where they overlap or touch.
+  struct Span {
+    std::size_t start, end;  // in the first pass's text
+    const Change* outer;     // the first pass's change, if any
+    const Change* inner;
+  };
+  std::vector<Span> spans;
+  std::ptrdiff_t shift = 0;
+  for (const Change& change : first.changes) {
+    const std::size_t start = change.start + static_cast<std::size_t>(shift);
+    spans.push_back({start, start + change.after.size(), &change, nullptr});
+    shift += static_cast<std::ptrdiff_t>(change.after.size()) - static_cast<std::ptrdiff_t>(change.end - change.start);
+  }
+  for (const Change& change : second.changes) spans.push_back({change.start, change.end, nullptr, &change});
+  std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.start < b.start; });
+  for (std::size_t k = 0; k < spans.size();) {
+    std::size_t start = spans[k].start;
+    std::size_t end = spans[k].end;
+    std::string outerChain, innerChain;
+    double confidence = 1;
+    bool lossy = false;
+    for (; k < spans.size() && (spans[k].start < end || spans[k].start == start); ++k) {
+      end = std::max(end, spans[k].end);
+      const Change* change = spans[k].outer != nullptr ? spans[k].outer : spans[k].inner;
+      (spans[k].outer != nullptr ? outerChain : innerChain) = change->chain;
+      confidence = std::min(confidence, change->confidence);
+      lossy = lossy || change->lossy;
+    }
+    Change merged;
+    merged.start = Before(first.changes, start, false);
+    merged.end = Before(first.changes, end, true);
+    merged.before = std::u16string(text.substr(merged.start, merged.end - merged.start));
+    const std::size_t from = After(second.changes, start);
+    const std::size_t to = After(second.changes, end);
+    merged.after = result.text.substr(from, to - from);
+    merged.chain = innerChain.empty() ? outerChain : outerChain.empty() ? innerChain : Twice(innerChain, outerChain);
+    merged.confidence = confidence;
+    merged.lossy = lossy;
+    if (merged.before != merged.after) result.changes.push_back(std::move(merged));
+  }
   return result;
 }
 

@@ -44,7 +44,8 @@ struct RepairOptions {
 [[nodiscard]] Repaired RepairText(std::u16string_view text, const RepairOptions& options = {});
 
 // Whether `text` holds a character some wrong reading makes and clean
-// Japanese seldom has: without one there is nothing to repair.
+// Japanese seldom has, or the escape into JIS X 0208 of ISO-2022-JP
+// ("$B") without its ESC: without one there is nothing to repair.
 [[nodiscard]] bool MayBeGarbled(std::u16string_view text);
 
 }  // namespace quornel::engine::repair

@@ -82,25 +82,35 @@ ReadingTable::ReadingTable(Reading reading) : reading_(reading) {
     const std::uint8_t byte = static_cast<std::uint8_t>(b);
     single_[b] = ReadUnit(codePage, &byte, 1, false);
     if (!lead_[b]) {
-      if (single_[b] != kNone) read.push_back({single_[b], ReadBytes{1, false, {byte, 0}}});
+      if (single_[b] != kNone) {
+        const bool assigned = ReadUnit(codePage, &byte, 1, true) != kNone;
+        read.push_back({single_[b], ReadBytes{1, false, !assigned, {byte, 0}}});
+      }
       continue;
     }
-    if (single_[b] != kNone) read.push_back({single_[b], ReadBytes{1, true, {byte, 0}}});
+    if (single_[b] != kNone) read.push_back({single_[b], ReadBytes{1, true, true, {byte, 0}}});
   }
   if (reading == Reading::kCp1252) {
     // Latin-1's C1 controls, where 1252 has its own characters.
     for (unsigned b = 0x80; b < 0xA0; ++b) {
-      if (single_[b] != b) read.push_back({static_cast<char16_t>(b), ReadBytes{1, false, {static_cast<std::uint8_t>(b), 0}}});
+      if (single_[b] != b) {
+        read.push_back({static_cast<char16_t>(b), ReadBytes{1, false, false, {static_cast<std::uint8_t>(b), 0}}});
+      }
     }
   }
   pairs_.assign(65536, kNone);
+  assigned_.assign(65536, false);
   for (unsigned lead = 0; lead < 256; ++lead) {
     if (!lead_[lead]) continue;
     for (unsigned trail = 0; trail < 256; ++trail) {
       const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(lead), static_cast<std::uint8_t>(trail)};
       const char16_t c = ReadUnit(codePage, bytes, 2, false);
       pairs_[lead * 256 + trail] = c;
-      if (c != kNone) read.push_back({c, ReadBytes{2, false, {bytes[0], bytes[1]}}});
+      if (c != kNone) {
+        const bool assigned = ReadUnit(codePage, bytes, 2, true) != kNone;
+        assigned_[lead * 256 + trail] = assigned;
+        read.push_back({c, ReadBytes{2, false, !assigned, {bytes[0], bytes[1]}}});
+      }
     }
   }
   start_.assign(65537, 0);
@@ -220,18 +230,20 @@ bool EncodeOriginal(Original original, std::u16string_view text, std::string& ou
     }
     return true;
   }
+  // No best fit and no default character: the bytes must read back as
+  // the text (51932 takes neither flags nor the used-default flag, so the
+  // trip back decides).
   const unsigned codePage = original == Original::kShiftJis ? 932 : 51932;
   const int length = static_cast<int>(text.size());
-  pf::BOOL usedDefault = 0;
-  const int size = pf::WideCharToMultiByte(codePage, 0, reinterpret_cast<const pf::WCHAR*>(text.data()), length,
-                                           nullptr, 0, nullptr, nullptr);
+  const int size = pf::WideCharToMultiByte(codePage, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
   if (size <= 0) return false;
   std::string bytes(static_cast<std::size_t>(size), '\0');
-  if (pf::WideCharToMultiByte(codePage, pf::WC_NO_BEST_FIT_CHARS, reinterpret_cast<const pf::WCHAR*>(text.data()),
-                              length, bytes.data(), size, nullptr, &usedDefault) != size ||
-      usedDefault) {
+  if (pf::WideCharToMultiByte(codePage, 0, text.data(), length, bytes.data(), size, nullptr, nullptr) != size) {
     return false;
   }
+  std::u16string back(bytes.size(), u'\0');
+  const int units = pf::MultiByteToWideChar(codePage, 0, bytes.data(), size, back.data(), size);
+  if (units != length || std::u16string_view(back.data(), static_cast<std::size_t>(units)) != text) return false;
   out += bytes;
   return true;
 }

@@ -25,10 +25,13 @@ enum class Reading : std::uint8_t { kCp932, kCp1252, kCp437, kEucJp };
 [[nodiscard]] const char* ReadingName(Reading reading);
 
 // One to two bytes a reading read as one character. `endOnly`: a lead byte
-// the text ended on, which CP932 reads as ・ alone.
+// the text ended on, which CP932 reads as ・ alone. `unassigned`: the code
+// page has no character there and read its default character (・), so the
+// bytes are one guess among many.
 struct ReadBytes {
   std::uint8_t size = 0;
   bool endOnly = false;
+  bool unassigned = false;
   std::uint8_t bytes[2] = {0, 0};
 };
 
@@ -42,6 +45,11 @@ class ReadingTable {
     return {preimages_.data() + start_[c], preimages_.data() + start_[c + 1u]};
   }
   [[nodiscard]] bool Reads(char16_t c) const { return start_[c] != start_[c + 1u]; }
+  // Whether this reading takes `lead` and `trail` as a character it has
+  // (not as its default character, not as two characters).
+  [[nodiscard]] bool ReadsPair(std::uint8_t lead, std::uint8_t trail) const {
+    return lead_[lead] && assigned_[lead * 256u + trail];
+  }
   // `bytes` as this reading reads them (a lead byte at the end: its
   // default character).
   [[nodiscard]] std::u16string Read(std::string_view bytes) const;
@@ -54,6 +62,7 @@ class ReadingTable {
   bool lead_[256] = {};
   char16_t single_[256] = {};
   std::vector<char16_t> pairs_;       // [lead * 256 + trail] for lead bytes, 0xFFFF: none
+  std::vector<bool> assigned_;        // [lead * 256 + trail]: the pair is a character the page has
   std::vector<std::uint32_t> start_;  // [c] .. [c + 1]: c's byte strings in preimages_
   std::vector<ReadBytes> preimages_;
 };

@@ -54,17 +54,19 @@ struct ZipNameChange {
 // entry (a self-extractor's stub) and between entries are kept, and the
 // offsets are written the way the archive had them: counted from the start
 // of the file, or from the start of the ZIP part when a stub was prepended
-// without adjusting them. ZIP64 values are kept up to date and added where
-// an offset or size outgrows 32 bits.
+// without adjusting them. ZIP64 values are kept up to date, and added where
+// an offset or the central directory's size outgrows 32 bits.
 //
 // On failure it returns false, leaves `out` and `changes` empty and says in
 // `error` what is wrong and where ("not a ZIP archive: ...", "entry 3: local
 // header name does not match the central directory", "split archives are
 // not supported"). Entries are counted from 1 in central directory order.
-// Refused: split archives, an entry whose local name differs from its
-// central one, data that overlaps another entry or the central directory,
-// records or fields that run past their bounds, counts the central
-// directory has no room for, and names that would outgrow 65535 bytes.
+// Refused: split archives; bytes after the end record's comment; an entry
+// whose local name differs from its central one; data that overlaps another
+// entry or the central directory; records or fields that run past their
+// bounds; counts the central directory has no room for, or records it holds
+// beyond the count; a reading that is empty or not UTF-8, or a name that
+// would outgrow the 65535 bytes a header holds.
 [[nodiscard]] bool RepairZipNames(std::string_view archive, const NameReader& read,
                                   std::string& out, std::vector<ZipNameChange>& changes,
                                   std::string& error);

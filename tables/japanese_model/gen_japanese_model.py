@@ -3,7 +3,8 @@
 and character-pair costs learnt from Japanese text Debian installs (the
 manual pages of manpages-ja and manpages-ja-dev, the Japanese gettext
 catalogues and the Japanese HTML documentation listed in text_corpus.py),
-the part text_corpus.py does not hold out for measuring.
+the part text_corpus.py does not hold out for measuring, with a little of
+the other languages a file may hold beside Japanese.
 
     python3 tables/japanese_model/gen_japanese_model.py [--check]
 
@@ -26,13 +27,58 @@ import unicodedata
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import text_corpus  # noqa: E402
 
+# Text of other languages, some of every script a clean file beside
+# Japanese may hold, learnt too so that accented Latin, Cyrillic, Greek,
+# hangul and Chinese read as the text they are, not as something a wrong
+# reading made: each from the training part of its manual pages (or
+# catalogues), at most this many characters.
+OTHERS_MAN = ['de', 'fr', 'es', 'it', 'pl', 'pt_BR', 'ru', 'zh_CN', 'zh_TW']
+OTHERS_CATALOGUE = ['ko', 'el']
+OTHERS_CHARS = 300_000
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'japanese_model_table.cpp')
 DISCOUNT = 0.75
 MIN_CHAR = 2   # a character seen once is noise more often than not
 MIN_PAIR = 2
 UNIT = 4       # costs in quarter bits
 PACKAGES = ['manpages-ja', 'manpages-ja-dev', 'debian-reference-ja', 'developers-reference-ja',
-            'maint-guide-ja', 'debian-policy-ja', 'debian-faq-ja', 'gimp-help-ja']
+            'maint-guide-ja', 'debian-policy-ja', 'debian-faq-ja', 'gimp-help-ja', 'manpages-de',
+            'manpages-fr', 'manpages-es', 'manpages-it', 'manpages-pl', 'manpages-pt-br', 'manpages-ru',
+            'manpages-zh']
+
+
+# The kinds of character a pair not learnt falls back on: what follows
+# what is learnt between kinds (after a hiragana, another hiragana is
+# likely, a hangul syllable is not), then which of its kind the character
+# is. The same ranges are in japanese_model.cpp's KindOf; keep them alike.
+KINDS = [
+    ('space', lambda o: o in (0x20, 0x3000)),
+    ('digit', lambda o: 0x30 <= o <= 0x39),
+    ('ascii letter', lambda o: 0x41 <= o <= 0x5A or 0x61 <= o <= 0x7A),
+    ('ascii other', lambda o: o < 0x80),
+    ('latin', lambda o: 0xC0 <= o <= 0x24F and o not in (0xD7, 0xF7)),
+    ('latin-1 sign', lambda o: 0x80 <= o <= 0xBF or o in (0xD7, 0xF7)),
+    ('greek', lambda o: 0x370 <= o <= 0x3FF),
+    ('cyrillic', lambda o: 0x400 <= o <= 0x52F),
+    ('punctuation', lambda o: 0x2000 <= o <= 0x206F),
+    ('symbol', lambda o: 0x2070 <= o <= 0x2BFF),
+    ('cjk punctuation', lambda o: 0x3001 <= o <= 0x303F or 0xFF01 <= o <= 0xFF0F or
+     0xFF1A <= o <= 0xFF20 or 0xFF3B <= o <= 0xFF40 or 0xFF5B <= o <= 0xFF65),
+    ('hiragana', lambda o: 0x3041 <= o <= 0x309F),
+    ('katakana', lambda o: 0x30A0 <= o <= 0x30FF or 0x31F0 <= o <= 0x31FF or 0xFF66 <= o <= 0xFF9F),
+    ('kanji', lambda o: 0x3400 <= o <= 0x4DBF or 0x4E00 <= o <= 0x9FFF or 0xF900 <= o <= 0xFAFF or
+     0x20000 <= o <= 0x3FFFF),
+    ('hangul', lambda o: 0xAC00 <= o <= 0xD7AF or 0x1100 <= o <= 0x11FF or 0x3130 <= o <= 0x318F),
+    ('full-width', lambda o: 0xFF10 <= o <= 0xFF19 or 0xFF21 <= o <= 0xFF3A or 0xFF41 <= o <= 0xFF5A),
+    ('other', lambda o: True),
+]
+
+
+def kind(c):
+    o = ord(c)
+    for i, (_, test) in enumerate(KINDS):
+        if test(o):
+            return i
+    return len(KINDS) - 1
 
 
 def fold(c):
@@ -59,8 +105,22 @@ def cost(p):
     return min(255, max(0, round(-math.log2(p) * UNIT)))
 
 
+def others():
+    lines = []
+    for language in OTHERS_MAN + OTHERS_CATALOGUE:
+        source = (text_corpus.man_lines(language, 'train') if language in OTHERS_MAN
+                  else text_corpus.catalogue_lines(language, 'train'))
+        taken = 0
+        for line in source:
+            if taken >= OTHERS_CHARS:
+                break
+            lines.append(line)
+            taken += len(line)
+    return lines
+
+
 def build():
-    lines = text_corpus.japanese_lines('train')
+    lines = text_corpus.japanese_lines('train') + others()
     chars = collections.Counter()
     pairs = collections.Counter()
     for line in lines:
@@ -71,6 +131,20 @@ def build():
     index = {c: i for i, c in enumerate(vocabulary)}
     total = sum(chars[c] for c in vocabulary)
     unigram = [cost(chars[c] / total) for c in vocabulary]
+    # Kinds: what each costs after each (add-one smoothed), and what a
+    # character costs within its kind.
+    kinds = len(KINDS)
+    transitions = [[1] * kinds for _ in range(kinds)]
+    for (a, b), n in pairs.items():
+        transitions[kind(a)][kind(b)] += n
+    kind_cost = []
+    for row in transitions:
+        row_total = sum(row)
+        kind_cost.extend(cost(n / row_total) for n in row)
+    kind_total = [0] * kinds
+    for c in vocabulary:
+        kind_total[kind(c)] += chars[c]
+    within = [cost(chars[c] / kind_total[kind(c)]) for c in vocabulary]
     kept = collections.defaultdict(list)
     pruned = collections.Counter()
     for (a, b), n in pairs.items():
@@ -92,10 +166,11 @@ def build():
         for b, n in kept[a]:
             table.append(((index[a] << 16) | index[b], cost((n - DISCOUNT) / followers)))
     table.sort()
-    return vocabulary, unigram, backoff, table, len(lines), sum(map(len, lines))
+    return (vocabulary, unigram, within, backoff, table, kind_cost, len(lines),
+            sum(map(len, lines)))
 
 
-def render(vocabulary, unigram, backoff, table, line_count, char_count):
+def render(vocabulary, unigram, within, backoff, table, kind_cost, line_count, char_count):
     def rows(values, per_line, fmt):
         out = []
         for i in range(0, len(values), per_line):
@@ -105,8 +180,9 @@ def render(vocabulary, unigram, backoff, table, line_count, char_count):
     versions = '\n'.join(f'//   {v}' for v in package_versions())
     return f'''// Generated by tables/japanese_model/gen_japanese_model.py; do not edit.
 // Rebuild: python3 tables/japanese_model/gen_japanese_model.py
-// Learnt from {line_count} lines ({char_count} characters) of Japanese text, the
-// training part of text_corpus.py, from these Debian packages:
+// Learnt from {line_count} lines ({char_count} characters) of text, Japanese and a
+// little of other languages, the training part of text_corpus.py, from these
+// Debian packages:
 {versions}
 #include "tables/japanese_model/japanese_model_table.h"
 
@@ -121,6 +197,17 @@ const char32_t kChars[] = {{
 
 const std::uint8_t kCharCost[] = {{
 {rows(unigram, 20, str)}
+}};
+
+const std::uint8_t kCostInKind[] = {{
+{rows(within, 20, str)}
+}};
+
+const std::size_t kKindCount = {len(KINDS)};
+
+// [kind of the first * kKindCount + kind of the second]
+const std::uint8_t kKindCost[] = {{
+{rows(kind_cost, len(KINDS), str)}
 }};
 
 const std::uint8_t kBackoffCost[] = {{

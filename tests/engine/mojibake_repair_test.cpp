@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/repair/readings.h"
 
@@ -18,8 +21,6 @@ std::string Utf8(std::u16string_view text) {
 
 std::u16string FromUtf8(std::string_view bytes) {
   std::u16string out;
-  const ReadingTable* none = nullptr;
-  (void)none;
   for (std::size_t i = 0; i < bytes.size();) {
     const auto b = static_cast<unsigned char>(bytes[i]);
     char32_t c = b;
@@ -39,8 +40,15 @@ std::u16string FromUtf8(std::string_view bytes) {
   return out;
 }
 
+// Text as a program reading it in the wrong code page shows it.
+std::u16string Garble(std::u16string_view text, Original original, Reading reading) {
+  std::string bytes;
+  EXPECT_TRUE(EncodeOriginal(original, text, bytes));
+  return ReadingTable::Of(reading).Read(bytes);
+}
+
 // The garbled forms people meet, as they look.
-TEST(MojibakeRepair, RepairsTheCommonWrongReadings) {
+TEST(MojibakeRepair, RepairsTheFormsPeopleMeet) {
   struct Case {
     const char* garbled;
     const char* repaired;
@@ -51,15 +59,204 @@ TEST(MojibakeRepair, RepairsTheCommonWrongReadings) {
       {"‚±‚ñ‚É‚¿‚Í", "こんにちは", "Shift_JIS read as Windows-1252"},
       // Windows-1252 reads 81 as U+0081, which shows as nothing.
       {"ã\u0081“ã‚“ã\u0081«ã\u0081¡ã\u0081¯", "こんにちは", "UTF-8 read as Windows-1252"},
+      {"ã\u0081\u0093ã\u0082\u0093ã\u0081«", "こんに", "UTF-8 read as Latin-1"},
       {"ƒtƒ@ƒCƒ‹.txt", "ファイル.txt", "Shift_JIS read as Windows-1252"},
       {"âtâ@âCâï.txt", "ファイル.txt", "Shift_JIS read as CP437"},
+      {"､ｳ､ｳ･ﾆ･ｹ･ﾈ", "ここテスト", "EUC-JP read as CP932"},
+      {"$B$3$s$K$A$O(B", "こんにちは", "ISO-2022-JP without its escape bytes"},
+      {"$B$3$s$K$A$O", "こんにちは", "ISO-2022-JP without its escape bytes"},
   };
   for (const Case& c : cases) {
     const Repaired result = RepairText(FromUtf8(c.garbled));
     EXPECT_EQ(Utf8(result.text), c.repaired) << c.garbled;
-    ASSERT_EQ(result.changes.size(), 1u) << c.garbled;
+    ASSERT_FALSE(result.changes.empty()) << c.garbled;
     EXPECT_EQ(result.changes[0].chain, c.chain) << c.garbled;
+    for (const Change& change : result.changes) EXPECT_TRUE(change.Sure()) << c.garbled;
   }
+}
+
+const char* const kJapanese[] = {
+    "このファイルは設定を保存するために使われます。",
+    "オプションを指定しない場合、現在のディレクトリの内容を一覧表示する。",
+    "エラーが発生したときは、終了ステータス 1 を返します。",
+    "文字コードの変換に失敗しました：「入力.txt」",
+};
+
+// Every pair of an original and a wrong reading, on whole lines the
+// reading lost nothing of, undone exactly and called by its name.
+TEST(MojibakeRepair, UndoesEveryWrongReadingOfWholeLines) {
+  struct Chain {
+    Original original;
+    Reading reading;
+    const char* name;
+  };
+  const Chain chains[] = {
+      {Original::kUtf8, Reading::kCp932, "UTF-8 read as CP932"},
+      {Original::kUtf8, Reading::kCp1252, "UTF-8 read as Windows-1252"},
+      {Original::kUtf8, Reading::kCp437, "UTF-8 read as CP437"},
+      {Original::kShiftJis, Reading::kCp1252, "Shift_JIS read as Windows-1252"},
+      {Original::kShiftJis, Reading::kCp437, "Shift_JIS read as CP437"},
+      {Original::kEucJp, Reading::kCp932, "EUC-JP read as CP932"},
+      {Original::kEucJp, Reading::kCp1252, "EUC-JP read as Windows-1252"},
+  };
+  for (const Chain& chain : chains) {
+    for (const char* line : kJapanese) {
+      const std::u16string original = FromUtf8(line);
+      const std::u16string garbled = Garble(original, chain.original, chain.reading);
+      // ・ is what 932 and EUC-JP read a pair they lack as: bytes lost.
+      if (garbled.find(u'\u30FB') != std::u16string::npos) continue;
+      const Repaired result = RepairText(garbled);
+      EXPECT_EQ(Utf8(result.text), line) << chain.name;
+      ASSERT_FALSE(result.changes.empty()) << chain.name << ": " << line;
+      EXPECT_EQ(result.changes[0].chain, chain.name) << line;
+    }
+  }
+}
+
+// Where the wrong reading lost bytes, the bytes are chosen among those the
+// original's structure allows, and the repair says it guessed.
+TEST(MojibakeRepair, ChoosesLostBytesAndSaysSo) {
+  struct Case {
+    const char* garbled;
+    const char* repaired;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"縺薙ｓ縺ｫ縺｡縺ｯ荳也阜縲√ユ繧ｹ繝\uFFFD", "こんにちは世界、テスト", "U+FFFD for a lead byte at the end"},
+      {"ã\uFFFD“ã‚“ã\uFFFD«ã\uFFFD¡ã\uFFFD¯", "こんにちは", "U+FFFD for 1252's unassigned 81"},
+      {"ã“ã‚“ã«ã¡ã¯ä¸–ç•Œ", "こんにちは世界", "1252's unassigned 81 dropped"},
+      {"‚±‚ñ‚É‚¿‚Í\uFFFD¢ŠE", "こんにちは世界", "Shift_JIS 90 A2 with 90 unread"},
+  };
+  for (const Case& c : cases) {
+    RepairOptions options;
+    options.minConfidence = 0;
+    const Repaired result = RepairText(FromUtf8(c.garbled), options);
+    EXPECT_EQ(Utf8(result.text), c.repaired) << c.why;
+    bool guessed = false;
+    for (const Change& change : result.changes) guessed = guessed || (change.lossy && !change.Sure());
+    EXPECT_TRUE(guessed) << c.why;
+  }
+}
+
+TEST(MojibakeRepair, WindowsDefaultCharacterStandsForAnUnassignedPair) {
+  // Windows' 932 reads each pair it has no character for (a continuation
+  // byte of one character with the lead byte of the next) as ・.
+  const std::u16string original = FromUtf8("ユーザー・インターフェースの設定を変更します。");
+  const std::u16string garbled = Garble(original, Original::kUtf8, Reading::kCp932);
+  RepairOptions options;
+  options.minConfidence = 0;
+  EXPECT_EQ(RepairText(garbled, options).text, original);
+}
+
+TEST(MojibakeRepair, RepairsTheSameDamageDoneTwice) {
+  const std::u16string original = FromUtf8("設定ファイルを読み込めません");
+  const std::u16string once = Garble(original, Original::kUtf8, Reading::kCp1252);
+  const std::u16string twice = Garble(once, Original::kUtf8, Reading::kCp1252);
+  const Repaired result = RepairText(twice);
+  EXPECT_EQ(result.text, original);
+  ASSERT_EQ(result.changes.size(), 1u);
+  EXPECT_EQ(result.changes[0].chain, "UTF-8 read as Windows-1252, twice");
+  EXPECT_EQ(result.changes[0].before, twice);
+}
+
+// Only the garbled field changes; the clean one beside it stays as it is,
+// and the change says where it was in the text given.
+TEST(MojibakeRepair, LeavesTheCleanFieldBesideAGarbledOne) {
+  const std::u16string clean = FromUtf8("東京都,🍣 寿司,");
+  const std::u16string original = FromUtf8("品川区の営業所");
+  const std::u16string line = clean + Garble(original, Original::kUtf8, Reading::kCp932) + u",42";
+  const Repaired result = RepairText(line);
+  EXPECT_EQ(result.text, clean + original + u",42");
+  ASSERT_EQ(result.changes.size(), 1u);
+  EXPECT_EQ(result.changes[0].start, clean.size());
+  EXPECT_EQ(result.changes[0].end, line.size() - 3);
+}
+
+// Clean text of every kind comes back as it was: Japanese with the rare
+// kanji that garbled text is full of, used in real words, other scripts,
+// code, and random strings of each script.
+TEST(MojibakeRepair, LeavesCleanTextAlone) {
+  const char* const lines[] = {
+      "糸が縺れる。縺れた糸を解く。",
+      "繧繝縁の布を譁えた。蜷局を巻く蛇。",
+      "ﾃﾞｰﾀﾍﾞｰｽのﾊﾞｯｸｱｯﾌﾟを取ります",
+      "｢ｶﾀｶﾅ｣と､句読点｡",
+      "这是一个中文句子，包含常用汉字。",
+      "這是繁體中文的句子，包含常用漢字。",
+      "이것은 한국어 문장입니다.",
+      "Это предложение на русском языке.",
+      "Αυτή είναι μια ελληνική πρόταση.",
+      "Ça coûte cher, à peu près 3 €; naïve façade — déjà vu «ça».",
+      "Zażółć gęślą jaźń. Größe: 10 µm ± 2 °C.",
+      "for (int i = 0; i < n; ++i) { s += \"$B\"; } // ©2024 ®",
+      "price: £5, ¥500, ½ cup — “quoted” ‘text’…",
+      "SELECT * FROM t WHERE a = '$B$C' AND b = '(B';",
+      "┌──┬──┐ │ ╬ │ ░▒▓ ■ ● ◆ ★ ※ 〒 ① ② Ⅰ Ⅱ",
+  };
+  for (const char* line : lines) {
+    const std::u16string text = FromUtf8(line);
+    const Repaired result = RepairText(text);
+    EXPECT_EQ(result.text, text) << line;
+    EXPECT_TRUE(result.changes.empty()) << line;
+  }
+  struct Block {
+    char32_t first, last;
+  };
+  // Random strings of half-width katakana or of Latin-1 letters are what
+  // EUC-JP read as 932 or as 1252 makes, so those scripts come as words
+  // (below), not as random strings.
+  const Block blocks[] = {{0x3041, 0x3096}, {0x30A1, 0x30FA}, {0x4E00, 0x9FA5}, {0x0410, 0x044F},
+                          {0x0391, 0x03C9}, {0xAC00, 0xD7A3}, {0x2500, 0x257F}, {0x0021, 0x007E}};
+  std::mt19937 random(20261214);
+  for (const Block& block : blocks) {
+    for (int n = 0; n < 40; ++n) {
+      std::u16string text;
+      const int length = 1 + static_cast<int>(random() % 24);
+      for (int k = 0; k < length; ++k) {
+        text.push_back(static_cast<char16_t>(block.first + random() % (block.last - block.first + 1)));
+      }
+      EXPECT_TRUE(RepairText(text).changes.empty()) << Utf8(text);
+    }
+  }
+  const std::vector<const char*> kana = {"ﾃﾞｰﾀ", "ﾌｧｲﾙ", "ｼｽﾃﾑ", "ｻｰﾊﾞｰ", "ﾒﾓﾘ", "ﾊﾟｽﾜｰﾄﾞ", "ｺﾋﾟｰ",
+                                         "ｷｬﾝｾﾙ", "ﾌｫﾙﾀﾞ", "ﾈｯﾄﾜｰｸ", "ﾕｰｻﾞｰ", "ｶﾀｶﾅ", "ｴﾗｰ", "ﾛｸﾞ"};
+  const std::vector<const char*> latin = {"été", "naïve", "Größe", "über", "señor", "ação", "Łódź",
+                                          "crème", "brûlée", "Ærø", "façade", "Mañana", "déjà", "öffnen"};
+  for (const auto* words : {&kana, &latin}) {
+    for (int n = 0; n < 60; ++n) {
+      std::u16string text;
+      const int count = 1 + static_cast<int>(random() % 4);
+      for (int k = 0; k < count; ++k) {
+        if (k > 0) text += words == &kana && random() % 2 ? u"･" : u" ";
+        text += FromUtf8((*words)[random() % words->size()]);
+      }
+      EXPECT_TRUE(RepairText(text).changes.empty()) << Utf8(text);
+    }
+  }
+}
+
+TEST(MojibakeRepair, KeepsLineBreaksAndEverythingAroundTheStretches) {
+  const std::u16string a = Garble(FromUtf8("一行目"), Original::kUtf8, Reading::kCp932);
+  const std::u16string b = Garble(FromUtf8("二行目"), Original::kShiftJis, Reading::kCp1252);
+  const std::u16string text = u"\r\n" + a + u"\r\n\n  " + b + u"\n";
+  EXPECT_EQ(Utf8(RepairText(text).text), "\r\n一行目\r\n\n  二行目\n");
+}
+
+TEST(MojibakeRepair, MinimumConfidenceLeavesTheGuessesOut) {
+  const std::u16string garbled = FromUtf8("縺薙ｓ縺ｫ縺｡縺ｯ荳也阜縲√ユ繧ｹ繝\uFFFD");
+  RepairOptions options;
+  options.minConfidence = 0.999;
+  const Repaired result = RepairText(garbled, options);
+  EXPECT_EQ(Utf8(result.text), "こんにちは世界、テス繝\uFFFD");
+  for (const Change& change : result.changes) EXPECT_GE(change.confidence, 0.999);
+}
+
+TEST(MojibakeRepair, ScreenFindsWhatWrongReadingsMake) {
+  EXPECT_TRUE(MayBeGarbled(FromUtf8("縺薙ｓ縺ｫ縺｡縺ｯ")));
+  EXPECT_TRUE(MayBeGarbled(FromUtf8("â€™")));
+  EXPECT_TRUE(MayBeGarbled(u"$B$3$s$K$A$O(B"));
+  EXPECT_FALSE(MayBeGarbled(FromUtf8("こんにちは、世界。")));
+  EXPECT_FALSE(MayBeGarbled(u"plain ASCII text"));
 }
 
 }  // namespace
