@@ -172,7 +172,8 @@ const char* const kRuleHelp =
     "itself, with the look-alike the filters write), a filter's short name (0-8: where it would "
     "change the text), ansi (what the ANSI code page cannot show as itself), jis-charset "
     "(outside JIS X 0213:2004 and JIS X 0201), hankaku-kana (half-width katakana), "
-    "spacing-marks (゛ ゜ typed after a kana that has a voiced form)";
+    "spacing-marks (゛ ゜ typed after a kana that has a voiced form), mojibake (text read in the "
+    "wrong encoding, with its repair, as quornel repair makes it)";
 
 void DescribeRun(CLI::App& app, CommandLine& line) {
   RunLine& run = line.runLine;

@@ -35,6 +35,9 @@
 #include "engine/filters/lookalikes.h"
 #include "engine/filters/plugin_host.h"
 #include "engine/guess/encoding_guess.h"
+#include "engine/repair/mojibake_repair.h"
+#include "engine/repair/name_reading.h"
+#include "engine/repair/zip_names.h"
 #include "engine/text/columns.h"
 #include "platform/unicode_properties.h"
 #include "platform/unicode_text.h"
@@ -54,6 +57,7 @@ enum ErrorKind : int {
   kRange = 1,   // an unknown name or value: RangeError
   kType = 2,    // text the encoding cannot take: TypeError
   kEngine = 3,  // the plug-in failed: Error
+  kArchive = 4,  // an archive that cannot be read or rewritten: Error
 };
 
 struct Engine {
@@ -466,6 +470,63 @@ EMSCRIPTEN_KEEPALIVE int qn_write_table(const char16_t* joined, std::size_t join
   }
   bytes = pl::EncodeTableFile(entries);
   return 0;
+}
+
+// ---- Repair --------------------------------------------------------------------
+
+// The engine's default, which repair() takes when given none.
+EMSCRIPTEN_KEEPALIVE double qn_repair_min_confidence() { return en::repair::RepairOptions{}.minConfidence; }
+
+EMSCRIPTEN_KEEPALIVE int qn_may_be_garbled(const char16_t* units, std::size_t size) {
+  return en::repair::MayBeGarbled(Units(units, size)) ? 1 : 0;
+}
+
+// The repaired text in qn_text and its changes in qn_json, places in UTF-16
+// units of the text given: {start, end, afterSize, chain, confidence, sure}.
+// quornel.mjs cuts `before` from its own string and `after` from the
+// repaired one, so both come back unit for unit, lone surrogates too, which
+// JSON would not carry. Returns how many changes.
+EMSCRIPTEN_KEEPALIVE int qn_repair(const char16_t* units, std::size_t size, double minConfidence) {
+  en::repair::RepairOptions options;
+  options.minConfidence = minConfidence;
+  en::repair::Repaired repaired = en::repair::RepairText(Units(units, size), options);
+  Json out = Json::array();
+  for (const en::repair::Change& change : repaired.changes) {
+    out.push_back({{"start", change.start},
+                   {"end", change.end},
+                   {"afterSize", change.after.size()},
+                   {"chain", change.chain},
+                   {"confidence", change.confidence},
+                   {"sure", change.Sure()}});
+  }
+  text = std::move(repaired.text);
+  json = Dump(out);
+  return static_cast<int>(repaired.changes.size());
+}
+
+EMSCRIPTEN_KEEPALIVE int qn_looks_like_zip(const char* data, std::size_t size) {
+  return en::repair::LooksLikeZip(std::string_view(data, size)) ? 1 : 0;
+}
+
+// The archive with its names repaired in qn_bytes, the renamed entries in
+// qn_json as {before (the stored bytes, as numbers), after, how}.
+EMSCRIPTEN_KEEPALIVE int qn_repair_zip(const char* data, std::size_t size) {
+  bytes.clear();
+  std::vector<en::repair::ZipNameChange> changes;
+  std::string error;
+  if (!en::repair::RepairZipNames(
+          std::string_view(data, size), [](std::string_view raw) { return en::repair::ReadStoredName(raw); }, bytes,
+          changes, error)) {
+    return Fail(kArchive, error);
+  }
+  Json out = Json::array();
+  for (const en::repair::ZipNameChange& change : changes) {
+    Json before = Json::array();
+    for (const char c : change.before) before.push_back(static_cast<unsigned char>(c));
+    out.push_back({{"before", std::move(before)}, {"after", change.after}, {"how", change.how}});
+  }
+  json = Dump(out);
+  return static_cast<int>(changes.size());
 }
 
 }  // extern "C"

@@ -193,8 +193,13 @@ def rare_kanji_lines(pool, log):
 
 def clean_sources(pool, log):
     """(language, description, function giving the lines) of each clean file."""
-    man = text_corpus.man_lines
-    cat = text_corpus.catalogue_lines
+    # The model learns a little of these languages from the training part
+    # of their pages: they are measured on the part held out.
+    def man(language):
+        return text_corpus.man_lines(language, 'held-out')
+
+    def cat(language):
+        return text_corpus.catalogue_lines(language, 'held-out')
     sources = [
         ('ja', 'held-out Japanese (manual pages, catalogues)', lambda: pool),
         ('ja-rare-kanji', 'Japanese using the rare kanji mojibake produces, in real words '

@@ -34,7 +34,7 @@ import garble
 import generate
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..'))
-DEFAULT_QUORNEL = os.path.join(ROOT, 'build', 'default', 'quornel')
+DEFAULT_QUORNEL = os.path.join(ROOT, 'build', 'default', 'host', 'quornel')
 
 
 @dataclass
@@ -413,7 +413,7 @@ def main():
     parser.add_argument('--reuse', action='store_true',
                         help='keep the files in --work when they were made with the same --lines and --seed')
     parser.add_argument('--quornel', default=os.environ.get('QUORNEL', DEFAULT_QUORNEL),
-                        help='our command line (default $QUORNEL, else build/default/quornel)')
+                        help='our command line (default $QUORNEL, else build/default/host/quornel)')
     parser.add_argument('--no-ftfy', action='store_true', help='leave ftfy out')
     parser.add_argument('--ftfy-encoding-only', action='store_true',
                         help="run ftfy with only its encoding fixes instead of its default configuration")

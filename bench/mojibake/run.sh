@@ -4,7 +4,7 @@
 #   bench/mojibake/run.sh [WORK_DIR] [measure.py options]
 #
 # Without WORK_DIR the files go to a temporary folder removed at the end.
-# QUORNEL names our command line (default build/default/quornel).
+# QUORNEL names our command line (default build/default/host/quornel).
 # python3 bench/mojibake/measure.py --help lists the options.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)

@@ -112,6 +112,7 @@ const std::map<std::string, std::string>& RuleDescriptions() {
       {"jis-charset", "characters outside JIS X 0213:2004 and JIS X 0201"},
       {"hankaku-kana", "half-width katakana"},
       {"spacing-marks", "spacing sound marks typed after a kana that has the voiced or semi-voiced form"},
+      {"mojibake", "text that was read in the wrong encoding (mojibake), with its repair"},
   };
   return descriptions;
 }

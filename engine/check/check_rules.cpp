@@ -14,6 +14,7 @@
 
 #include "engine/check/code_point_probes.h"
 #include "engine/filters/lookalikes.h"
+#include "engine/repair/mojibake_repair.h"
 #include "platform/unicode_properties.h"
 #include "platform/unicode_text.h"
 
@@ -84,7 +85,7 @@ CheckRules::~CheckRules() = default;
 std::vector<std::string> CheckRuleNames() {
   std::vector<std::string> names{"shift_jis"};
   names.insert(names.end(), kShortNames, kShortNames + 9);  // filter 9 asks the user
-  names.insert(names.end(), {"ansi", "jis-charset", "hankaku-kana", "spacing-marks"});
+  names.insert(names.end(), {"ansi", "jis-charset", "hankaku-kana", "spacing-marks", "mojibake"});
   return names;
 }
 
@@ -180,6 +181,10 @@ std::unique_ptr<CheckRules> CheckRules::Make(const std::vector<std::string>& nam
     }
     if (name == "spacing-marks") {
       rules->spacingMarksRule_ = index;
+      continue;
+    }
+    if (name == "mojibake") {
+      rules->mojibakeRule_ = index;
       continue;
     }
     PointRule rule;
@@ -385,6 +390,12 @@ void CheckRules::Scan(std::u16string_view text, std::vector<CheckFinding>& out) 
   }
   if (nfcRule_) ScanNormalization(text, platform::NormalForm::kC, *nfcRule_, out);
   if (nfdRule_) ScanNormalization(text, platform::NormalForm::kD, *nfdRule_, out);
+  if (mojibakeRule_ && repair::MayBeGarbled(text)) {
+    // Each garbled stretch, with what it read as before the wrong reading.
+    for (repair::Change& change : repair::RepairText(text).changes) {
+      out.push_back({change.start, change.end, *mojibakeRule_, std::move(change.after)});
+    }
+  }
   std::stable_sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
                    [](const CheckFinding& a, const CheckFinding& b) {
                      return a.begin != b.begin ? a.begin < b.begin : a.rule < b.rule;
@@ -396,11 +407,13 @@ void CheckRules::Scan(std::u16string_view text, std::vector<CheckFinding>& out) 
 namespace quornel::engine {
 
 int FixRank(std::string_view rule) {
-  // From the rule that writes the one look-alike the filters would choose,
+  // From the repair of text read in the wrong encoding (whatever else is
+  // found inside such a stretch is a symptom of it), the rule that writes
+  // the one look-alike the filters would choose,
   // through the filters' own mappings, the marks and widths, normalization,
   // to the code page's best fit and the bare charset test.
   static constexpr std::string_view kOrder[] = {
-      "shift_jis", "jisx0213-to-0208", "jisx0208", "cp932", "jisx0208-reverse", "cp932-reverse",
+      "mojibake", "shift_jis", "jisx0213-to-0208", "jisx0208", "cp932", "jisx0208-reverse", "cp932-reverse",
       "jisx0208-to-0213", "spacing-marks", "hankaku-kana", "nfc", "nfd", "sjis-auto", "ansi", "jis-charset"};
   for (std::size_t i = 0; i < std::size(kOrder); ++i) {
     if (kOrder[i] == rule) return static_cast<int>(i);

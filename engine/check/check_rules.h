@@ -26,7 +26,7 @@ struct CheckFinding {
 
 // Every rule name check takes, in the order the help lists them: shift_jis,
 // the short names of filters 0-8 (the places the filter would change), then
-// ansi, jis-charset, hankaku-kana and spacing-marks.
+// ansi, jis-charset, hankaku-kana, spacing-marks and mojibake.
 std::vector<std::string> CheckRuleNames();
 // shift_jis: each character the code page cannot carry as itself, with the
 // one look-alike the filters would write for it.
@@ -86,6 +86,7 @@ class CheckRules {
   std::vector<std::uint64_t> anyPoint_;  // a bit per code point that some point rule flags
   std::optional<std::size_t> nfcRule_, nfdRule_;
   std::optional<std::size_t> spacingMarksRule_;
+  std::optional<std::size_t> mojibakeRule_;
 };
 
 }  // namespace quornel::engine

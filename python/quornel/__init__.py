@@ -18,12 +18,18 @@ Importing quornel registers codecs named ``"quornel-" + name`` for every
 encoding it knows (``open(path, encoding="quornel-cp932")``) and the error
 handlers ``"quornel-best-fit"`` and ``"quornel-lookalike"`` for Python's own
 codecs.
+
+Text that was read in the wrong encoding (文字化け) is read back as it was
+written, and ZIP archives made on Japanese Windows get names every tool reads:
+
+>>> quornel.repair("縺薙ｓ縺ｫ縺｡縺ｯ").text
+'こんにちは'
 """
 
 from __future__ import annotations
 
 import os
-from typing import List, NamedTuple, Optional, Sequence, Union
+from typing import List, NamedTuple, Optional, Sequence, Tuple, Union
 
 from . import _quornel
 
@@ -34,9 +40,12 @@ from . import _codecs  # noqa: E402  (registers the codecs and error handlers)
 __version__ = "5.0.0.2"
 
 __all__ = [
+    "Change",
     "Filter",
     "Finding",
     "Guess",
+    "Repair",
+    "ZipNameChange",
     "apply",
     "check",
     "check_rules",
@@ -44,6 +53,10 @@ __all__ = [
     "encode",
     "filters",
     "guess",
+    "may_be_garbled",
+    "repair",
+    "repair_zip",
+    "repair_zip_bytes",
     "truncate",
     "width",
 ]
@@ -81,6 +94,41 @@ class Finding(NamedTuple):
     text: str
     replacement: Optional[str]
     message: str
+
+
+class Change(NamedTuple):
+    """A stretch ``repair`` changed: ``text[start:end]`` (code points of the
+    text given) was ``before`` and reads ``after``. ``chain`` names the wrong
+    reading that made it (``"UTF-8 read as CP932"``); ``confidence`` (0-1) is
+    the chance that ``after`` is what was written; ``sure`` says the repair
+    is certain (the wrong reading lost no bytes, and the confidence is at
+    least 0.99), as ``quornel repair --explain`` prints sure or uncertain."""
+
+    start: int
+    end: int
+    before: str
+    after: str
+    chain: str
+    confidence: float
+    sure: bool
+
+
+class Repair(NamedTuple):
+    """What ``repair`` gives: the repaired text and the changes, in order."""
+
+    text: str
+    changes: List[Change]
+
+
+class ZipNameChange(NamedTuple):
+    """An entry ``repair_zip`` renamed: its name as the archive stored it
+    (bytes), the name it has now, and how the old one was read (``"CP932"``,
+    ``"EUC-JP"``, ``"UTF-8"``, ``"CP437"``, or ``"Unicode Path field"`` where
+    the archive kept the name in that field)."""
+
+    before: bytes
+    after: str
+    how: str
 
 
 # A named tuple made from the module's plain one without parsing arguments.
@@ -223,3 +271,104 @@ def truncate(text: str, columns: int) -> str:
     if columns < 0:
         raise ValueError("truncate() argument 'columns' must not be negative")
     return _quornel._truncate(text, columns)
+
+
+def _min_confidence(value: object) -> float:
+    if isinstance(value, bool) or not isinstance(value, (int, float)):
+        raise TypeError(f"repair() argument 'min_confidence' must be a number, not {type(value).__name__}")
+    if not (0 <= value <= 1):  # NaN too
+        raise ValueError(f"repair() argument 'min_confidence' must be from 0 to 1, not {value!r}")
+    return float(value)
+
+
+def repair(text: str, min_confidence: float = _quornel._MIN_CONFIDENCE) -> Repair:
+    """``text`` with every stretch that was read in the wrong encoding read
+    back as it was written, as ``quornel repair`` does: UTF-8 read as CP932
+    (縺薙ｓ縺ｫ縺｡縺ｯ), Shift_JIS read as Windows-1252 (‚±‚ñ‚É‚¿‚Í), UTF-8
+    read as Windows-1252 or Latin-1, EUC-JP read as CP932 (､ｳ､ｳ),
+    ISO-2022-JP that lost its escape bytes, and the like. A stretch is
+    repaired only where the result reads as far likelier Japanese than what
+    is there, so clean text, and a clean field beside a garbled one, stay
+    as they are.
+
+    Gives ``Repair(text, changes)``: the text (the same object when nothing
+    changed) and each ``Change`` with its place in code points. A repair
+    less sure than ``min_confidence`` (0-1; by default the engine's) is not
+    made. A surrogate code point raises UnicodeEncodeError."""
+    _need_str(text, "text", "repair")
+    repaired, changes = _quornel._repair(text, _min_confidence(min_confidence))
+    return _tuple_new(Repair, (repaired, [_tuple_new(Change, c) for c in changes]))
+
+
+def may_be_garbled(text: str) -> bool:
+    """Whether ``text`` holds a character some wrong reading makes and clean
+    Japanese seldom has: a quick look, before ``repair``; without one there
+    is nothing to repair."""
+    _need_str(text, "text", "may_be_garbled")
+    return _quornel._may_be_garbled(text)
+
+
+def repair_zip_bytes(data: bytes) -> Tuple[bytes, List[ZipNameChange]]:
+    """A ZIP archive (bytes or any bytes-like object) with its entry names
+    repaired, and the entries renamed (see ``repair_zip``). Raises
+    ValueError, with what is wrong and where, for bytes that are not a ZIP
+    archive, a damaged one, or one it does not rewrite (split archives)."""
+    _need_bytes(data, "data", "repair_zip_bytes")
+    archive, changes = _quornel._repair_zip(data)
+    return archive, [_tuple_new(ZipNameChange, c) for c in changes]
+
+
+def repair_zip(src: Union[str, "os.PathLike[str]"], dst: Union[str, "os.PathLike[str]"]) -> List[ZipNameChange]:
+    """Writes to ``dst`` the ZIP archive ``src`` with its entry names
+    repaired, and gives the entries renamed.
+
+    An entry without the UTF-8 flag holds its name in the writer's code
+    page, which readers take for CP437: a name from Japanese Windows reads
+    as mojibake. Each such name is read as UTF-8, CP932, EUC-JP or CP437
+    (whichever reads it; of CP932 and EUC-JP the likelier Japanese), or
+    taken from the archive's Unicode Path field, and written as UTF-8 with
+    the flag set; the entries' data is copied byte for byte.
+
+    ``dst`` is written beside itself and renamed into place only when whole
+    (a file it replaces keeps its permission bits; a symbolic link has the
+    file it points to replaced). For an archive that cannot be read or
+    rewritten, ValueError says what is wrong and nothing is written. ``src``
+    and ``dst`` may be the same file."""
+    source = os.fspath(src)
+    target = os.fsdecode(os.fspath(dst))
+    with open(source, "rb") as f:
+        data = f.read()
+    archive, changes = repair_zip_bytes(data)
+    _replace_file(target, archive)
+    return changes
+
+
+def _replace_file(path: str, data: bytes) -> None:
+    # The new file is made with the mode open() would give it (0o666 less
+    # the umask, which the system applies), under a name no one else holds;
+    # an old file's permission bits go over to it before the rename.
+    path = os.path.realpath(path)
+    folder, name = os.path.split(path)
+    while True:
+        temporary = os.path.join(folder, f".{name}.{os.urandom(4).hex()}.tmp")
+        try:
+            fd = os.open(temporary, os.O_WRONLY | os.O_CREAT | os.O_EXCL | getattr(os, "O_CLOEXEC", 0), 0o666)
+            break
+        except FileExistsError:
+            continue
+    try:
+        with os.fdopen(fd, "wb") as f:
+            f.write(data)
+            f.flush()
+            os.fsync(f.fileno())
+        try:
+            os.chmod(temporary, os.stat(path).st_mode & 0o7777)
+        except FileNotFoundError:
+            pass
+        os.replace(temporary, path)
+    except BaseException:
+        try:
+            os.unlink(temporary)
+        except FileNotFoundError:
+            pass
+        raise

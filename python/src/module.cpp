@@ -32,6 +32,9 @@
 #include "engine/filters/plugin_host.h"
 #include "engine/filters/plugin_settings.h"
 #include "engine/guess/encoding_guess.h"
+#include "engine/repair/mojibake_repair.h"
+#include "engine/repair/name_reading.h"
+#include "engine/repair/zip_names.h"
 #include "engine/text/columns.h"
 
 namespace nb = nanobind;
@@ -781,6 +784,96 @@ nb::list Lookalikes(nb::handle character, bool towardJis) {
   return out;
 }
 
+// ---- Repair ----------------------------------------------------------------
+
+// The code point index of each unit in `units` (ascending) of `view`, a
+// text whose surrogates all stand in pairs: a unit's index less the low
+// halves before it.
+std::vector<Py_ssize_t> CodePointsAt(std::u16string_view view, const std::vector<std::size_t>& units) {
+  std::vector<Py_ssize_t> out;
+  out.reserve(units.size());
+  std::size_t at = 0;
+  Py_ssize_t lowHalves = 0;
+  for (const std::size_t unit : units) {
+    for (; at < unit && at < view.size(); ++at) lowHalves += view[at] >= 0xDC00 && view[at] <= 0xDFFF;
+    out.push_back(static_cast<Py_ssize_t>(unit) - lowHalves);
+  }
+  return out;
+}
+
+// (text, [(start, end, before, after, chain, confidence, sure)]) with the
+// places in code points of the str given; text without a change comes back
+// as the same object. The model is the engine's own tables, read-only: no
+// lock is taken.
+nb::tuple Repair(nb::handle text, double minConfidence) {
+  Utf16Text source(text);
+  en::repair::Repaired repaired;
+  std::vector<Py_ssize_t> places;
+  {
+    nb::gil_scoped_release released;
+    source.Convert();
+    if (source.FirstSurrogate() < 0) {
+      en::repair::RepairOptions options;
+      options.minConfidence = minConfidence;
+      repaired = en::repair::RepairText(source.View(), options);
+      if (source.HasAstral()) {
+        std::vector<std::size_t> units;
+        for (const en::repair::Change& change : repaired.changes) {
+          units.push_back(change.start);
+          units.push_back(change.end);
+        }
+        places = CodePointsAt(source.View(), units);
+      }
+    }
+  }
+  source.RefuseSurrogates();
+  if (repaired.changes.empty()) return nb::make_tuple(nb::borrow(text), nb::list());
+  nb::list changes;
+  for (std::size_t k = 0; k < repaired.changes.size(); ++k) {
+    const en::repair::Change& change = repaired.changes[k];
+    const Py_ssize_t start = places.empty() ? static_cast<Py_ssize_t>(change.start) : places[2 * k];
+    const Py_ssize_t end = places.empty() ? static_cast<Py_ssize_t>(change.end) : places[2 * k + 1];
+    changes.append(nb::make_tuple(start, end, ToStr(change.before), ToStr(change.after), change.chain,
+                                  change.confidence, change.Sure()));
+  }
+  return nb::make_tuple(ToStr(repaired.text), changes);
+}
+
+bool MayBeGarbled(nb::handle text) {
+  Utf16Text source(text);
+  bool garbled = false;
+  {
+    nb::gil_scoped_release released;
+    source.Convert();
+    if (source.FirstSurrogate() < 0) garbled = en::repair::MayBeGarbled(source.View());
+  }
+  source.RefuseSurrogates();
+  return garbled;
+}
+
+// (archive, [(before, after, how)]); ValueError with the engine's words for
+// an archive it cannot read or rewrite.
+nb::tuple RepairZip(nb::handle data) {
+  const Bytes bytes(data);
+  std::string archive;
+  std::vector<en::repair::ZipNameChange> changes;
+  std::string error;
+  bool ok = false;
+  {
+    nb::gil_scoped_release released;
+    ok = en::repair::RepairZipNames(
+        bytes.View(), [](std::string_view raw) { return en::repair::ReadStoredName(raw); }, archive, changes,
+        error);
+  }
+  if (!ok) throw nb::value_error(error.c_str());
+  nb::list listed;
+  for (const en::repair::ZipNameChange& change : changes) {
+    listed.append(nb::make_tuple(ToBytes(change.before), nb::str(change.after.data(), change.after.size()),
+                                 nb::str(change.how.data(), change.how.size())));
+  }
+  return nb::make_tuple(ToBytes(archive), listed);
+}
+
 }  // namespace
 
 NB_MODULE(_quornel, m) {
@@ -795,6 +888,11 @@ NB_MODULE(_quornel, m) {
   m.def("_width", &Width, "text"_a);
   m.def("_truncate", &Truncate, "text"_a, "columns"_a);
   m.def("_lookalikes", &Lookalikes, "character"_a, "toward_jis"_a);
+  m.def("_repair", &Repair, "text"_a, "min_confidence"_a);
+  m.def("_may_be_garbled", &MayBeGarbled, "text"_a);
+  m.def("_repair_zip", &RepairZip, "data"_a);
+  // The engine's own default, which repair() takes as its.
+  m.attr("_MIN_CONFIDENCE") = en::repair::RepairOptions{}.minConfidence;
   AddApply(m);
   nb::class_<PyEncoder>(m, "_Encoder")
       .def(nb::init<const std::string&, const std::string&>(), "encoding"_a, "errors"_a)

@@ -327,6 +327,8 @@ def test_truncate_refuses_negative_columns():
         lambda t: quornel.check(t),
         lambda t: quornel.width(t),
         lambda t: quornel.truncate(t, 5),
+        lambda t: quornel.repair(t),
+        lambda t: quornel.may_be_garbled(t),
     ],
 )
 def test_surrogate_code_points_are_refused_where_utf16_cannot_carry_them(call):

@@ -75,11 +75,52 @@ def test_random_strings(text, encoding, errors):
         lambda: quornel.check(text, rules=["nfc", "ansi", "hankaku-kana", "jis-charset"]),
         lambda: quornel.width(text),
         lambda: quornel.truncate(text, 5),
+        lambda: quornel.repair(text, min_confidence=0),
+        lambda: quornel.may_be_garbled(text),
     ):
         try:
             call()
         except UnicodeEncodeError as e:
             assert 0xD800 <= ord(text[e.start]) <= 0xDFFF
+
+
+@settings(max_examples=300, deadline=None)
+@given(st.one_of(st.binary(max_size=200), st.builds(lambda n, tail: b"PK\3\4" + n + tail, st.binary(max_size=40),
+                                                     st.binary(max_size=120))))
+def test_random_bytes_as_an_archive(data):
+    try:
+        archive, changes = quornel.repair_zip_bytes(data)
+    except ValueError as e:
+        assert str(e)
+        return
+    assert isinstance(archive, bytes) and all(isinstance(c.before, bytes) for c in changes)
+
+
+# Japanese text, characters beyond the BMP among it, with stretches of it
+# garbled as UTF-8 read as CP932 or Shift_JIS read as Windows-1252.
+GARBLED_TEXT = st.lists(
+    st.one_of(
+        JAPANESE_TEXT,
+        st.sampled_from(["😀", "𠮟", "🇯🇵"]),
+        JAPANESE_TEXT.map(lambda t: t.encode("utf-8").decode("cp932", errors="replace")),
+        JAPANESE_TEXT.map(lambda t: t.encode("cp932", errors="replace").decode("cp1252", errors="replace")),
+    ),
+    max_size=6,
+).map("".join)
+
+
+@settings(max_examples=150, deadline=None)
+@given(GARBLED_TEXT, st.sampled_from([0, 0.5, 0.99]))
+def test_each_change_is_the_stretch_it_names(text, least):
+    result = quornel.repair(text, min_confidence=least)
+    out, at = [], 0
+    for c in result.changes:
+        assert at <= c.start < c.end <= len(text)
+        assert text[c.start : c.end] == c.before != c.after
+        assert least <= c.confidence <= 1 and (not c.sure or c.confidence >= 0.99)
+        out += [text[at : c.start], c.after]
+        at = c.end
+    assert "".join(out) + text[at:] == result.text
 
 
 @settings(max_examples=100, deadline=None)

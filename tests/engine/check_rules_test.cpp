@@ -375,6 +375,31 @@ TEST_F(CheckRulesTest, TheMostSpecificFixSpeaksForAPlace) {
   EXPECT_EQ(located.size(), 7u) << "every rule's finding is kept for the machine-readable formats";
 }
 
+// A garbled stretch is one place, its repair the proposal; what other rules
+// flag inside it (the C1 control a Latin-1 reading left) is named beside it,
+// and a clean field beside it is no place at all.
+TEST_F(CheckRulesTest, MojibakeProposesTheRepairAndSpeaksForItsStretch) {
+  const auto rules = Rules({"mojibake", "ansi"});
+  const std::u16string text = u"\u6771\u4EAC,\u00E3\u0081\u0093\u00E3\u0082\u0093\n"  // 東京,ã<81><93>ã<82><93>
+                              u"\u7E3A\u8599\uFF53\u7E3A\uFF6B\u7E3A\uFF61\u7E3A\uFF6F\n";  // 縺薙ｓ縺ｫ縺｡縺ｯ
+  std::vector<CheckFinding> findings;
+  rules->Scan(text, findings);
+  const std::vector<LocatedFinding> located = Locate(text, findings, rules->Names());
+  std::vector<std::string> spoken;
+  for (const LocatedFinding& f : located) {
+    if (!f.speaks) continue;
+    std::string line = std::to_string(f.line) + ":" + std::to_string(f.column) + "-" + std::to_string(f.endColumn) +
+                       " " + f.rule;
+    for (const std::string& other : f.also) line += " " + other;
+    spoken.push_back(line);
+  }
+  EXPECT_EQ(spoken, (std::vector<std::string>{"1:4-10 mojibake ansi", "2:1-10 mojibake"}));
+  for (const LocatedFinding& f : located) {
+    if (f.rule != "mojibake") continue;
+    EXPECT_EQ(f.replacement, f.line == 1 ? U"\u3053\u3093" : U"\u3053\u3093\u306B\u3061\u306F");
+  }
+}
+
 TEST(JisCharsetGenerator, CommittedTableIsCurrent) {
   if (std::system("python3 --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
   const std::string command = "python3 " QUORNEL_SOURCE_DIR "/tables/jis/gen_jis_charset.py --check";

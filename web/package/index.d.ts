@@ -49,6 +49,41 @@ export interface TableRun {
   unanswered: string[];
 }
 
+/** A stretch repair() changed: `text.slice(start, end)` (UTF-16 units of the text given) read `before` and now reads `after`. */
+export interface RepairChange {
+  start: number;
+  end: number;
+  before: string;
+  after: string;
+  /** The wrong reading that made the stretch: "UTF-8 read as CP932", "Shift_JIS read as Windows-1252", … */
+  chain: string;
+  /** 0-1: the chance that `after` is what was written. */
+  confidence: number;
+  /** The wrong reading lost no bytes and the confidence is at least 0.99 (`quornel repair --explain` prints "sure"). */
+  sure: boolean;
+}
+
+export interface Repaired {
+  /** The repaired text (the text given, when nothing changed). */
+  text: string;
+  changes: RepairChange[];
+}
+
+/** An entry repairZip() renamed. */
+export interface ZipNameChange {
+  /** The name's bytes as the archive stored them. */
+  before: Uint8Array;
+  /** The name it has now (stored as UTF-8, with the UTF-8 flag). */
+  after: string;
+  /** How the old name was read: "CP932", "EUC-JP", "UTF-8", "CP437", or "Unicode Path field". */
+  how: string;
+}
+
+export interface RepairedZip {
+  archive: Uint8Array;
+  changes: ZipNameChange[];
+}
+
 /** A strict encode or decode that fails: where, in units or bytes. */
 export interface CodecTypeError extends TypeError {
   start: number;
@@ -88,6 +123,23 @@ export interface Quornel {
   readTable(bytes: Uint8Array | ArrayBuffer | ArrayBufferView): string[];
   /** A Quornel_SJIS.tbl file, as the plug-in writes it. */
   writeTable(entries: string[]): Uint8Array;
+  /** Whether `text` holds a character some wrong reading makes and clean Japanese seldom has (nothing to repair without one). */
+  mayBeGarbled(text: string): boolean;
+  /** The engine's threshold, which repair() takes when given no `minConfidence`. */
+  readonly defaultMinConfidence: number;
+  /**
+   * `text` with each stretch read in the wrong encoding (mojibake) read back as written, as `quornel repair` does.
+   * A repair less sure than `minConfidence` (0-1; by default `defaultMinConfidence`) is not made; RangeError outside 0-1.
+   */
+  repair(text: string, options?: { minConfidence?: number }): Repaired;
+  /** Whether `bytes` begin like a ZIP archive. */
+  looksLikeZip(bytes: Uint8Array | ArrayBuffer | ArrayBufferView): boolean;
+  /**
+   * The archive with each entry name stored without the UTF-8 flag read as CP932, EUC-JP, UTF-8 or CP437 and
+   * rewritten as UTF-8; the data is copied byte for byte. Throws an Error saying what is wrong for an archive
+   * that cannot be read or rewritten.
+   */
+  repairZip(bytes: Uint8Array | ArrayBuffer | ArrayBufferView): RepairedZip;
 }
 
 /** Instantiates the WebAssembly once. `wasmBinary`: the bytes of quornel.wasm, where they cannot be fetched. */

@@ -3,7 +3,8 @@ import createQuornelCore from "./quornel-core.mjs";
 // JIS, in JavaScript. The engine is WebAssembly (quornel.wasm): the
 // look-alike filters, NFC and NFD, Windows-exact code pages, the encoding
 // guess and the checks of the `quornel` command line, with the same names,
-// rules, findings and errors.
+// rules, findings and errors; and the repair of text read in the wrong
+// encoding (mojibake) and of ZIP archives' entry names.
 
 const VERSION = "@QUORNEL_VERSION@";
 
@@ -63,6 +64,18 @@ function errorsOption(options, allowed, fn) {
     throw new RangeError(`unknown errors '${errors}' (${allowed.slice(0, -1).join(", ")} or ${allowed.at(-1)})`);
   }
   return errors;
+}
+
+function minConfidenceOption(options, fallback) {
+  if (options === undefined || options === null) return fallback;
+  if (typeof options !== "object") throw new TypeError("repair() options must be an object");
+  const value = options.minConfidence;
+  if (value === undefined) return fallback;
+  if (typeof value !== "number") {
+    throw new TypeError(`repair() option 'minConfidence' must be a number, not ${typeName(value)}`);
+  }
+  if (!(value >= 0 && value <= 1)) throw new RangeError(`repair() option 'minConfidence' must be from 0 to 1, not ${value}`);
+  return value;
 }
 
 function isUtf8Sig(name) {
@@ -447,6 +460,56 @@ class Quornel {
     const joined = this.#joinEntries(entries, "writeTable");
     this.#withText(joined, (pointer, size) => this.#check(this.#m._qn_write_table(pointer, size, entries.length)));
     return this.#bytes();
+  }
+  // ---- Repair -----------------------------------------------------------------
+
+  /** The engine's threshold, which repair() takes when given none. */
+  get defaultMinConfidence() { return this.#m._qn_repair_min_confidence(); }
+
+  /** Whether `text` holds a character some wrong reading makes and clean Japanese seldom has. */
+  mayBeGarbled(text) {
+    needString(text, "text", "mayBeGarbled");
+    return this.#withText(text, (pointer, size) => this.#m._qn_may_be_garbled(pointer, size)) === 1;
+  }
+
+  /** `text` with each stretch read in the wrong encoding read back as written, and the changes. */
+  repair(text, options) {
+    needString(text, "text", "repair");
+    const minConfidence = minConfidenceOption(options, this.defaultMinConfidence);
+    const count = this.#withText(text, (pointer, size) => this.#check(this.#m._qn_repair(pointer, size, minConfidence)));
+    if (count === 0) {
+      this.#m._qn_release();
+      return { text, changes: [] };
+    }
+    const found = this.#json();
+    const repaired = this.#text();
+    this.#m._qn_release();
+    // Each change's `after` lies in the repaired text where its start lies
+    // once the changes before it have shifted it.
+    let shift = 0;
+    const changes = found.map((c) => {
+      const at = c.start + shift;
+      shift += c.afterSize - (c.end - c.start);
+      return { start: c.start, end: c.end, before: text.slice(c.start, c.end), after: repaired.slice(at, at + c.afterSize),
+               chain: c.chain, confidence: c.confidence, sure: c.sure };
+    });
+    return { text: repaired, changes };
+  }
+
+  /** Whether `bytes` begin like a ZIP archive. */
+  looksLikeZip(bytes) {
+    const data = needBytes(bytes, "bytes", "looksLikeZip");
+    return this.#withBytes(data, (pointer, size) => this.#m._qn_looks_like_zip(pointer, size)) === 1;
+  }
+
+  /** A ZIP archive with its entries' names repaired, and the entries renamed. */
+  repairZip(bytes) {
+    const data = needBytes(bytes, "bytes", "repairZip");
+    this.#withBytes(data, (pointer, size) => this.#check(this.#m._qn_repair_zip(pointer, size)));
+    const archive = this.#bytes();
+    const changes = this.#json().map((c) => ({ before: Uint8Array.from(c.before), after: c.after, how: c.how }));
+    this.#m._qn_release();
+    return { archive, changes };
   }
 }
 

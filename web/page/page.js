@@ -82,6 +82,34 @@
         "utf-8": "UTF-8", "utf-8-sig": "UTF-8(BOM 付き)", cp932: "Shift_JIS(Windows)",
         "euc-jp": "EUC-JP", "iso-2022-jp": "ISO-2022-JP(JIS)", "utf-16le-bom": "UTF-16LE(BOM 付き)",
       },
+      "repair.title": "文字化けしているようです",
+      "repair.all": "すべて受け入れる",
+      "repair.stretch": "いまの表示 → 直すと",
+      "repair.reading": "読み違え",
+      "repair.decision": "直すか",
+      repairSummary: (n, u) => `読み違えた文字コードで読み直すと、${n} か所が次のように直ります` +
+        (u ? `(うち ${u} か所は失われたバイトを推測したもので、不確かです)` : "") + "。受け入れた所がテキストに入ります。",
+      repairDecided: (a, r) => `受け入れ ${a} か所、断り ${r} か所。`,
+      repairsMore: (n) => `最初の ${n} か所を表示しています(「すべて受け入れる」は全部を直します)。`,
+      repairing: (p) => `文字化けを調べています… ${p}%`,
+      accept: "受け入れる",
+      refuse: "断る",
+      sure: "確実",
+      uncertain: (p) => `不確か(確からしさ ${p}%)`,
+      accepted: "直しました。",
+      refused: "そのままにしました。",
+      acceptedAll: (n) => `${n} か所を直しました。`,
+      chain: (c) => {
+        const m = /^(.+?) read as (.+?)(?:, (twice|then read as (.+)))?$/.exec(c);
+        if (m && m[4]) return `${m[1]} を ${m[2]} として読み、さらに ${m[4]} として読んだもの`;
+        if (m) return `${m[1]} を ${m[2]} として読んだもの` + (m[3] ? "(2 回)" : "");
+        return c === "ISO-2022-JP without its escape bytes" ? "エスケープ文字が抜けた ISO-2022-JP" : c;
+      },
+      zipRepaired: (n) => `${n} 個の名前を、どこでも文字化けしない UTF-8 の名前にしました:`,
+      zipClean: "名前はどれも正しく読めます。直す所はありません。",
+      zipFailed: (m) => `この ZIP ファイルは直せません: ${m}`,
+      zipHow: (h) => `${h} として読みました`,
+      zipSave: (f) => `${f} を保存`,
       loading: "準備しています…",
       loadFailed: (m) => `エンジンを読み込めませんでした: ${m}`,
       readFailed: (f, m) => `${f} を読めませんでした: ${m}`,
@@ -179,6 +207,30 @@
         "utf-8": "UTF-8", "utf-8-sig": "UTF-8 with BOM", cp932: "Shift_JIS (Windows)",
         "euc-jp": "EUC-JP", "iso-2022-jp": "ISO-2022-JP (JIS)", "utf-16le-bom": "UTF-16LE with BOM",
       },
+      "repair.title": "This text looks garbled (mojibake)",
+      "repair.all": "Accept all",
+      "repair.stretch": "Shown now → repaired",
+      "repair.reading": "Wrong reading",
+      "repair.decision": "Repair?",
+      repairSummary: (n, u) => `Read back in the encoding it was written in, ${n} places read as below` +
+        (u ? ` (${u} of them guess bytes the wrong reading lost, and are uncertain)` : "") +
+        ". What you accept goes into the text.",
+      repairDecided: (a, r) => `${a} accepted, ${r} refused.`,
+      repairsMore: (n) => `Showing the first ${n} (“Accept all” repairs every one).`,
+      repairing: (p) => `Looking for mojibake… ${p}%`,
+      accept: "Accept",
+      refuse: "Refuse",
+      sure: "sure",
+      uncertain: (p) => `uncertain (${p}% confidence)`,
+      accepted: "Repaired.",
+      refused: "Left as it was.",
+      acceptedAll: (n) => `Repaired ${n} places.`,
+      chain: (c) => c,
+      zipRepaired: (n) => `${n} names rewritten in UTF-8, which every tool reads:`,
+      zipClean: "Every name reads correctly already; there is nothing to repair.",
+      zipFailed: (m) => `This ZIP file cannot be repaired: ${m}`,
+      zipHow: (h) => `read as ${h}`,
+      zipSave: (f) => `Save ${f}`,
       loading: "Getting ready…",
       loadFailed: (m) => `The engine could not be loaded: ${m}`,
       readFailed: (f, m) => `${f} could not be read: ${m}`,
@@ -199,6 +251,9 @@
   const MAX_SHOWN = 1000;     // findings listed and marked; a bigger list only slows the page
   const MAX_DIFF_LINES = 500;
   const TABLE_FILE = "Quornel_SJIS.tbl";
+  // The repair takes a text this many units at a time (to the next line
+  // break), so that a long file leaves the page answering while it runs.
+  const REPAIR_PIECE = 1 << 12;
 
   const $ = (id) => document.getElementById(id);
   const el = (tag, props = {}, ...children) => {
@@ -223,6 +278,8 @@
   let marks = [];
   let table = store.get("table", []);
   const drafts = new Map();  // answers typed but not yet applied, by unit
+  const zips = [];           // ZIP files opened: their repaired archives
+  let repairJob = null;      // the repair under way: { doc, text }
 
   const t = (key, ...args) => {
     const v = TEXTS[lang][key];
@@ -295,6 +352,10 @@
     for (const file of files) {
       try {
         const bytes = new Uint8Array(await file.arrayBuffer());
+        if (q.looksLikeZip(bytes)) {
+          openZip(file.name, bytes);
+          continue;
+        }
         const guess = q.guess(bytes);
         const d = { name: file.name, bytes, guess, encoding: guess.encoding || "utf-8" };
         decodeDoc(d);
@@ -350,6 +411,159 @@
     $("in-enc").parentElement.hidden = !doc.bytes;
     $("doc-errors").textContent = doc.undecodable ? t("undecodable", doc.undecodable) + ` (${doc.decodeError})` : "";
     $("doc-errors").dataset.count = doc.undecodable;
+  }
+
+  // --- Mojibake -------------------------------------------------------------------
+
+  // A control (what a Latin-1 reading makes of 80-9F) shows as nothing: it
+  // is written out, as `quornel repair --explain` writes it.
+  function visible(s) {
+    return s.split(/([\u0000-\u001f\u007f-\u009f])/).filter(Boolean).map((piece) =>
+      /^[\u0000-\u001f\u007f-\u009f]$/.test(piece)
+        ? el("span", { className: "ctl", textContent: "U+" + piece.charCodeAt(0).toString(16).toUpperCase().padStart(4, "0") })
+        : piece);
+  }
+
+  // The text the repair was found in with the accepted changes made.
+  function composed(r) {
+    let out = "", at = 0;
+    r.changes.forEach((c, i) => {
+      if (r.decisions[i] !== "accepted") return;
+      out += r.base.slice(at, c.start) + c.after;
+      at = c.end;
+    });
+    return out + r.base.slice(at);
+  }
+  const repairKey = (c) => `${c.chain}\u0000${c.before}`;
+
+  // Shows what the repair found in the text, looking again when the text
+  // is no longer what the repair's decisions make of it (another reading,
+  // a filter, undo); what was refused stays refused.
+  function renderRepair() {
+    const d = doc;
+    if (!d) {
+      $("garbled").hidden = true;
+      return;
+    }
+    if (d.repair && composed(d.repair) === d.text) {
+      showRepair(d.repair);
+      return;
+    }
+    if (d.repair) {
+      d.refused = new Set(d.repair.changes.filter((c, i) => d.repair.decisions[i] === "refused").map(repairKey));
+      d.repair = null;
+    }
+    $("garbled").hidden = true;
+    if (!(repairJob && repairJob.doc === d && repairJob.text === d.text)) findRepairs(d);
+  }
+
+  // Repairs the text a piece at a time, each to a line break (the engine
+  // repairs each line on its own, so the pieces' changes are the whole
+  // text's), giving the page back between pieces. A newer run, or another
+  // text, ends an older one.
+  async function findRepairs(d) {
+    const text = d.text;
+    const job = repairJob = { doc: d, text };
+    const progress = $("repair-progress");
+    const changes = [];
+    try {
+      if (q.mayBeGarbled(text)) {
+        for (let at = 0; at < text.length;) {
+          await new Promise((resolve) => setTimeout(resolve, 0));
+          if (repairJob !== job) return;
+          const end = at + REPAIR_PIECE >= text.length ? text.length : (text.indexOf("\n", at + REPAIR_PIECE) + 1 || text.length);
+          for (const c of q.repair(text.slice(at, end)).changes) changes.push({ ...c, start: c.start + at, end: c.end + at });
+          at = end;
+          progress.hidden = at === text.length || doc !== d;
+          progress.textContent = t("repairing", Math.floor(100 * at / text.length));
+        }
+      }
+    } catch (e) {
+      status(t("failed", e.message), true);
+      changes.length = 0;
+    } finally {
+      if (repairJob === job) {
+        repairJob = null;
+        progress.hidden = true;
+      }
+    }
+    if (d.text !== text) return;
+    d.repair = { base: text, changes, decisions: changes.map((c) => d.refused?.has(repairKey(c)) ? "refused" : "pending") };
+    if (doc === d) showRepair(d.repair);
+  }
+
+  function showRepair(r) {
+    $("garbled").hidden = !r.changes.length;
+    if (!r.changes.length) return;
+    const uncertain = r.changes.filter((c) => !c.sure).length;
+    const accepted = r.decisions.filter((x) => x === "accepted").length;
+    const refused = r.decisions.filter((x) => x === "refused").length;
+    $("repair-summary").textContent = t("repairSummary", r.changes.length, uncertain) +
+      (accepted || refused ? " " + t("repairDecided", accepted, refused) : "") +
+      (r.changes.length > MAX_SHOWN ? " " + t("repairsMore", MAX_SHOWN) : "");
+    $("repair-all").disabled = accepted === r.changes.length;
+    const starts = lineStarts(r.base);
+    let line = 0;
+    $("repairs").querySelector("tbody").replaceChildren(...r.changes.slice(0, MAX_SHOWN).map((c, i) => {
+      while (line + 1 < starts.length && starts[line + 1] <= c.start) line++;
+      const column = Array.from(r.base.slice(starts[line], c.start)).length + 1;
+      const decision = r.decisions[i];
+      const button = (kind) => {
+        const b = el("button", { type: "button", className: `plain ${kind}`, textContent: t(kind) });
+        b.setAttribute("aria-pressed", String(decision === (kind === "accept" ? "accepted" : "refused")));
+        return b;
+      };
+      const percent = Math.floor(c.confidence * 100);
+      const row = el("tr", {},
+        el("td", { textContent: `${line + 1}:${column}` }),
+        el("td", { className: "stretch" }, el("del", {}, ...visible(c.before)), " → ", el("ins", {}, ...visible(c.after))),
+        el("td", { className: "reading" }, t("chain", c.chain), el("br"),
+           c.sure ? el("span", { textContent: t("sure") }) : el("span", { className: "uncertain", textContent: t("uncertain", percent) })),
+        el("td", { className: "decide" }, button("accept"), " ", button("refuse")));
+      Object.assign(row.dataset, { index: i, decision, line: line + 1, column, before: c.before, after: c.after,
+                                   chain: c.chain, sure: c.sure, percent });
+      return row;
+    }));
+  }
+
+  function decide(indexes, decision) {
+    const r = doc.repair;
+    for (const i of indexes) r.decisions[i] = decision;
+    if (!setText(composed(r))) showRepair(r);
+  }
+
+  function openZip(name, bytes) {
+    const z = { name, saveName: name.replace(/\.zip$/i, "") + "-repaired.zip", changes: [], url: null, error: null };
+    try {
+      const { archive, changes } = q.repairZip(bytes);
+      z.changes = changes;
+      if (changes.length) z.url = URL.createObjectURL(new Blob([archive], { type: "application/zip" }));
+    } catch (e) {
+      z.error = e.message;
+    }
+    zips.push(z);
+    renderZips();
+  }
+
+  // A stored name as the tools that garble it show it: read as CP437.
+  function storedName(bytes) {
+    try { return q.decode(bytes, 437, { errors: "replace" }); } catch { return Array.from(bytes, (b) => b.toString(16).padStart(2, "0")).join(" "); }
+  }
+
+  function renderZips() {
+    $("zips").hidden = !zips.length;
+    $("zips").replaceChildren(...zips.map((z) => {
+      const box = el("div", { className: "zip" });
+      box.dataset.name = z.name;
+      const says = z.error ? t("zipFailed", z.error) : z.changes.length ? t("zipRepaired", z.changes.length) : t("zipClean");
+      box.append(el("p", { className: z.error ? "warn" : "" }, el("strong", { textContent: z.name }), " " + says));
+      if (z.changes.length) {
+        box.append(el("ul", {}, ...z.changes.map((c) => el("li", {}, el("del", { textContent: storedName(c.before) }),
+          " → ", el("ins", { textContent: c.after }), el("span", { className: "note", textContent: ` (${t("zipHow", c.how)})` })))));
+      }
+      if (z.url) box.append(el("a", { className: "file-button", href: z.url, download: z.saveName, textContent: t("zipSave", z.saveName) }));
+      return box;
+    }));
   }
 
   // --- Checking -----------------------------------------------------------------
@@ -719,6 +933,7 @@
   // --- Putting it together -------------------------------------------------------
 
   function renderText() {
+    renderRepair();
     renderCheck();
     renderDiff();
     renderLacking();
@@ -730,6 +945,7 @@
   function renderAll() {
     renderDocs();
     renderDoc();
+    renderZips();
     if (doc) renderText();
   }
 
@@ -803,6 +1019,19 @@
       doc.text = doc.history.pop();
       renderText();
       status(t("undone"));
+    });
+    $("repairs").querySelector("tbody").addEventListener("click", (e) => {
+      const button = e.target.closest("button");
+      if (!button) return;
+      const i = Number(button.closest("tr").dataset.index);
+      const accept = button.classList.contains("accept");
+      decide([i], accept ? "accepted" : "refused");
+      status(t(accept ? "accepted" : "refused"));
+      $("repairs").querySelector(`tr[data-index="${i}"] button.${accept ? "accept" : "refuse"}`)?.focus();
+    });
+    $("repair-all").addEventListener("click", () => {
+      decide(doc.repair.changes.map((c, i) => i), "accepted");
+      status(t("acceptedAll", doc.repair.changes.length));
     });
     $("table-apply").addEventListener("click", applyTable);
     $("table-export").addEventListener("click", () => download(q.writeTable(table), TABLE_FILE));

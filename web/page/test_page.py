@@ -10,18 +10,22 @@ per check and exits 0 only if every check passed.
 """
 import argparse
 import base64
+import io
 import json
 import os
 import pathlib
 import re
 import shutil
 import statistics
+import struct
 import subprocess
 import sys
 import tempfile
 import time
 import traceback
 import urllib.parse
+import zipfile
+import zlib
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
@@ -44,6 +48,37 @@ SHORT_BYTES = b"\xE0\xA1\n"
 # an empty line and keys alone (remove the unit) included. The table keys
 # UTF-16 units: 𠮟 is answered as 叱 for its first half, its second removed.
 TABLE_ENTRIES = ["剝剥", "〜～", "", "—―", "X", "\ud842叱", "\udf9f"]
+# Garbled lines: UTF-8 read as CP932 and as Windows-1252 (its U+0081 shows
+# as nothing), Shift_JIS read as Windows-1252, EUC-JP read as CP932,
+# ISO-2022-JP without its escapes, a garbled field beside a clean one, and
+# UTF-8 read as CP932 by a program that wrote ・ for what it could not read:
+# an uncertain repair.
+GARBLED_TEXT = "\n".join([
+    "縺薙ｓ縺ｫ縺｡縺ｯ", "‚±‚ñ‚É‚¿‚Í", "繝・繝ｼ繧ｿ繝吶・ｼ繧ｹ", "ã\x81“ã‚“ã\x81«ã\x81¡ã\x81¯", "ƒtƒ@ƒCƒ‹.txt",
+    "､ｳ､ｳ", "$B$3$s$K$A$O(B", "名前: 縺薙ｓ縺ｫ縺｡縺ｯ、住所: 東京都", "これは普通の文章です。"]) + "\n"
+
+
+def zip_archive(entries):
+    """An archive of (raw name, data, method) entries as a writer on
+    Japanese Windows makes it: names in CP932, without the UTF-8 flag."""
+    out, central = b"", b""
+    for name, data, method in entries:
+        stored = zlib.compress(data)[2:-4] if method == 8 else data
+        fields = struct.pack("<HHHHHIIIHH", 20, 0, method, 0, 0x21, zlib.crc32(data), len(stored), len(data), len(name), 0)
+        central += b"PK\1\2" + struct.pack("<H", 20) + fields + struct.pack("<HHHII", 0, 0, 0, 0, len(out)) + name
+        out += b"PK\3\4" + fields + name + stored
+    return out + central + struct.pack("<4sHHHHIIH", b"PK\5\6", 0, 0, len(entries), len(entries), len(central), len(out), 0)
+
+
+def explained(cli, path, least):
+    """`quornel repair --explain` as rows the page lists: line, column,
+    before, after, chain, sure, percent."""
+    rows = []
+    for line in cli("repair", "--explain", "--min-confidence", least, path).stdout.decode().splitlines():
+        place, before, after, chain, sure, percent = line.split("\t")
+        _, row, column = place.rsplit(":", 2)
+        rows.append((int(row), int(column), before, after, chain, sure == "sure", int(percent.rstrip("%"))))
+    return rows
 
 
 class Checks:
@@ -174,9 +209,42 @@ class Page:
                           if any(folder.iterdir()) else None)
         return files[0].name, files[0].read_bytes()
 
-    def screenshot(self, path):
-        shot = self.d.execute_cdp_cmd("Page.captureScreenshot", {"format": "png", "captureBeyondViewport": True})
+    def screenshot(self, path, clip=None):
+        options = {"format": "png", "captureBeyondViewport": True}
+        if clip:
+            options["clip"] = {**clip, "scale": 1}
+        shot = self.d.execute_cdp_cmd("Page.captureScreenshot", options)
         pathlib.Path(path).write_bytes(base64.b64decode(shot["data"]))
+
+    def paste(self, text):
+        """Opens `text` as pasted (set as the field's value: WebDriver does
+        not type every character)."""
+        if not self.el("#paste-box").get_attribute("open"):
+            self.el("#paste-box summary").click()
+        self.js("document.getElementById('paste').value = arguments[0]", text)
+        self.el("#paste-use").click()
+
+    def repairs(self, timeout=30):
+        """The repairs listed once the notice shows: line, column, before,
+        after (controls as --explain shows them), chain, sure, percent."""
+        self.wait("the mojibake notice", lambda: not self.el("#garbled").get_attribute("hidden"), timeout)
+        rows = self.js("""return [...document.querySelectorAll('#repairs tbody tr')].map((r) => [
+            Number(r.dataset.line), Number(r.dataset.column), r.dataset.before, r.dataset.after, r.dataset.chain,
+            r.dataset.sure === 'true', Number(r.dataset.percent)]);""")
+        shown = lambda s: re.sub(r"[\x00-\x1f\x7f-\x9f]", lambda m: f"<U+{ord(m.group()):04X}>", s)
+        return [(r[0], r[1], shown(r[2]), shown(r[3]), *r[4:]) for r in rows]
+
+    def text(self):
+        return self.js("return document.getElementById('text').textContent")
+
+    def download(self, click):
+        """Clicks what `click` finds and gives the downloaded file's name and bytes."""
+        folder = pathlib.Path(tempfile.mkdtemp(dir=self.downloads))
+        self.d.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": str(folder)})
+        click().click()
+        files = self.wait("the download", lambda: [p for p in folder.iterdir() if not p.name.endswith(".crdownload")]
+                          if any(folder.iterdir()) else None)
+        return files[0].name, files[0].read_bytes()
 
 
 def start_chromium(profile, downloads):
@@ -379,13 +447,15 @@ def run(page, cli, checks, work, out):
     page.show("drop.txt")
     checks.equal("a dropped file opens with its guess", page.guess()[0], cli.guess(sj))
 
+    repair_checks(page, cli, checks, work, out)
+
     # Every text in English too, the dynamic ones included.
     page.el("#lang").click()
     text = page.js("return document.body.innerText")
     missing = re.findall(r".{0,20}(?:undefined|null|NaN|\[object).{0,20}", text)
     japanese = re.findall(r"[\u3040-\u30ff]{2,}", re.sub(r"(?s)#text|<[^>]*>", "", page.js(
         "return [...document.querySelectorAll('h1, h2, h3, label, button, summary, legend, th, p')].filter("
-        "(e) => !e.closest('#docs, #doc, #text, #diff, #findings tbody, #lacking tbody, #table-entries ol, #lang'))"
+        "(e) => !e.closest('#docs, #doc, #zips, #text, #diff, #findings tbody, #lacking tbody, #table-entries ol, #lang'))"
         ".map((e) => e.innerText).join(' ')")))
     checks.check("the English page has no missing or Japanese texts", not missing and not japanese,
                  f"missing {missing}, Japanese {japanese}")
@@ -400,6 +470,12 @@ def run(page, cli, checks, work, out):
     checks.check("no horizontal scrolling at 360 px", widths[0] == 360 and widths[1] <= widths[2],
                  f"innerWidth {widths[0]}, scrollWidth {widths[1]}, clientWidth {widths[2]}")
     page.screenshot(out.out / "quornel-page-360.png")
+    page.show("long.txt")
+    time.sleep(0.2)
+    widths = page.js("return [innerWidth, document.documentElement.scrollWidth, document.documentElement.clientWidth]")
+    checks.check("no horizontal scrolling at 360 px with the mojibake notice and the ZIP files",
+                 widths[0] == 360 and widths[1] <= widths[2] and page.repairs(), f"scrollWidth {widths[1]}")
+    page.screenshot(out.out / "quornel-repair-360.png")
     page.d.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
 
     # Nothing left the machine: every request was for the page itself. The
@@ -424,6 +500,89 @@ def run(page, cli, checks, work, out):
 
     if out.package:
         package_in_browser(page, checks, work, pathlib.Path(out.package))
+
+
+def repair_checks(page, cli, checks, work, out):
+    """Mojibake: the notice, the repairs as `quornel repair --explain` finds
+    them, accepting and refusing; a long text taken in pieces; ZIP files."""
+    least = page.js("return quornel.defaultMinConfidence")
+    page.paste("縺薙ｓ縺ｫ縺｡縺ｯ")
+    rows = page.repairs()
+    notice = page.js("return document.getElementById('h-garbled').textContent")
+    page.el("#repair-all").click()
+    checks.check("pasted 縺薙ｓ縺ｫ縺｡縺ｯ: the notice, and accepting gives こんにちは",
+                 notice == "文字化けしているようです" and len(rows) == 1 and page.text() == "こんにちは",
+                 f"{notice!r}, {rows}, text {page.text()!r}")
+
+    garbled = work / "garbled.txt"
+    garbled.write_bytes(GARBLED_TEXT.encode("utf-8"))
+    page.paste(GARBLED_TEXT)
+    rows = page.repairs()
+    checks.equal("the repairs listed are those of `quornel repair --explain`", rows, explained(cli, garbled, least))
+    checks.check("an uncertain repair is marked with its confidence", any(
+        not r[5] for r in rows) and all(f"{r[6]}%" in page.js(
+            "return document.querySelectorAll('#repairs tbody tr')[arguments[0]].textContent", i)
+            for i, r in enumerate(rows) if not r[5]), str([r for r in rows if not r[5]]))
+    # Refuse the first, accept the second: only the second goes in.
+    buttons = lambda i: page.d.find_elements(By.CSS_SELECTOR, f"#repairs tbody tr:nth-child({i + 1}) button")
+    buttons(0)[1].click()
+    buttons(1)[0].send_keys(Keys.ENTER)
+    decided = page.js("return [...document.querySelectorAll('#repairs tbody tr')].slice(0, 3).map((r) => r.dataset.decision)")
+    want = GARBLED_TEXT.replace("‚±‚ñ‚É‚¿‚Í", "こんにちは", 1)
+    checks.check("refused and accepted one by one: only the accepted one is in the text",
+                 decided == ["refused", "accepted", "pending"] and page.text() == want, f"{decided}")
+    page.d.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                           {"width": 800, "height": 1000, "deviceScaleFactor": 1, "mobile": False})
+    time.sleep(0.2)
+    bottom = page.js("return Math.ceil(document.getElementById('garbled').getBoundingClientRect().bottom + scrollY) + 16")
+    shot = out.out / "quornel-repair.png"
+    page.screenshot(shot, {"x": 0, "y": 0, "width": 800, "height": bottom})
+    page.d.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+    checks.check("screenshot of a repair", shot.read_bytes()[:8] == b"\x89PNG\r\n\x1a\n", str(shot.resolve()))
+    page.el("#lang").click()
+    english = page.js("return [document.getElementById('h-garbled').textContent, document.getElementById('repair-all').textContent]")
+    page.el("#lang").click()
+    checks.equal("the notice in English", english, ["This text looks garbled (mojibake)", "Accept all"])
+    page.el("#repair-all").click()
+    name, data = page.save("utf-8")
+    checks.equal("accept all, saved: the text `quornel repair` writes", data,
+                 cli("repair", "--min-confidence", least, garbled).stdout)
+    page.el("#undo").click()
+    again = page.repairs()
+    checks.check("undo takes the repairs back, and those left are listed again", len(again) == len(rows) - 1
+                 and page.text() == want, f"{len(again)} of {len(rows)}")
+
+    # A text of many pieces (the page repairs one piece at a time, cut at
+    # line breaks): the same repairs as the command line on the whole.
+    lines = [f"{n}行目: 縺薙ｓ縺ｫ縺｡縺ｯ、" + "あ" * (n % 17) + " ƒtƒ@ƒCƒ‹.txt" if n % 3 == 0 else
+             f"これは{n}番目の普通の文章です。" + "い" * (n % 23) for n in range(900)]
+    long_text = "\n".join(lines) + "\n"
+    long_file = work / "long.txt"
+    long_file.write_bytes(long_text.encode("utf-8"))
+    page.open_files(long_file)
+    rows = page.repairs(timeout=120)
+    checks.check(f"a long text ({len(long_text)} units) repaired piece by piece as `quornel repair` repairs it whole",
+                 rows == explained(cli, long_file, least), f"{len(rows)} repairs")
+
+    # ZIP files: the repaired archive saved beside; a damaged one says why.
+    entries = [("報告書/売上表.csv".encode("cp932"), "月,売上\n1,100\n".encode("cp932") * 40, 8),
+               (b"readme.txt", b"plain\n", 0), ("写真.jpg".encode("cp932"), bytes(range(256)), 0)]
+    archive = zip_archive(entries)
+    drop = """const t = new DataTransfer();
+        for (const [bytes, name] of arguments[0]) t.items.add(new File([new Uint8Array(bytes)], name));
+        document.querySelector('main').dispatchEvent(new DragEvent('drop', { dataTransfer: t, bubbles: true }));"""
+    page.js(drop, [[list(archive), "報告.zip"], [list(archive[:-10]), "壊れた.zip"]])
+    page.wait("the ZIP files", lambda: page.js("return document.querySelectorAll('#zips .zip').length") == 2)
+    link = page.js("return document.querySelector('#zips a[download]').download")
+    name, data = page.download(lambda: page.el("#zips a[download]"))
+    with zipfile.ZipFile(io.BytesIO(data)) as z:
+        names, read, bad = z.namelist(), [z.read(n) for n in z.namelist()], z.testzip()
+    checks.check("a dropped ZIP gives <name>-repaired.zip with the names in Japanese and the data as it was",
+                 (link, name) == ("報告-repaired.zip",) * 2 and names == ["報告書/売上表.csv", "readme.txt", "写真.jpg"]
+                 and read == [e[1] for e in entries] and bad is None, f"{link}, {name}: {names}")
+    damaged = page.js("return document.querySelector('#zips .zip[data-name=\"壊れた.zip\"]').textContent")
+    checks.check("a damaged ZIP says what is wrong and offers nothing to save", "not a ZIP archive" in damaged
+                 and page.js("return document.querySelectorAll('#zips a[download]').length") == 1, damaged)
 
 
 def package_in_browser(page, checks, work, package):

@@ -11,6 +11,7 @@ import { mkdtempSync, readFileSync, writeFileSync, existsSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
+import { deflateRawSync } from "node:zlib";
 
 const here = fileURLToPath(new URL(".", import.meta.url));
 const source = resolve(here, "../../..");
@@ -305,4 +306,179 @@ test("large text: 4 MB through apply, encode and decode keeps every unit", () =>
   const bytes = q.encode(text, "utf-8");
   assert.deepEqual(Buffer.from(bytes), Buffer.from(text, "utf-8"));
   assert.equal(q.decode(bytes, "utf-8"), text);
+});
+
+// ---- Repair ---------------------------------------------------------------
+
+// Garbled as people meet it, what was written, and the wrong reading.
+const GARBLED = [
+  ["縺薙ｓ縺ｫ縺｡縺ｯ", "こんにちは", "UTF-8 read as CP932"],
+  ["‚±‚ñ‚É‚¿‚Í", "こんにちは", "Shift_JIS read as Windows-1252"],
+  // Windows-1252 reads 81 as U+0081, which shows as nothing.
+  ["ã\u0081“ã‚“ã\u0081«ã\u0081¡ã\u0081¯", "こんにちは", "UTF-8 read as Windows-1252"],
+  ["ƒtƒ@ƒCƒ‹.txt", "ファイル.txt", "Shift_JIS read as Windows-1252"],
+  ["､ｳ､ｳ", "ここ", "EUC-JP read as CP932"],
+  ["$B$3$s$K$A$O(B", "こんにちは", "ISO-2022-JP without its escape bytes"],
+];
+// The same lines as the Python package's tests: the table's, a clean one,
+// characters beyond the BMP before garbled stretches, a garbled field beside
+// a clean one, and UTF-8 read as CP932 by a program that wrote ・ for what
+// it could not read, or kept U+F8F0 for A0: repairs that are a guess.
+const REPAIR_LINES = [...GARBLED.map(([garbled]) => garbled),
+  "これは普通の文章です。", "😀𠮟 縺薙ｓ縺ｫ縺｡縺ｯ 😀 ‚±‚ñ‚É‚¿‚Í", "名前: 縺薙ｓ縺ｫ縺｡縺ｯ、住所: 東京都",
+  "繝・繝ｼ繧ｿ繝吶・ｼ繧ｹ", "繝・繧ｹ繝・", "繝励Ο繧ｰ繝ｩ繝\uf8f0"];
+
+test("repair: the common wrong readings, each change the stretch it names", () => {
+  for (const [garbled, written, chain] of GARBLED) {
+    const result = q.repair(garbled);
+    assert.equal(result.text, written, garbled);
+    assert.deepEqual(result.changes.map((c) => [c.chain, c.sure]), [[chain, true]], garbled);
+    const c = result.changes[0];
+    assert.equal(garbled.slice(c.start, c.end), c.before);
+    assert.equal(garbled.slice(0, c.start) + c.after + garbled.slice(c.end), written);
+  }
+  // Places count UTF-16 units, as JavaScript does: 😀 and 𠮟 are two each.
+  const astral = q.repair("😀𠮟 縺薙ｓ縺ｫ縺｡縺ｯ 😀 ‚±‚ñ‚É‚¿‚Í");
+  assert.deepEqual(astral.changes.map((c) => [c.start, c.end, c.after]), [[5, 14, "こんにちは"], [18, 28, "こんにちは"]]);
+  assert.equal(astral.text, "😀𠮟 こんにちは 😀 こんにちは");
+  // Clean text comes back as it was; a lone surrogate is a character like any other.
+  const clean = "これは普通の文章です。\ud800";
+  assert.deepEqual(q.repair(clean), { text: clean, changes: [] });
+  assert.equal(q.repair("\ud800縺薙ｓ縺ｫ縺｡縺ｯ").text, "\ud800こんにちは");
+  assert.equal(q.mayBeGarbled("plain ASCII"), false);
+  assert.equal(q.mayBeGarbled("縺薙ｓ縺ｫ縺｡縺ｯ"), true);
+});
+
+test("repair: minConfidence, and the errors", () => {
+  const text = REPAIR_LINES.join("\n");
+  const uncertain = [0, 0.9, 0.999].map((least) => {
+    const { changes } = q.repair(text, { minConfidence: least });
+    assert.ok(changes.every((c) => c.confidence >= least), `minConfidence ${least}`);
+    return changes.filter((c) => !c.sure).length;
+  });
+  assert.ok(uncertain[0] > uncertain[1] && uncertain[1] > uncertain[2], String(uncertain));
+  // Without a threshold the engine's own is taken, which leaves out what 0 lets in.
+  assert.ok(q.defaultMinConfidence > 0 && q.defaultMinConfidence < 1);
+  assert.ok(q.repair(text, {}).changes.length < q.repair(text, { minConfidence: 0 }).changes.length);
+  for (const bad of [-0.1, 1.5, NaN]) assert.throws(() => q.repair("x", { minConfidence: bad }), RangeError);
+  assert.throws(() => q.repair("x", { minConfidence: "0.5" }), TypeError);
+  assert.throws(() => q.repair("x", 0.5), TypeError);
+  assert.throws(() => q.repair(5), TypeError);
+});
+
+// A stretch as --explain shows it: controls as <U+XXXX>.
+const visible = (s) => s.replace(/[\u0000-\u001f\u007f-\u009f]/g,
+  (c) => `<U+${c.charCodeAt(0).toString(16).toUpperCase().padStart(4, "0")}>`);
+
+test("repair: the text and the changes `quornel repair --explain` gives, at several thresholds", () => {
+  const text = REPAIR_LINES.join("\n") + "\n";
+  const bytes = Buffer.from(text, "utf-8");
+  const file = join(scratch, "input");
+  // The command line is given the threshold each time: its own default
+  // need not be the engine's, which repair() takes when given none.
+  for (const least of [undefined, 0, 0.9]) {
+    const ours = q.repair(text, least === undefined ? undefined : { minConfidence: least });
+    const options = ["--min-confidence", String(least ?? q.defaultMinConfidence)];
+    const repaired = cli(["repair", ...options, "FILE"], bytes);
+    assert.equal(repaired.status, 0, repaired.stderr);
+    assert.equal(ours.text, repaired.stdout.toString(), `text at ${least}`);
+    const explained = cli(["repair", "--explain", ...options, "FILE"], bytes);
+    assert.equal(explained.status, 0, explained.stderr);
+    const lines = ours.changes.map((c) => {
+      const lineStart = text.lastIndexOf("\n", c.start - 1) + 1;
+      const line = text.slice(0, c.start).split("\n").length;
+      const column = Array.from(text.slice(lineStart, c.start)).length + 1;  // code points
+      return [`${file}:${line}:${column}`, visible(c.before), visible(c.after), c.chain, c.sure ? "sure" : "uncertain",
+              `${Math.floor(c.confidence * 100)}%`].join("\t");
+    });
+    assert.deepEqual(lines, explained.stdout.toString().split("\n").filter(Boolean), `changes at ${least}`);
+  }
+});
+
+function crc32(bytes) {
+  let crc = 0xffffffff;
+  for (const b of bytes) {
+    crc ^= b;
+    for (let k = 0; k < 8; ++k) crc = (crc >>> 1) ^ (0xedb88320 & -(crc & 1));
+  }
+  return (crc ^ 0xffffffff) >>> 0;
+}
+
+// An archive of [raw name, data, flags, method] entries as a writer on
+// Japanese Windows makes it: a name in CP932 without the UTF-8 flag.
+function zip(entries) {
+  const parts = [];
+  const central = [];
+  let offset = 0;
+  for (const [name, data, flags, method] of entries) {
+    const stored = method === 8 ? deflateRawSync(data) : data;
+    const fields = Buffer.alloc(26);
+    fields.writeUInt16LE(20, 0);
+    fields.writeUInt16LE(flags, 2);
+    fields.writeUInt16LE(method, 4);
+    fields.writeUInt16LE(0x21, 8);  // 1980-01-01
+    fields.writeUInt32LE(crc32(data), 10);
+    fields.writeUInt32LE(stored.length, 14);
+    fields.writeUInt32LE(data.length, 18);
+    fields.writeUInt16LE(name.length, 22);
+    const tail = Buffer.alloc(14);  // comment length, disk, attributes, then the local header's offset
+    tail.writeUInt32LE(offset, 10);
+    central.push(Buffer.from("PK\x01\x02\x14\x00", "latin1"), fields, tail, name);
+    const local = Buffer.concat([Buffer.from("PK\x03\x04", "latin1"), fields, name, stored]);
+    parts.push(local);
+    offset += local.length;
+  }
+  const directory = Buffer.concat(central);
+  const end = Buffer.alloc(22);
+  end.write("PK\x05\x06", 0, "latin1");
+  end.writeUInt16LE(entries.length, 8);
+  end.writeUInt16LE(entries.length, 10);
+  end.writeUInt32LE(directory.length, 12);
+  end.writeUInt32LE(offset, 16);
+  return new Uint8Array(Buffer.concat([...parts, directory, end]));
+}
+
+// What Python's zipfile lists and reads in an archive: its names, each
+// entry's data, and the first entry whose CRC fails (null for none).
+function zipfileReads(archive) {
+  const file = join(scratch, "archive.zip");
+  writeFileSync(file, archive);
+  const script = "import json, sys, zipfile\nz = zipfile.ZipFile(sys.argv[1])\n" +
+    "print(json.dumps([z.namelist(), [z.read(n).hex() for n in z.namelist()], z.testzip()]))";
+  return JSON.parse(execFileSync("python3", ["-c", script, file]).toString());
+}
+
+test("repairZip: CP932 names become UTF-8 that every reader reads, the data as it was", () => {
+  const sjis = (s) => Buffer.from(q.encode(s, "cp932"));
+  const entries = [
+    [sjis("報告書/"), Buffer.alloc(0), 0, 0],
+    [sjis("報告書/売上表.csv"), Buffer.from(q.encode("月,売上\n1,100\n".repeat(50), "cp932")), 0, 8],
+    [Buffer.from("readme.txt"), Buffer.from("ASCII names stay as they are\n"), 0, 0],
+    [Buffer.from("既に正しい名前.txt"), Buffer.from("flagged UTF-8\n"), 0x800, 0],
+  ];
+  const original = zip(entries);
+  assert.equal(q.looksLikeZip(original), true);
+  const { archive, changes } = q.repairZip(original);
+  assert.deepEqual(changes, [
+    { before: new Uint8Array(sjis("報告書/")), after: "報告書/", how: "CP932" },
+    { before: new Uint8Array(sjis("報告書/売上表.csv")), after: "報告書/売上表.csv", how: "CP932" },
+  ]);
+  assert.deepEqual(zipfileReads(archive), [["報告書/", "報告書/売上表.csv", "readme.txt", "既に正しい名前.txt"],
+                                           entries.map(([, data]) => data.toString("hex")), null]);
+  // Nothing left to rename the second time: the same bytes back.
+  const again = q.repairZip(archive);
+  assert.deepEqual([again.changes, Buffer.from(again.archive).equals(Buffer.from(archive))], [[], true]);
+});
+
+test("repairZip: a damaged archive throws an Error saying what is wrong", () => {
+  const whole = zip([[Buffer.from(q.encode("売上.csv", "cp932")), Buffer.from("1,2\n"), 0, 0]]);
+  const mismatched = whole.slice();
+  mismatched[30] ^= 1;  // the local header's name
+  const cases = [[new Uint8Array([1, 2, 3]), /^not a ZIP archive/], [whole.subarray(0, whole.length - 10), /^not a ZIP archive/],
+                 [mismatched, /^entry 1: local header name does not match the central directory/]];
+  for (const [bytes, message] of cases) {
+    assert.throws(() => q.repairZip(bytes), (e) => e.constructor === Error && message.test(e.message), String(message));
+  }
+  assert.equal(q.looksLikeZip(new Uint8Array([1, 2, 3])), false);
+  assert.throws(() => q.repairZip("PK"), TypeError);
 });
