@@ -81,6 +81,7 @@ struct RenameLine {
   std::string filter;
   std::vector<std::string> paths;
   bool apply = false;
+  bool repair = false;
   std::vector<std::string> nameEncodings;
 };
 
@@ -238,11 +239,16 @@ void DescribeRename(CLI::App& app, CommandLine& line) {
       "Each PATH, and the files and folders under it, whose name FILTER changes is renamed (nfc "
       "repairs the decomposed names macOS leaves); a dry run prints old -> new unless --apply. "
       "Deepest first, never over an existing name (a clash is left alone), symbolic links "
-      "renamed but not followed, no other file system entered.\n\n"
+      "renamed but not followed, no other file system entered. With --repair, no FILTER: the "
+      "names that were read in the wrong encoding are repaired.\n\n"
       "Exit status 0: done, 1: a name left alone, 2: error"));
-  command.add_option("FILTER", rename.filter, "an index 0-8 or a short name (below)")->required();
-  command.add_option("PATH", rename.paths, "what to rename, with what it holds")->required();
+  command.add_option("FILTER", rename.filter, "an index 0-8 or a short name (below); none with --repair");
+  command.add_option("PATH", rename.paths, "what to rename, with what it holds");
   command.add_flag("--apply", rename.apply, "rename");
+  command.add_flag("--repair", rename.repair,
+                   "instead of a filter, repair names read in the wrong encoding (a ZIP's names "
+                   "extracted as CP437, names copied through a Latin-1 system; names in CP932 bytes "
+                   "become UTF-8); only sure repairs are made");
   Values(command, "--name-encoding", rename.nameEncodings, "E",
          "read names that are not UTF-8 in E (shift_jis, euc-jp, any name run --input-encoding "
          "takes); they are written back in UTF-8");
@@ -261,6 +267,10 @@ void DescribeRepair(CLI::App& app, CommandLine& line) {
       "likelier Japanese; everything else stays as it is. Where the wrong reading lost bytes "
       "(CP932's ・), the repair is a guess and says so. The repaired text goes to standard "
       "output (UTF-8, or the UTF-16 it was read in).\n\n"
+      "A ZIP archive (known by its signature) has the names of its entries repaired instead: "
+      "each name stored without the UTF-8 flag that is not ASCII is read as its bytes say "
+      "(CP932 most often; Info-ZIP's Unicode Path field wins) and written in UTF-8 with the "
+      "flag set; the entries' data is copied byte for byte. --explain lists the names.\n\n"
       "Exit status 0: done, 1: --check found something to repair, 2: error"));
   command.add_option("FILE", repair.files, "the files to repair (none or -: standard input)");
   repair.output = Value(command, "-o,--output", repair.outputFile, "FILE",
@@ -672,6 +682,25 @@ int RepairCommand(const RepairLine& line, std::ostream& out, std::ostream& err) 
 
 int RenameCommand(const Global& global, const RenameLine& line, std::ostream& out, std::ostream& err) {
   RenameOptions options;
+  if (line.repair) {
+    // No filter: every word is a path.
+    options.repair = true;
+    options.apply = line.apply;
+    if (!line.filter.empty()) options.paths.push_back(line.filter);
+    options.paths.insert(options.paths.end(), line.paths.begin(), line.paths.end());
+    if (options.paths.empty()) {
+      err << "quornel: rename: --repair needs a PATH (quornel rename --help shows the usage)\n";
+      return 2;
+    }
+    PluginHost plugin;
+    if (!LoadPlugin(global, plugin, err)) return 2;
+    return Rename(plugin, options, out, err);
+  }
+  if (line.filter.empty() || line.paths.empty()) {
+    err << "quornel: rename: " << (line.filter.empty() ? "FILTER" : "PATH")
+        << " is required (quornel rename --help shows the usage)\n";
+    return 2;
+  }
   const std::optional<int> filter = FilterOrSay(line.filter, "0-8", err);
   if (!filter) return 2;
   std::optional<NamedEncoding> nameEncoding;

@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
+#include <optional>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +15,8 @@
 #include <unicode/utf8.h>
 
 #include "cli/display.h"
+#include "engine/repair/mojibake_repair.h"
+#include "engine/repair/name_reading.h"
 #include "platform/unicode_text.h"
 
 namespace quornel::cli {
@@ -86,6 +89,7 @@ class Renamer {
     status_ = std::max(status_, status);
   }
   bool NewName(const std::string& name, const std::string& path, std::string& target);
+  bool RepairedName(const std::string& name, const std::string& path, std::string& target);
   void Directory(int fd, dev_t device, const std::string& shown);
   void Apply(int fd, const std::string& directory, const std::vector<Change>& changes);
 
@@ -103,6 +107,7 @@ bool Renamer::NewName(const std::string& name, const std::string& path, std::str
   std::u16string text;
   std::string error;
   Decoder utf8(Encoding::Utf8, 0);
+  if (options_.repair) return RepairedName(name, path, target);
   if (!utf8.Feed(name, text, error) || !utf8.Finish(text, error)) {
     if (!options_.nameEncoding) {
       Report(path, "the name is not valid UTF-8 (" + error +
@@ -135,6 +140,48 @@ bool Renamer::NewName(const std::string& name, const std::string& path, std::str
     Report(path, "the new name cannot be written in UTF-8 (" + error + "), left alone", 1);
     return false;
   }
+  return target != name;
+}
+
+// The repaired name for `name`: a name in UTF-8 with its garbled stretches
+// repaired, a name in other bytes read as they say. False when it stays
+// (or the repair is a guess, reported: a file is not renamed on a guess).
+bool Renamer::RepairedName(const std::string& name, const std::string& path, std::string& target) {
+  std::u16string text;
+  std::string error;
+  Decoder utf8(Encoding::Utf8, 0);
+  if (!utf8.Feed(name, text, error) || !utf8.Finish(text, error)) {
+    const std::optional<engine::repair::NameReading> read = engine::repair::ReadStoredName(name);
+    if (!read) {
+      Report(path, "the name is not valid UTF-8 (" + error + ") and reads in no encoding tried; left alone", 1);
+      return false;
+    }
+    target = read->utf8;
+    text.clear();
+    error.clear();
+    Decoder again(Encoding::Utf8, 0);
+    if (!again.Feed(target, text, error) || !again.Finish(text, error)) return false;
+  }
+  const engine::repair::Repaired repaired = engine::repair::RepairText(text);
+  for (const engine::repair::Change& change : repaired.changes) {
+    if (change.Sure()) continue;
+    Report(path,
+           "the repair (\"" + ShownName(platform::Utf8Lenient(repaired.text)) + "\", " + change.chain +
+               ") is a guess where bytes were lost; left alone",
+           1);
+    return false;
+  }
+  const std::u16string& result = repaired.text;
+  if (result.empty() || result == u"." || result == u".." || result.find(u'/') != std::u16string::npos ||
+      result.find(u'\0') != std::u16string::npos) {
+    Report(path, "the repair makes the name \"" + ShownName(platform::Utf8Lenient(result)) +
+                     "\", which cannot name a file; left alone",
+           1);
+    return false;
+  }
+  target.clear();
+  Encoder encoder(Encoding::Utf8, 0);
+  if (!encoder.Encode(result, target, error) || !encoder.Finish(target, error)) return false;
   return target != name;
 }
 

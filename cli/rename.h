@@ -1,6 +1,7 @@
 // `quornel rename`: file and directory names repaired through a filter, as
 // convmv does, so that the decomposed names macOS leaves on shared drives
-// and in archives become the names other systems expect.
+// and in archives become the names other systems expect; or (--repair)
+// names that were read in the wrong encoding, repaired.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,11 @@ using engine::PluginHost;
 
 struct RenameOptions {
   int filter = 6;
+  // Instead of a filter: names garbled by a wrong reading (a ZIP's names
+  // extracted as CP437, names copied through a Latin-1 system) repaired,
+  // and names in bytes that are not UTF-8 read as their bytes say (CP932
+  // most often). Only repairs that are sure are made.
+  bool repair = false;
   std::vector<std::string> paths;  // each renamed itself, a directory also what it holds
   bool apply = false;              // false: a dry run that only says what would be done
   // How a name that is not valid UTF-8 is read (--name-encoding); without

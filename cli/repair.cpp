@@ -8,12 +8,16 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "cli/check_fix.h"
 #include "cli/guess_input.h"
 #include "cli/output.h"
 #include "cli/whole_files.h"
 #include "engine/repair/mojibake_repair.h"
+#include "engine/repair/name_reading.h"
+#include "engine/repair/readings.h"
+#include "engine/repair/zip_names.h"
 #include "platform/files.h"
 
 namespace quornel::cli {
@@ -30,6 +34,8 @@ std::string Shown(const std::string& file) { return file == "-" ? "(standard inp
 
 // One input as read, and as repaired.
 struct Repairing {
+  bool archive = false;  // a ZIP archive: its entries' names were repaired
+  std::vector<engine::repair::ZipNameChange> names;
   std::string bytes;
   std::size_t prefix = 0;  // a byte order mark, kept
   Encoding encoding = Encoding::Utf8;
@@ -43,6 +49,17 @@ bool ReadAndRepair(const std::string& file, const RepairOptions& options, Repair
                    std::string& error) {
   if (!(file == "-" ? ReadStandardInput(r.bytes, error) : platform::ReadWholeFile(file, r.bytes, error))) {
     return false;
+  }
+  if (engine::repair::LooksLikeZip(r.bytes)) {
+    // An archive: the names of its entries, each read as its bytes say;
+    // the entries' data is copied as it is.
+    r.archive = true;
+    const engine::repair::NameReader read = [](std::string_view raw) { return engine::repair::ReadStoredName(raw); };
+    if (!engine::repair::RepairZipNames(r.bytes, read, r.written, r.names, error)) {
+      error = Shown(file) + ": " + error;
+      return false;
+    }
+    return true;
   }
   r.encoding = options.input;
   r.codePage = options.input == Encoding::CodePage ? options.inputCodePage : options.ansiCodePage;
@@ -106,6 +123,16 @@ std::string Visible(std::u16string_view text) {
   return out;
 }
 
+// An archive's renamed entries: FILE, the name as readers that take it for
+// CP437 show it, the name now, and how it was read, a tab apart.
+void ExplainArchive(const std::string& file, const Repairing& r, std::ostream& out) {
+  const engine::repair::ReadingTable& cp437 = engine::repair::ReadingTable::Of(engine::repair::Reading::kCp437);
+  for (const engine::repair::ZipNameChange& change : r.names) {
+    out << Shown(file) << "\t" << Visible(cp437.Read(change.before)) << "\t" << change.after << "\t" << change.how
+        << "\n";
+  }
+}
+
 // FILE:LINE:COLUMN (characters, from 1), the stretch before and after,
 // the chain that explains it, and how sure the repair is, a tab apart.
 void Explain(const std::string& file, const Repairing& r, std::ostream& out) {
@@ -148,6 +175,27 @@ int Repair(const RepairOptions& options, std::ostream& out, std::ostream& err) {
     if (!ReadAndRepair(file, options, r, err, error)) {
       err << "quornel: " << error << "\n";
       failed = true;
+      continue;
+    }
+    if (r.archive && !options.inPlace && !options.check && !options.diff && !(options.explain && !options.output) &&
+        files.size() > 1) {
+      err << "quornel: repair: " << Shown(file) << ": a ZIP archive is repaired on its own (one FILE with -o, or -i)\n";
+      failed = true;
+      continue;
+    }
+    if (r.archive) {
+      found = found || !r.names.empty();
+      if (options.explain || options.diff) ExplainArchive(file, r, out);
+      if (options.check || options.diff) continue;
+      if (options.inPlace) {
+        bool refused = false;
+        if (!r.names.empty() && !ReplaceIfUnchanged(file, r.bytes, r.written, error, refused)) {
+          err << "quornel: " << file << ": " << error << "\n";
+          failed = true;
+        }
+        continue;
+      }
+      if (!(options.explain && !options.output)) all += r.written;
       continue;
     }
     found = found || !r.repaired.changes.empty();

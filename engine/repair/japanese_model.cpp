@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 #include "tables/japanese_model/japanese_model_table.h"
 
@@ -84,6 +85,10 @@ JapaneseModel::JapaneseModel() {
     if (table::kChars[i] < 0x10000) index[table::kChars[i]] = static_cast<std::uint16_t>(i + 1);
   }
   bmp_ = index.data();
+  static std::vector<std::uint32_t> starts(table::kCharCount + 1, 0);
+  for (std::size_t k = 0; k < table::kPairCount; ++k) ++starts[(table::kPairs[k] >> 16) + 1];
+  for (std::size_t a = 1; a < starts.size(); ++a) starts[a] += starts[a - 1];
+  pairStart_ = starts.data();
 }
 
 int JapaneseModel::Index(char32_t c) const {
@@ -135,8 +140,8 @@ int JapaneseModel::Cost(char32_t previous, char32_t c) const {
   const int a = Index(before);
   if (a >= 0 && b >= 0) {
     const std::uint32_t key = (static_cast<std::uint32_t>(a) << 16) | static_cast<std::uint32_t>(b);
-    const std::uint32_t* end = table::kPairs + table::kPairCount;
-    const std::uint32_t* found = std::lower_bound(table::kPairs, end, key);
+    const std::uint32_t* end = table::kPairs + pairStart_[a + 1];
+    const std::uint32_t* found = std::lower_bound(table::kPairs + pairStart_[a], end, key);
     if (found != end && *found == key) return table::kPairCost[found - table::kPairs] + extra;
   }
   // A pair not learnt: the first character's back-off, the kind of the

@@ -36,6 +36,9 @@ class JapaneseModel {
 
   // Index + 1 of each BMP character (0: none).
   std::uint16_t* bmp_ = nullptr;
+  // Where the pairs beginning with each character begin in the table's
+  // pairs (kCharCount + 1 entries): a pair is looked for among those only.
+  std::uint32_t* pairStart_ = nullptr;
 };
 
 // Half-width katakana as full-width, the sound marks as ゛ ゜; others as

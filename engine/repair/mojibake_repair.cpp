@@ -47,7 +47,9 @@ constexpr int kPrior = 20 * kQuarterBits;
 
 int PriorOf(const Chain& chain) { return chain.priorBits * kQuarterBits; }
 // The readings followed at once through a stretch.
-constexpr std::size_t kBeam = 256;
+constexpr std::size_t kBeam = 128;
+// Of those, the paths that go on through a mark of a lost byte.
+constexpr std::size_t kMarkedBeam = 16;
 // A line longer than this is taken in pieces of about this size.
 constexpr std::size_t kMaxRegion = 4096;
 // What it costs to suppose that the reading lost a byte: where it left a
@@ -206,10 +208,13 @@ class RegionRepair {
     for (std::size_t i = 0; i < cps_.size(); ++i) {
       offers.clear();
       index.clear();
-      for (const Path& path : paths) Extend(path, i, offers, index);
-      std::sort(offers.begin(), offers.end(),
-                [](const Offer& a, const Offer& b) { return a.Rank() < b.Rank(); });
-      if (offers.size() > kBeam) offers.resize(kBeam);
+      for (std::size_t rank = 0; rank < paths.size(); ++rank) Extend(paths[rank], i, rank, offers, index);
+      const auto byRank = [](const Offer& a, const Offer& b) { return a.Rank() < b.Rank(); };
+      if (offers.size() > kBeam) {
+        std::nth_element(offers.begin(), offers.begin() + kBeam, offers.end(), byRank);
+        offers.resize(kBeam);
+      }
+      std::sort(offers.begin(), offers.end(), byRank);
       paths.clear();
       for (Offer& offer : offers) {
         offer.node.parent = offer.path.node;
@@ -258,7 +263,7 @@ class RegionRepair {
     }
   }
 
-  void Extend(const Path& path, std::size_t i, std::vector<Offer>& offers,
+  void Extend(const Path& path, std::size_t i, std::size_t rank, std::vector<Offer>& offers,
               PathIndex& index) {
     const char32_t c = cps_[i];
     if (path.chain < 0 || path.pending.size == 0) {
@@ -276,7 +281,9 @@ class RegionRepair {
     for (std::size_t k = 0; k < kChains.size(); ++k) {
       const ReadingTable& table = ReadingTable::Of(kChains[k].as);
       const std::span<const std::uint8_t> lost = LostBytes(kChains[k].as);
-      const bool marked = (c == 0xFFFD || c == u'?') && !lost.empty();
+      // A mark may stand for any byte the reading loses: only the likeliest
+      // paths follow it into all of them.
+      const bool marked = (c == 0xFFFD || c == u'?') && !lost.empty() && rank < kMarkedBeam;
       if (!table.Reads(static_cast<char16_t>(c)) && !marked) continue;
       const bool continues = path.chain == static_cast<int>(k);
       if (!continues && path.pending.size != 0) continue;
@@ -314,11 +321,14 @@ class RegionRepair {
         // The mark stands for a byte the reading could not read.
         const int cost = c == u'?' ? kQuestionLossCost : kMarkedLossCost;
         for (const std::uint8_t b : lost) {
+          OriginalDecoder::Pending pending = start.path.pending;
+          char32_t made = 0;
+          if (decoder.Feed(pending, b, made) == OriginalDecoder::Step::kFault) continue;
           Offer offer = start;
           offer.path.cost += cost;
           Taken taken;
           taken.lost = 1;
-          Feed(decoder, table, continues ? lost : std::span<const std::uint8_t>(), offer, taken, &b, 1, 0, offers, index);
+          Feed(decoder, table, std::span<const std::uint8_t>(), offer, taken, &b, 1, 0, offers, index);
         }
       }
     }
@@ -529,6 +539,23 @@ std::vector<Scored> Score(const std::u32string& cps, const std::vector<std::size
     // read as a whole (other byte strings the reading reads as that
     // character, other bytes it may have lost), each weighed by its text's
     // odds.
+    // The stretch in pieces that begin and end where both the garbled
+    // characters and the repaired ones do, so that what was guessed is a
+    // change of its own and the rest stays sure.
+    std::vector<std::size_t> made(n + 1, 0);  // repaired characters after each garbled one
+    std::vector<bool> aligned(n + 1, true);
+    {
+      const OriginalDecoder& decoder = OriginalDecoder::Of(chain.from);
+      OriginalDecoder::Pending pending;
+      for (std::size_t i = 0; i < n; ++i) {
+        made[i + 1] = made[i];
+        for (std::uint8_t b = 0; b < segment.bytes[i].size; ++b) {
+          char32_t c = 0;
+          if (decoder.Feed(pending, segment.bytes[i].bytes[b], c) == OriginalDecoder::Step::kChar) ++made[i + 1];
+        }
+        aligned[i + 1] = pending.size == 0;
+      }
+    }
     std::vector<double> share(n, 1.0);
     std::vector<bool> lossy(n, false);
     for (std::size_t i = 0; i < n; ++i) {
@@ -555,31 +582,31 @@ std::vector<Scored> Score(const std::u32string& cps, const std::vector<std::size
         }
       }
       lossy[i] = chosen.lost != 0 || chosen.unassigned;
+      if (alternatives.empty()) continue;
+      // Another byte string changes the reading near it only: the window
+      // from an aligned place two characters before to one two after is
+      // read again with it, between the characters either side of it.
+      std::size_t from = i >= 2 ? i - 2 : 0;
+      while (from > 0 && !aligned[from]) --from;
+      std::size_t to = std::min(n, i + 3);
+      while (to < n && !aligned[to]) ++to;
+      const std::u32string_view chosenText =
+          std::u32string_view(segment.text).substr(made[from], made[to] - made[from]);
+      const char32_t windowLeft = made[from] > 0 ? segment.text[made[from] - 1] : left;
+      const char32_t windowRight = made[to] < segment.text.size() ? segment.text[made[to]] : right;
+      const int chosenCost = CostOf(model, windowLeft, chosenText, windowRight);
       double others = 0;
-      std::vector<Taken> bytes = segment.bytes;
+      std::vector<Taken> window(segment.bytes.begin() + static_cast<std::ptrdiff_t>(from),
+                                segment.bytes.begin() + static_cast<std::ptrdiff_t>(to));
       for (const Taken& other : alternatives) {
-        bytes[i] = other;
-        const auto text = DecodeOriginal(chain.from, bytes);
-        if (text) others += std::exp2(static_cast<double>(repaired - CostOf(model, left, *text, right)) / kQuarterBits);
+        window[i - from] = other;
+        const auto text = DecodeOriginal(chain.from, window);
+        if (text) {
+          others += std::exp2(static_cast<double>(chosenCost - CostOf(model, windowLeft, *text, windowRight)) /
+                              kQuarterBits);
+        }
       }
       share[i] = 1.0 / (1.0 + others);
-    }
-    // The stretch in pieces that begin and end where both the garbled
-    // characters and the repaired ones do, so that what was guessed is a
-    // change of its own and the rest stays sure.
-    std::vector<std::size_t> made(n + 1, 0);  // repaired characters after each garbled one
-    std::vector<bool> aligned(n + 1, true);
-    {
-      const OriginalDecoder& decoder = OriginalDecoder::Of(chain.from);
-      OriginalDecoder::Pending pending;
-      for (std::size_t i = 0; i < n; ++i) {
-        made[i + 1] = made[i];
-        for (std::uint8_t b = 0; b < segment.bytes[i].size; ++b) {
-          char32_t c = 0;
-          if (decoder.Feed(pending, segment.bytes[i].bytes[b], c) == OriginalDecoder::Step::kChar) ++made[i + 1];
-        }
-        aligned[i + 1] = pending.size == 0;
-      }
     }
     const std::string name = ChainName(chain, old);
     // Pieces of like certainty; what reads the same both ways (ASCII, in

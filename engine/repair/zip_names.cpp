@@ -30,6 +30,10 @@ constexpr std::size_t kLocatorSize = 20;
 constexpr std::size_t kShortestDescriptor = 12;
 
 constexpr std::uint16_t kUtf8Flag = 0x0800;
+// The system an entry was made on ("version made by", high byte).
+constexpr std::uint16_t kHostFat = 0;
+constexpr std::uint16_t kHostHpfs = 6;
+constexpr std::uint16_t kHostNtfs = 11;
 constexpr std::uint16_t kDescriptorFlag = 0x0008;
 constexpr std::uint16_t kZip64FieldId = 0x0001;
 constexpr std::uint16_t kUnicodePathId = 0x7075;
@@ -626,7 +630,16 @@ bool Repair(std::string_view archive, const NameReader& read, std::uint64_t larg
     const std::string_view name = renamed ? std::string_view(*names[i]) : entry.name;
     const std::size_t header = out.size();
     out.append(archive.substr(entry.central, kCentralSize));
-    if (renamed) Set(out, header + 8, Get16(out, header + 8) | kUtf8Flag, 2);
+    if (renamed) {
+      Set(out, header + 8, Get16(out, header + 8) | kUtf8Flag, 2);
+      // Info-ZIP's unzip (Debian's 6.0) reads the name of an entry made on
+      // FAT or HPFS as OEM bytes whatever the flag says. NTFS keeps the
+      // same MS-DOS attributes, and there the flag is honoured.
+      const std::uint16_t madeBy = Get16(out, header + 4);
+      if ((madeBy >> 8) == kHostFat || (madeBy >> 8) == kHostHpfs) {
+        Set(out, header + 4, (madeBy & 0xFF) | kHostNtfs << 8, 2);
+      }
+    }
     if (offsetIn64 && !entry.offsetIn64) {
       const std::uint16_t needed = Get16(out, header + 6);
       if ((needed & 0xFF) < kZip64Version)

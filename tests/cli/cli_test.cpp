@@ -173,7 +173,7 @@ TEST_F(Cli, EachCommandsHelpNamesWhatItTakes) {
   };
   const Row rows[] = {
       {"", {"--plugin PATH", "--codepage N", "--version", "-h, --help", "\n  list ", "\n  run ",
-            "\n  check ", "\n  rename ", "\n  table ", "\n  guess ", "\n  demo ", "\n  lsp ",
+            "\n  check ", "\n  rename ", "\n  repair ", "\n  table ", "\n  guess ", "\n  demo ", "\n  lsp ",
             "9 sjis-replace"}},
       {"list", {"-h, --help"}},
       {"run", {"run [OPTIONS] FILTER [FILE...]", "-o, --output FILE", "-i, --in-place",
@@ -182,7 +182,9 @@ TEST_F(Cli, EachCommandsHelpNamesWhatItTakes) {
       {"check", {"check [OPTIONS] [PATH...]", "--rule R", "--format F", "--input-encoding E",
                  "--stdin-filename NAME", "--fix", "--diff", "--config FILE", "--no-config",
                  "spacing-marks", ".quornel.toml"}},
-      {"rename", {"rename [OPTIONS] FILTER PATH...", "--apply", "--name-encoding E"}},
+      {"rename", {"rename [OPTIONS] [FILTER] [PATH...]", "--apply", "--repair", "--name-encoding E"}},
+      {"repair", {"repair [OPTIONS] [FILE...]", "-o, --output FILE", "-i, --in-place", "--input-encoding E",
+                  "--explain", "--diff", "--check", "--min-confidence P", "ZIP archive"}},
       {"table", {"--table-dir DIR"}},
       {"guess", {"guess [FILE...]"}},
       {"demo", {"demo [FILE]"}},
