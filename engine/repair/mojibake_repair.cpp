@@ -52,6 +52,10 @@ constexpr std::size_t kBeam = 128;
 constexpr std::size_t kMarkedBeam = 16;
 // A line longer than this is taken in pieces of about this size.
 constexpr std::size_t kMaxRegion = 4096;
+// How close suspect characters must follow each other to be searched as
+// one stretch, and how far either side of them the search reaches.
+constexpr std::size_t kGap = 12;
+constexpr std::size_t kMargin = 12;
 // What it costs to suppose that the reading lost a byte: where it left a
 // mark (U+FFFD, ?), and where it left nothing, so that a byte must be
 // supposed between two it kept.
@@ -167,7 +171,9 @@ struct Path {
 struct Offer {
   Path path;
   Node node;
-  [[nodiscard]] int Rank() const { return path.cost + path.pending.size * 4 * kQuarterBits; }
+  // A byte still to complete a character stands for what that character
+  // will cost, about 6 bits a byte.
+  [[nodiscard]] int Rank() const { return path.cost + path.pending.size * 6 * kQuarterBits; }
 };
 
 // Paths that have the same state are one: the chain, the bytes of a
@@ -762,30 +768,51 @@ Repaired RepairOnce(std::u16string_view text, const RepairOptions& options) {
     std::vector<Change> stripped;
     if (escape) stripped = RepairStrippedIso2022(text, lineStart, lineEnd);
     std::size_t next = 0;  // the next of `stripped` to take
-    for (std::size_t start = lineStart; suspect && start < lineEnd;) {
-      std::size_t end = lineEnd;
-      if (end - start > kMaxRegion) {
-        // Cut at an ASCII character, which every original reads alone.
-        end = start + kMaxRegion;
-        const std::size_t floor = start + kMaxRegion / 2;
-        while (end > floor && text[end] >= 0x80) --end;
-        if (end == floor) {
+    // Repairs text[from, to) of the line, taking what it finds.
+    const auto repairRegion = [&](std::size_t from, std::size_t to) {
+      for (std::size_t start = from; start < to;) {
+        std::size_t end = to;
+        if (end - start > kMaxRegion) {
+          // Cut at an ASCII character, which every original reads alone.
           end = start + kMaxRegion;
-          if (text[end] >= 0xDC00 && text[end] < 0xE000) --end;
+          const std::size_t floor = start + kMaxRegion / 2;
+          while (end > floor && text[end] >= 0x80) --end;
+          if (end == floor) {
+            end = start + kMaxRegion;
+            if (text[end] >= 0xDC00 && text[end] < 0xE000) --end;
+          }
         }
+        std::vector<std::size_t> offsets;
+        const std::u32string cps = ToCodePoints(text.substr(start, end - start), &offsets);
+        const char32_t before = start > lineStart ? text[start - 1] : 0;
+        const char32_t after = end < lineEnd ? text[end] : 0;
+        RegionRepair region(cps, before, after, end == lineEnd);
+        for (Scored& scored : Score(cps, offsets, start, before, after, region.Run())) {
+          while (next < stripped.size() && stripped[next].end <= scored.change.start) take(std::move(stripped[next++]));
+          // A stretch the escapes explain is theirs.
+          if (next < stripped.size() && stripped[next].start < scored.change.end) continue;
+          take(std::move(scored.change));
+        }
+        start = end;
       }
-      std::vector<std::size_t> offsets;
-      const std::u32string cps = ToCodePoints(text.substr(start, end - start), &offsets);
-      const char32_t before = start > lineStart ? text[start - 1] : 0;
-      const char32_t after = end < lineEnd ? text[end] : 0;
-      RegionRepair region(cps, before, after, end == lineEnd);
-      for (Scored& scored : Score(cps, offsets, start, before, after, region.Run())) {
-        while (next < stripped.size() && stripped[next].end <= scored.change.start) take(std::move(stripped[next++]));
-        // A stretch the escapes explain is theirs.
-        if (next < stripped.size() && stripped[next].start < scored.change.end) continue;
-        take(std::move(scored.change));
+    };
+    // Garbled text is dense with suspect characters (each wrong reading
+    // makes one every few characters), so only the stretches around them
+    // are searched: a suspect, those that follow within kGap, and kMargin
+    // characters either side.
+    const auto isLow = [&](std::size_t at) { return at < text.size() && text[at] >= 0xDC00 && text[at] < 0xE000; };
+    for (std::size_t at = lineStart; suspect && at < lineEnd; ++at) {
+      if (text[at] < 0x80 || !screen.Suspect(text[at])) continue;
+      std::size_t last = at;
+      for (std::size_t j = at + 1; j < lineEnd && j - last <= kGap; ++j) {
+        if (text[j] >= 0x80 && screen.Suspect(text[j])) last = j;
       }
-      start = end;
+      std::size_t from = std::max(at >= kMargin ? at - kMargin : 0, std::max(lineStart, copied));
+      if (isLow(from) && from > lineStart) --from;
+      std::size_t to = std::min(lineEnd, last + kMargin + 1);
+      if (isLow(to)) ++to;
+      repairRegion(from, to);
+      at = to - 1;
     }
     while (next < stripped.size()) take(std::move(stripped[next++]));
     lineStart = lineEnd + 1;
