@@ -564,6 +564,7 @@ std::vector<Scored> Score(const std::u32string& cps, const std::vector<std::size
     }
     std::vector<double> share(n, 1.0);
     std::vector<bool> lossy(n, false);
+    std::vector<std::vector<Taken>> alternativesOf(n);
     for (std::size_t i = 0; i < n; ++i) {
       const Taken chosen = segment.bytes[i];
       std::vector<Taken> alternatives;
@@ -613,6 +614,7 @@ std::vector<Scored> Score(const std::u32string& cps, const std::vector<std::size
         }
       }
       share[i] = 1.0 / (1.0 + others);
+      alternativesOf[i] = std::move(alternatives);
     }
     const std::string name = ChainName(chain, old);
     // Pieces of like certainty; what reads the same both ways (ASCII, in
@@ -653,6 +655,67 @@ std::vector<Scored> Score(const std::u32string& cps, const std::vector<std::size
         atomLossy = atomLossy || lossy[k];
       }
       const bool guessed = atomLossy || atomShare < 0.99;
+      if (atomShare < 0.5) {
+        // No one guess is likely: what all the likely ones agree on is
+        // restored, and the rest stands as U+FFFD (a comma or a line break
+        // that CP932's ・ swallowed with the byte before it: 名 is certain,
+        // what followed it is not).
+        const std::u32string_view chosen = is;
+        const char32_t atomLeft = made[atomStart] > 0 ? segment.text[made[atomStart] - 1] : left;
+        const char32_t atomRight = made[i + 1] < segment.text.size() ? segment.text[made[i + 1]] : right;
+        const int chosenCost = CostOf(model, atomLeft, chosen, atomRight);
+        std::vector<std::pair<std::u32string, double>> readings{{std::u32string(chosen), 1.0}};
+        double total = 1.0;
+        std::vector<Taken> bytes(segment.bytes.begin() + static_cast<std::ptrdiff_t>(atomStart),
+                                 segment.bytes.begin() + static_cast<std::ptrdiff_t>(i + 1));
+        for (std::size_t k = atomStart; k <= i; ++k) {
+          for (const Taken& other : alternativesOf[k]) {
+            const Taken kept = bytes[k - atomStart];
+            bytes[k - atomStart] = other;
+            if (auto text = DecodeOriginal(chain.from, bytes)) {
+              const double weight =
+                  std::exp2(static_cast<double>(chosenCost - CostOf(model, atomLeft, *text, atomRight)) / kQuarterBits);
+              total += weight;
+              readings.emplace_back(std::move(*text), weight);
+            }
+            bytes[k - atomStart] = kept;
+          }
+        }
+        // The longest start (and end) of the guess that readings holding
+        // nine tenths of the odds share.
+        const auto agreed = [&](bool fromEnd) {
+          for (std::size_t length = chosen.size(); length > 0; --length) {
+            double mass = 0;
+            for (const auto& [text, weight] : readings) {
+              if (text.size() < length) continue;
+              const std::u32string_view part = fromEnd ? std::u32string_view(text).substr(text.size() - length)
+                                                       : std::u32string_view(text).substr(0, length);
+              if (part == (fromEnd ? chosen.substr(chosen.size() - length) : chosen.substr(0, length))) mass += weight;
+            }
+            if (mass >= 0.9 * total) return length;
+          }
+          return std::size_t{0};
+        };
+        std::size_t prefix = agreed(false);
+        std::size_t suffix = agreed(true);
+        if (prefix + suffix > chosen.size()) suffix = chosen.size() - prefix;
+        // Only a restored character worth the mark: ASCII alone (a space the
+        // model favours) is no better than the garbled text it stands in.
+        bool worth = false;
+        for (std::size_t k = 0; k < chosen.size(); ++k) {
+          worth = worth || ((k < prefix || k >= chosen.size() - suffix) && chosen[k] >= 0x80);
+        }
+        if (worth && prefix + suffix < chosen.size()) {
+          close();
+          Scored restored = Piece(cps, offsets, base, segment, atomStart, i + 1, made, name, odds, true);
+          restored.change.after = ToUtf16(std::u32string(chosen.substr(0, prefix)) + U'\uFFFD' +
+                                          std::u32string(chosen.substr(chosen.size() - suffix)));
+          out.push_back(std::move(restored));
+          pieceStart = pieceEnd = i + 1;
+          atomStart = i + 1;
+          continue;
+        }
+      }
       if (pieceEnd > pieceStart && guessed != pieceGuessed) close();
       pieceGuessed = guessed;
       pieceShare *= atomShare;
