@@ -48,14 +48,18 @@ constexpr int kPrior = 20 * kQuarterBits;
 int PriorOf(const Chain& chain) { return chain.priorBits * kQuarterBits; }
 // The readings followed at once through a stretch.
 constexpr std::size_t kBeam = 128;
-// Of those, the paths that go on through a mark of a lost byte.
+// Of those, the paths that go on through a mark of a lost byte, and
+// through a default character (some thousand byte strings each).
 constexpr std::size_t kMarkedBeam = 16;
+constexpr std::size_t kDefaultCharBeam = 4;
 // A line longer than this is taken in pieces of about this size.
 constexpr std::size_t kMaxRegion = 4096;
 // How close suspect characters must follow each other to be searched as
 // one stretch, and how far either side of them the search reaches.
 constexpr std::size_t kGap = 12;
 constexpr std::size_t kMargin = 12;
+// Characters in code point order, one after another, that make a list.
+constexpr std::size_t kListRun = 5;
 // What it costs to suppose that the reading lost a byte: where it left a
 // mark (U+FFFD, ?), and where it left nothing, so that a byte must be
 // supposed between two it kept.
@@ -302,16 +306,23 @@ class RegionRepair {
         start.node.begins = true;
       }
       const OriginalDecoder& decoder = OriginalDecoder::Of(kChains[k].from);
+      int lead = -1;  // the first byte last looked at, and whether it fits
+      bool leadFits = false;
       for (const ReadBytes& bytes : table.BytesOf(static_cast<char16_t>(c))) {
         if (bytes.endOnly && !atEnd) continue;
         // A default character (・ for any pair CP932 lacks) stands for
         // thousands of byte strings: it is taken as one of them only inside
-        // a stretch already taken back, and only by bytes that continue it.
+        // a stretch already taken back, by the likeliest paths, and only by
+        // bytes that continue it (they come grouped by their first byte).
         if (bytes.unassigned) {
-          if (!continues) continue;
-          OriginalDecoder::Pending pending = start.path.pending;
-          char32_t made = 0;
-          if (decoder.Feed(pending, bytes.bytes[0], made) == OriginalDecoder::Step::kFault) continue;
+          if (!continues || rank >= kDefaultCharBeam) continue;
+          if (bytes.bytes[0] != lead) {
+            lead = bytes.bytes[0];
+            OriginalDecoder::Pending pending = start.path.pending;
+            char32_t made = 0;
+            leadFits = decoder.Feed(pending, bytes.bytes[0], made) != OriginalDecoder::Step::kFault;
+          }
+          if (!leadFits) continue;
         }
         Taken taken;
         taken.endOnly = bytes.endOnly;
@@ -632,7 +643,14 @@ std::vector<Scored> Score(const std::u32string& cps, const std::vector<std::size
       for (std::size_t k = pieceStart; k < pieceEnd && !letters; ++k) {
         letters = IsLetter(old[k]) || (old[k] >= 0x80 && old[k] < 0x100) || old[k] == 0xFFFD;
       }
-      if (pieceEnd > pieceStart && letters) {
+      // A run of characters each one code point after the one before
+      // (ßàáâãäå…, a table of a code page in a program or a manual) is a
+      // list of them, which no wrong reading of text makes.
+      std::size_t run = 1;
+      for (std::size_t k = pieceStart + 1; k < pieceEnd && run < kListRun; ++k) {
+        run = old[k] >= 0x80 && old[k] == old[k - 1] + 1 ? run + 1 : 1;
+      }
+      if (pieceEnd > pieceStart && letters && run < kListRun) {
         out.push_back(Piece(cps, offsets, base, segment, pieceStart, pieceEnd, made, name, odds * pieceShare, pieceGuessed));
       }
       pieceStart = pieceEnd;

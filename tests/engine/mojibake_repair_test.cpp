@@ -192,6 +192,7 @@ TEST(MojibakeRepair, LeavesCleanTextAlone) {
       "price: £5, ¥500, ½ cup — “quoted” ‘text’…",
       "SELECT * FROM t WHERE a = '$B$C' AND b = '(B';",
       "┌──┬──┐ │ ╬ │ ░▒▓ ■ ● ◆ ★ ※ 〒 ① ② Ⅰ Ⅱ",
+      "    'ßàáâãäåæçèéêëìíîïðñòóô'  # the letters 1252 has",
   };
   for (const char* line : lines) {
     const std::u16string text = FromUtf8(line);
