@@ -356,6 +356,19 @@ TEST_F(CheckRulesTest, ShiftJisProposesWhatTheLookalikeEncoderWrites) {
   EXPECT_GT(proposed, 50u) << "look-alikes and best fits both tried";
 }
 
+// The places as they are spoken for: "LINE:COLUMN-END speaker others...".
+std::vector<std::string> Spoken(const std::vector<LocatedFinding>& located) {
+  std::vector<std::string> spoken;
+  for (const LocatedFinding& f : located) {
+    if (!f.speaks) continue;
+    std::string line = std::to_string(f.line) + ":" + std::to_string(f.column) + "-" + std::to_string(f.endColumn) +
+                       " " + f.rule;
+    for (const std::string& other : f.also) line += " " + other;
+    spoken.push_back(line);
+  }
+  return spoken;
+}
+
 TEST_F(CheckRulesTest, TheMostSpecificFixSpeaksForAPlace) {
   const auto rules = Rules({"cp932", "jisx0213-to-0208", "ansi", "nfc", "jis-charset"});
   // 剝; 〜 (only ansi, nothing to propose); a decomposed が (nfc proposes,
@@ -364,14 +377,8 @@ TEST_F(CheckRulesTest, TheMostSpecificFixSpeaksForAPlace) {
   std::vector<CheckFinding> findings;
   rules->Scan(text, findings);
   const std::vector<LocatedFinding> located = Locate(text, findings, rules->Names());
-  std::vector<std::string> spoken;
-  for (const LocatedFinding& f : located) {
-    if (!f.speaks) continue;
-    std::string line = std::to_string(f.column) + " " + f.rule;
-    for (const std::string& other : f.also) line += " " + other;
-    spoken.push_back(line);
-  }
-  EXPECT_EQ(spoken, (std::vector<std::string>{"1 jisx0213-to-0208 cp932 ansi", "3 ansi", "5 nfc ansi jis-charset"}));
+  EXPECT_EQ(Spoken(located), (std::vector<std::string>{"1:1-2 jisx0213-to-0208 cp932 ansi", "1:3-4 ansi",
+                                                       "1:5-7 nfc ansi jis-charset"}));
   EXPECT_EQ(located.size(), 7u) << "every rule's finding is kept for the machine-readable formats";
 }
 
@@ -385,15 +392,7 @@ TEST_F(CheckRulesTest, MojibakeProposesTheRepairAndSpeaksForItsStretch) {
   std::vector<CheckFinding> findings;
   rules->Scan(text, findings);
   const std::vector<LocatedFinding> located = Locate(text, findings, rules->Names());
-  std::vector<std::string> spoken;
-  for (const LocatedFinding& f : located) {
-    if (!f.speaks) continue;
-    std::string line = std::to_string(f.line) + ":" + std::to_string(f.column) + "-" + std::to_string(f.endColumn) +
-                       " " + f.rule;
-    for (const std::string& other : f.also) line += " " + other;
-    spoken.push_back(line);
-  }
-  EXPECT_EQ(spoken, (std::vector<std::string>{"1:4-10 mojibake ansi", "2:1-10 mojibake"}));
+  EXPECT_EQ(Spoken(located), (std::vector<std::string>{"1:4-10 mojibake ansi", "2:1-10 mojibake"}));
   for (const LocatedFinding& f : located) {
     if (f.rule != "mojibake") continue;
     EXPECT_EQ(f.replacement, f.line == 1 ? U"\u3053\u3093" : U"\u3053\u3093\u306B\u3061\u306F");
