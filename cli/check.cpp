@@ -40,7 +40,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 // The head of a file read first: what the guess reads at most.
 constexpr std::size_t kGuessBytes = 64 * 1024;
 // A file is decoded and scanned in pieces of about this many bytes.
@@ -127,12 +126,7 @@ FileResult CheckOne(const std::string& path, const RuleSet& ruleSet, const Check
     codePage = guessed.codePage;
   }
   std::string_view input = bytes;
-  std::size_t prefix = 0;
-  if (encoding == Encoding::Utf8 && input.substr(0, 3) == kUtf8Mark) prefix = 3;
-  if (encoding == Encoding::Utf16 && input.size() >= 2 &&
-      ((input[0] == '\xFF' && input[1] == '\xFE') || (input[0] == '\xFE' && input[1] == '\xFF'))) {
-    prefix = 2;  // the decoder follows the mark and drops it
-  }
+  const std::size_t prefix = MarkLength(encoding, input);
   if (encoding == Encoding::Utf8) input.remove_prefix(prefix);
   Decoder decoder(encoding, codePage);
   if (!options.fix && !options.diff) {

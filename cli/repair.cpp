@@ -1,12 +1,9 @@
 #include "cli/repair.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <memory>
+#include <ostream>
 #include <string_view>
 #include <vector>
 
@@ -19,6 +16,7 @@
 #include "engine/repair/readings.h"
 #include "engine/repair/zip_names.h"
 #include "platform/files.h"
+#include "platform/unicode_text.h"
 
 namespace quornel::cli {
 
@@ -27,8 +25,6 @@ using engine::Encoder;
 using engine::Encoding;
 
 namespace {
-
-constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
 std::string Shown(const std::string& file) { return file == "-" ? "(standard input)" : file; }
 
@@ -70,11 +66,7 @@ bool ReadAndRepair(const std::string& file, const RepairOptions& options, Repair
     r.codePage = guessed.codePage;
   }
   const std::string_view bytes = r.bytes;
-  if (r.encoding == Encoding::Utf8 && bytes.substr(0, 3) == kUtf8Mark) r.prefix = 3;
-  if ((r.encoding == Encoding::Utf16 || r.encoding == Encoding::Utf16LE || r.encoding == Encoding::Utf16BE) &&
-      bytes.size() >= 2 && ((bytes[0] == '\xFF' && bytes[1] == '\xFE') || (bytes[0] == '\xFE' && bytes[1] == '\xFF'))) {
-    r.prefix = 2;
-  }
+  r.prefix = MarkLength(r.encoding, bytes);
   Decoder decoder(r.encoding, r.codePage, true);
   // UTF-16 follows its mark itself; UTF-8's is left out of the text.
   const std::string_view input = r.encoding == Encoding::Utf8 ? bytes.substr(r.prefix) : bytes;
@@ -116,11 +108,7 @@ std::string Visible(std::u16string_view text) {
       shown.push_back(c);
     }
   }
-  std::string out;
-  Encoder encoder(Encoding::Utf8, 0);
-  std::string error;
-  if (!encoder.Encode(shown, out, error)) out.assign(1, '?');
-  return out;
+  return platform::Utf8Lenient(shown);
 }
 
 // An archive's renamed entries: FILE, the name as readers that take it for

@@ -11,6 +11,15 @@
 
 namespace quornel::cli {
 
+std::size_t MarkLength(engine::Encoding encoding, std::string_view bytes) {
+  if (encoding == engine::Encoding::Utf8 && bytes.substr(0, 3) == "\xEF\xBB\xBF") return 3;
+  if (encoding == engine::Encoding::Utf16 && bytes.size() >= 2 &&
+      ((bytes[0] == '\xFF' && bytes[1] == '\xFE') || (bytes[0] == '\xFE' && bytes[1] == '\xFF'))) {
+    return 2;
+  }
+  return 0;
+}
+
 bool ReadStandardInput(std::string& bytes, std::string& error) {
   char buffer[1 << 16];
   for (;;) {

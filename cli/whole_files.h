@@ -2,10 +2,20 @@
 // them: what check --fix and repair share.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
+#include "engine/codec/text_codec.h"
+
 namespace quornel::cli {
+
+// The byte order mark `bytes` begin with, as reading them in `encoding`
+// takes it: UTF-8's EF BB BF (which the caller leaves out of what it
+// decodes), UTF-16's either way round (which the decoder follows and
+// drops); 0 for none, and for UTF-16LE and UTF-16BE, which read a mark as
+// U+FEFF.
+[[nodiscard]] std::size_t MarkLength(engine::Encoding encoding, std::string_view bytes);
 
 // Appends all of standard input to `bytes`; false with `error` set when a
 // read fails.

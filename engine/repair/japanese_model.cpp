@@ -119,13 +119,6 @@ int JapaneseModel::UnseenCost(char32_t c) {
   return bits * kQuarterBits;
 }
 
-int JapaneseModel::CharCost(char32_t c) const {
-  const char32_t folded = FoldWidth(c);
-  const int extra = folded != c ? kHalfWidthExtra : 0;
-  const int i = Index(folded);
-  return (i < 0 ? UnseenCost(folded) : table::kCharCost[i]) + extra;
-}
-
 char32_t JapaneseModel::Context(char32_t previous, char32_t c) {
   return (c == 0xFF9E || c == 0xFF9F) && IsHalfWidthKana(previous) ? previous : c;
 }

@@ -21,10 +21,9 @@ class JapaneseModel {
   // The model's one instance, made on first use.
   static const JapaneseModel& Get();
 
-  // What `c` costs after `previous` (0: at the start of a text).
+  // What `c` costs after `previous` (0: at the start of a text, where it
+  // costs what it does alone).
   [[nodiscard]] int Cost(char32_t previous, char32_t c) const;
-  // What `c` costs alone.
-  [[nodiscard]] int CharCost(char32_t c) const;
   // The character that stands as context after `c` when `c` followed
   // `previous` (a sound mark leaves `previous`).
   [[nodiscard]] static char32_t Context(char32_t previous, char32_t c);

@@ -11,6 +11,7 @@
 
 #include "engine/repair/japanese_model.h"
 #include "engine/repair/readings.h"
+#include "platform/unicode_text.h"
 #include "platform/winapi.h"
 
 namespace quornel::engine::repair {
@@ -327,10 +328,9 @@ class RegionRepair {
         Taken taken;
         taken.endOnly = bytes.endOnly;
         taken.unassigned = bytes.unassigned;
-        // Bytes the reading had no character for are a guess already: no
-        // lost byte is supposed beside them.
-        // Bytes lost without a trace are supposed only inside a stretch
-        // already taken back: a stretch begins with what is there.
+        // No lost byte is supposed beside bytes the reading had no
+        // character for (a guess already), nor where a stretch begins (it
+        // begins with what is there).
         Feed(decoder, table, bytes.unassigned || !continues ? std::span<const std::uint8_t>() : lost, start, taken, bytes.bytes,
              bytes.size, 0, offers, index);
       }
@@ -354,73 +354,63 @@ class RegionRepair {
   // Feeds bytes[0, size) to the decoder after what `taken` holds, and offers
   // the path that results. A byte the decoder refuses may follow bytes the
   // reading lost without a trace: up to kMaxSilentLoss are supposed before it.
-  void Feed(const OriginalDecoder& decoder, const ReadingTable& table, std::span<const std::uint8_t> lost, Offer offer, Taken taken,
-            const std::uint8_t* bytes, std::uint8_t size, int silent, std::vector<Offer>& offers,
+  void Feed(const OriginalDecoder& decoder, const ReadingTable& table, std::span<const std::uint8_t> lost, Offer offer,
+            Taken taken, const std::uint8_t* bytes, std::uint8_t size, int silent, std::vector<Offer>& offers,
             PathIndex& index) {
+    // Each byte the reading loses, supposed before bytes[n] (the decoder
+    // as it stood before it), and the rest fed after it.
+    const auto supposeLost = [&](std::uint8_t n, const Offer& from) {
+      for (const std::uint8_t b : lost) {
+        if (table.ReadsPair(b, bytes[n])) continue;  // the reader would have read these two
+        Offer tried = from;
+        tried.path.cost += kSilentLossCost;
+        Taken more = taken;
+        more.lost |= static_cast<std::uint8_t>(1u << more.size);
+        more.bytes[more.size++] = b;
+        if (Take(decoder, tried, b)) {
+          Feed(decoder, table, lost, tried, more, bytes + n, static_cast<std::uint8_t>(size - n), silent + 1, offers,
+               index);
+        }
+      }
+    };
     for (std::uint8_t n = 0; n < size; ++n) {
+      const bool room = !lost.empty() && taken.size + 1u < sizeof taken.bytes;
       // Inside a character a byte may be missing although the next one
       // fits (E3 [81] 93): where the reading loses few kinds of byte,
       // suppose each of them there too.
-      if (offer.path.pending.size != 0 && !lost.empty() && lost.size() <= 8 && silent < kMaxSilentLoss &&
-          taken.size + 1u < sizeof taken.bytes) {
-        for (const std::uint8_t b : lost) {
-          if (table.ReadsPair(b, bytes[n])) continue;  // the reader would have read these two
-          Offer tried = offer;
-          tried.path.cost += kSilentLossCost;
-          Taken more = taken;
-          more.lost |= static_cast<std::uint8_t>(1u << more.size);
-          more.bytes[more.size++] = b;
-          if (Take(decoder, tried, more, b)) {
-            Feed(decoder, table, lost, tried, more, bytes + n, static_cast<std::uint8_t>(size - n), silent + 1, offers, index);
-          }
-        }
-      }
-      OriginalDecoder::Pending before = offer.path.pending;
+      if (room && offer.path.pending.size != 0 && lost.size() <= 8 && silent < kMaxSilentLoss) supposeLost(n, offer);
+      const Offer before = offer;
       char32_t made = 0;
       const auto step = decoder.Feed(offer.path.pending, bytes[n], made);
       if (step == OriginalDecoder::Step::kFault) {
         // Where the reading loses many kinds of byte, one lost byte at a
         // time is as far as the search goes.
-        const int most = lost.size() <= 8 ? kMaxSilentLoss : 1;
-        if (silent >= most || lost.empty() || taken.size + 1u >= sizeof taken.bytes) return;
-        for (const std::uint8_t b : lost) {
-          if (table.ReadsPair(b, bytes[n])) continue;
-          Offer tried = offer;
-          tried.path.pending = before;
-          tried.path.cost += kSilentLossCost;
-          Taken more = taken;
-          more.lost |= static_cast<std::uint8_t>(1u << more.size);
-          more.bytes[more.size++] = b;
-          if (!Take(decoder, tried, more, b)) continue;
-          Feed(decoder, table, lost, tried, more, bytes + n, static_cast<std::uint8_t>(size - n), silent + 1, offers, index);
-        }
+        if (room && silent < (lost.size() <= 8 ? kMaxSilentLoss : 1)) supposeLost(n, before);
         return;
       }
       taken.bytes[taken.size++] = bytes[n];
-      if (step == OriginalDecoder::Step::kChar) {
-        if (made == u'\n' || made == u'\r' || offer.node.emittedSize == 4) return;
-        offer.path.cost += model_.Cost(offer.path.last, made);
-        offer.path.last = JapaneseModel::Context(offer.path.last, made);
-        offer.node.emitted[offer.node.emittedSize++] = made;
-      }
+      if (step == OriginalDecoder::Step::kChar && !Emit(offer, made)) return;
     }
     offer.node.bytes = taken;
     Offered(offer, offers, index);
   }
 
+  // A character the original's bytes made, onto the path: false for a line
+  // break (a repair never joins or splits lines) or one more than a step
+  // holds.
+  bool Emit(Offer& offer, char32_t made) const {
+    if (made == u'\n' || made == u'\r' || offer.node.emittedSize == std::size(offer.node.emitted)) return false;
+    offer.path.cost += model_.Cost(offer.path.last, made);
+    offer.path.last = JapaneseModel::Context(offer.path.last, made);
+    offer.node.emitted[offer.node.emittedSize++] = made;
+    return true;
+  }
+
   // One byte more through the decoder; false when it is refused.
-  bool Take(const OriginalDecoder& decoder, Offer& offer, Taken& taken, std::uint8_t b) {
-    (void)taken;
+  bool Take(const OriginalDecoder& decoder, Offer& offer, std::uint8_t b) const {
     char32_t made = 0;
     const auto step = decoder.Feed(offer.path.pending, b, made);
-    if (step == OriginalDecoder::Step::kFault) return false;
-    if (step == OriginalDecoder::Step::kChar) {
-      if (made == u'\n' || made == u'\r' || offer.node.emittedSize == 4) return false;
-      offer.path.cost += model_.Cost(offer.path.last, made);
-      offer.path.last = JapaneseModel::Context(offer.path.last, made);
-      offer.node.emitted[offer.node.emittedSize++] = made;
-    }
-    return true;
+    return step != OriginalDecoder::Step::kFault && (step != OriginalDecoder::Step::kChar || Emit(offer, made));
   }
 
   const std::u32string& cps_;
@@ -431,32 +421,23 @@ class RegionRepair {
   std::vector<Node> nodes_;
 };
 
-std::u32string ToCodePoints(std::u16string_view text, std::vector<std::size_t>* offsets) {
+// The code points of `text`, and where each begins in it (with its end
+// last).
+std::u32string ToCodePoints(std::u16string_view text, std::vector<std::size_t>& offsets) {
   std::u32string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (offsets) offsets->push_back(i);
-    char32_t c = text[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-    }
+  std::size_t at = 0;
+  platform::ForEachCodePoint(text, [&](char32_t c, bool) {
+    offsets.push_back(at);
+    at += c >= 0x10000 ? 2 : 1;
     out.push_back(c);
-  }
-  if (offsets) offsets->push_back(text.size());
+  });
+  offsets.push_back(text.size());
   return out;
-}
-
-void AppendUtf16(std::u16string& out, char32_t c) {
-  if (c < 0x10000) {
-    out.push_back(static_cast<char16_t>(c));
-  } else {
-    out.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
-    out.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
-  }
 }
 
 std::u16string ToUtf16(std::u32string_view text) {
   std::u16string out;
-  for (const char32_t c : text) AppendUtf16(out, c);
+  for (const char32_t c : text) platform::AppendUtf16(out, c);
   return out;
 }
 
@@ -864,7 +845,7 @@ Repaired RepairOnce(std::u16string_view text, const RepairOptions& options) {
           }
         }
         std::vector<std::size_t> offsets;
-        const std::u32string cps = ToCodePoints(text.substr(start, end - start), &offsets);
+        const std::u32string cps = ToCodePoints(text.substr(start, end - start), offsets);
         const char32_t before = start > lineStart ? text[start - 1] : 0;
         const char32_t after = end < lineEnd ? text[end] : 0;
         RegionRepair region(cps, before, after, end == lineEnd);

@@ -4,7 +4,7 @@
 
 #include "engine/codec/text_codec.h"
 #include "engine/guess/encoding_guess.h"
-#include "engine/repair/readings.h"
+#include "platform/unicode_text.h"
 
 namespace quornel::engine::repair {
 namespace {
@@ -15,9 +15,7 @@ std::optional<std::string> Strictly(Encoding encoding, std::uint32_t codePage, s
   std::u16string text;
   std::string error;
   if (!decoder.Feed(raw, text, error) || !decoder.Finish(text, error)) return std::nullopt;
-  std::string out;
-  if (!EncodeOriginal(Original::kUtf8, text, out)) return std::nullopt;
-  return out;
+  return platform::Utf8Lenient(text);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <array>
 #include <memory>
 
+#include "platform/unicode_text.h"
 #include "platform/utf8_rules.h"
 #include "platform/winapi.h"
 
@@ -205,30 +206,14 @@ OriginalDecoder::Step OriginalDecoder::Feed(Pending& pending, std::uint8_t b, ch
 bool EncodeOriginal(Original original, std::u16string_view text, std::string& out) {
   if (text.empty()) return true;
   if (original == Original::kUtf8) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      char32_t c = text[i];
-      if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
-        c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-      } else if (c >= 0xD800 && c < 0xE000) {
-        return false;
-      }
-      if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-      } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | c >> 6));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-      } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | c >> 12));
-        out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-      } else {
-        out.push_back(static_cast<char>(0xF0 | c >> 18));
-        out.push_back(static_cast<char>(0x80 | (c >> 12 & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-      }
-    }
-    return true;
+    bool whole = true;
+    std::string bytes;
+    pf::ForEachCodePoint(text, [&](char32_t c, bool lone) {
+      whole = whole && !lone;
+      pf::AppendUtf8(bytes, c);
+    });
+    if (whole) out += bytes;
+    return whole;
   }
   // No best fit and no default character: the bytes must read back as
   // the text (51932 takes neither flags nor the used-default flag, so the

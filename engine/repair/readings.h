@@ -56,7 +56,6 @@ class ReadingTable {
 
  private:
   explicit ReadingTable(Reading reading);
-  void Add(char16_t c, ReadBytes bytes);
 
   Reading reading_;
   bool lead_[256] = {};

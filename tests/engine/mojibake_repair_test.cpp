@@ -9,36 +9,14 @@
 #include <vector>
 
 #include "engine/repair/readings.h"
+#include "platform/unicode_text.h"
 
 namespace quornel::engine::repair {
 namespace {
 
-std::string Utf8(std::u16string_view text) {
-  std::string out;
-  EXPECT_TRUE(EncodeOriginal(Original::kUtf8, text, out));
-  return out;
-}
+std::string Utf8(std::u16string_view text) { return platform::Utf8Lenient(text); }
 
-std::u16string FromUtf8(std::string_view bytes) {
-  std::u16string out;
-  for (std::size_t i = 0; i < bytes.size();) {
-    const auto b = static_cast<unsigned char>(bytes[i]);
-    char32_t c = b;
-    std::size_t n = 1;
-    if (b >= 0xF0) c = b & 0x07, n = 4;
-    else if (b >= 0xE0) c = b & 0x0F, n = 3;
-    else if (b >= 0xC0) c = b & 0x1F, n = 2;
-    for (std::size_t k = 1; k < n; ++k) c = c << 6 | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
-    i += n;
-    if (c >= 0x10000) {
-      out.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(c));
-    }
-  }
-  return out;
-}
+std::u16string FromUtf8(std::string_view bytes) { return platform::Utf16Lenient(bytes); }
 
 // Text as a program reading it in the wrong code page shows it.
 std::u16string Garble(std::u16string_view text, Original original, Reading reading) {
