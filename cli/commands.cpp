@@ -169,7 +169,7 @@ const char* const kEncodingHelp =
     "terminal on its first 64 KiB)";
 
 const char* const kRuleHelp =
-    "a rule (repeatable; default: shift_jis): shift_jis (what the code page cannot carry as "
+    "a rule (repeatable; default: shift_jis and mojibake): shift_jis (what the code page cannot carry as "
     "itself, with the look-alike the filters write), a filter's short name (0-8: where it would "
     "change the text), ansi (what the ANSI code page cannot show as itself), jis-charset "
     "(outside JIS X 0213:2004 and JIS X 0201), hankaku-kana (half-width katakana), "

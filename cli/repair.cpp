@@ -1,5 +1,6 @@
 #include "cli/repair.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -36,9 +37,50 @@ struct Repairing {
   std::size_t prefix = 0;  // a byte order mark, kept
   Encoding encoding = Encoding::Utf8;
   std::uint32_t codePage = 0;
+  // UTF-8 is repaired a line at a time (`lines`, nothing else decoded),
+  // other encodings as a whole (`text`, `repaired`).
+  bool byLines = false;
+  std::vector<engine::repair::RepairedLine> lines;
+  std::vector<std::string> linesWritten;  // each of `lines` repaired, in UTF-8
   std::u16string text;
   engine::repair::Repaired repaired;
-  std::string written;  // the bytes to write
+  std::string written;  // the bytes to write, unless by lines
+  // What to write, in order: stretches of `bytes` and of `linesWritten`.
+  [[nodiscard]] std::vector<std::string_view> Pieces() const {
+    if (!byLines) return {written};
+    std::vector<std::string_view> pieces;
+    const std::string_view all = bytes;
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      pieces.push_back(all.substr(at, lines[i].start - at));
+      pieces.push_back(linesWritten[i]);
+      at = lines[i].end;
+    }
+    pieces.push_back(all.substr(at));
+    return pieces;
+  }
+  [[nodiscard]] std::size_t ChangeCount() const {
+    if (!byLines) return repaired.changes.size();
+    std::size_t count = 0;
+    for (const engine::repair::RepairedLine& line : lines) count += line.repaired.changes.size();
+    return count;
+  }
+  template <class Each>
+  void ForEachChange(Each each) const {
+    if (!byLines) {
+      for (const engine::repair::Change& change : repaired.changes) each(change);
+      return;
+    }
+    for (const engine::repair::RepairedLine& line : lines) {
+      for (const engine::repair::Change& change : line.repaired.changes) each(change);
+    }
+  }
+  // `written` made from the pieces, for what needs the whole.
+  void Join() {
+    if (!byLines) return;
+    written.clear();
+    for (const std::string_view piece : Pieces()) written += piece;
+  }
 };
 
 bool ReadAndRepair(const std::string& file, const RepairOptions& options, Repairing& r, std::ostream& err,
@@ -70,12 +112,25 @@ bool ReadAndRepair(const std::string& file, const RepairOptions& options, Repair
   Decoder decoder(r.encoding, r.codePage, true);
   // UTF-16 follows its mark itself; UTF-8's is left out of the text.
   const std::string_view input = r.encoding == Encoding::Utf8 ? bytes.substr(r.prefix) : bytes;
+  engine::repair::RepairOptions repairOptions;
+  repairOptions.minConfidence = options.minConfidence;
+  if (r.encoding == Encoding::Utf8) {
+    // Only the lines where a wrong reading may have been are read.
+    if (auto lines = engine::repair::RepairUtf8(bytes.substr(r.prefix), repairOptions)) {
+      r.byLines = true;
+      r.lines = std::move(*lines);
+      for (engine::repair::RepairedLine& line : r.lines) {
+        line.start += r.prefix;
+        line.end += r.prefix;
+        r.linesWritten.push_back(platform::Utf8Lenient(line.repaired.text));
+      }
+      return true;
+    }
+  }
   if (!decoder.Feed(input, r.text, error) || !decoder.Finish(r.text, error)) {
     error = Shown(file) + ": " + error;
     return false;
   }
-  engine::repair::RepairOptions repairOptions;
-  repairOptions.minConfidence = options.minConfidence;
   r.repaired = engine::repair::RepairText(r.text, repairOptions);
   // Written back in the encoding read when that is a form of Unicode (with
   // its byte order mark), otherwise in UTF-8: the repair makes characters
@@ -123,24 +178,51 @@ void ExplainArchive(const std::string& file, const Repairing& r, std::ostream& o
 
 // FILE:LINE:COLUMN (characters, from 1), the stretch before and after,
 // the chain that explains it, and how sure the repair is, a tab apart.
+void ExplainChange(const std::string& file, std::size_t line, std::size_t column,
+                   const engine::repair::Change& change, std::ostream& out) {
+  out << Shown(file) << ":" << line << ":" << column << "\t" << Visible(change.before) << "\t"
+      << Visible(change.after) << "\t" << change.chain << "\t" << (change.Sure() ? "sure" : "uncertain") << "\t"
+      << static_cast<int>(std::floor(change.confidence * 100)) << "%\n";
+}
+
+// Lines counted at each LF of `text` from `from` on, up to `at`, and the
+// column (code points from 1) of `at` after the last of them.
+void Locate(std::u16string_view text, std::size_t& from, std::size_t at, std::size_t& line, std::size_t& lineStart) {
+  for (; from < at; ++from) {
+    if (text[from] == u'\n') {
+      ++line;
+      lineStart = from + 1;
+    }
+  }
+}
+std::size_t ColumnOf(std::u16string_view text, std::size_t lineStart, std::size_t at) {
+  std::size_t column = 1;
+  for (std::size_t i = lineStart; i < at; ++i) column += platform::IsLowSurrogate(text[i]) ? 0 : 1;
+  return column;
+}
+
 void Explain(const std::string& file, const Repairing& r, std::ostream& out) {
   std::size_t line = 1;
+  if (r.byLines) {
+    // The repaired lines hold no LF; those before each are counted in the
+    // bytes, which hold a CR or LF only as a line break.
+    const std::string_view bytes = r.bytes;
+    std::size_t counted = 0;
+    for (const engine::repair::RepairedLine& repaired : r.lines) {
+      line += static_cast<std::size_t>(std::count(bytes.begin() + static_cast<std::ptrdiff_t>(counted),
+                                                  bytes.begin() + static_cast<std::ptrdiff_t>(repaired.start), '\n'));
+      counted = repaired.start;
+      for (const engine::repair::Change& change : repaired.repaired.changes) {
+        ExplainChange(file, line, ColumnOf(repaired.text, 0, change.start), change, out);
+      }
+    }
+    return;
+  }
   std::size_t lineStart = 0;
   std::size_t at = 0;
   for (const engine::repair::Change& change : r.repaired.changes) {
-    for (; at < change.start; ++at) {
-      if (r.text[at] == u'\n') {
-        ++line;
-        lineStart = at + 1;
-      }
-    }
-    std::size_t column = 1;
-    for (std::size_t i = lineStart; i < change.start; ++i) {
-      if (r.text[i] < 0xDC00 || r.text[i] >= 0xE000) ++column;
-    }
-    out << Shown(file) << ":" << line << ":" << column << "\t" << Visible(change.before) << "\t"
-        << Visible(change.after) << "\t" << change.chain << "\t" << (change.Sure() ? "sure" : "uncertain") << "\t"
-        << static_cast<int>(std::floor(change.confidence * 100)) << "%\n";
+    Locate(r.text, at, change.start, line, lineStart);
+    ExplainChange(file, line, ColumnOf(r.text, lineStart, change.start), change, out);
   }
 }
 
@@ -151,14 +233,18 @@ int Repair(const RepairOptions& options, std::ostream& out, std::ostream& err) {
   if (files.empty()) files.push_back("-");
   bool failed = false;
   bool found = false;
-  std::string all;  // what goes to standard output or -o, every input in turn
+  // What goes to standard output or -o, every input in turn (the inputs are
+  // kept until then, as the pieces are theirs).
+  std::vector<std::unique_ptr<Repairing>> kept;
+  std::vector<std::string_view> all;
   for (const std::string& file : files) {
     if (options.inPlace && file == "-") {
       err << "quornel: repair: --in-place needs files, not standard input\n";
       failed = true;
       continue;
     }
-    Repairing r;
+    kept.push_back(std::make_unique<Repairing>());
+    Repairing& r = *kept.back();
     std::string error;
     if (!ReadAndRepair(file, options, r, err, error)) {
       err << "quornel: " << error << "\n";
@@ -183,26 +269,28 @@ int Repair(const RepairOptions& options, std::ostream& out, std::ostream& err) {
         }
         continue;
       }
-      if (!(options.explain && !options.output)) all += r.written;
+      if (!(options.explain && !options.output)) all.push_back(r.written);
       continue;
     }
-    found = found || !r.repaired.changes.empty();
+    const std::size_t changes = r.ChangeCount();
+    found = found || changes != 0;
     std::size_t guesses = 0;
-    for (const engine::repair::Change& change : r.repaired.changes) guesses += change.Sure() ? 0 : 1;
+    r.ForEachChange([&](const engine::repair::Change& change) { guesses += change.Sure() ? 0 : 1; });
     if (guesses != 0 && !options.explain && !options.diff && !options.check) {
       // A repair where bytes were lost is a guess, and is not passed off
       // as certain.
-      err << "quornel: " << Shown(file) << ": " << guesses << " of " << r.repaired.changes.size()
+      err << "quornel: " << Shown(file) << ": " << guesses << " of " << changes
           << " repairs are guesses (--explain lists them)\n";
     }
     if (options.explain) Explain(file, r, out);
+    if (options.diff || (options.inPlace && changes != 0)) r.Join();
     if (options.diff) {
       out << UnifiedDiff(file == "-" ? "-" : file, r.bytes, r.written, Encoding::Utf8);
       continue;
     }
     if (options.check) continue;
     if (options.inPlace) {
-      if (r.repaired.changes.empty()) continue;
+      if (changes == 0) continue;
       bool refused = false;
       if (!ReplaceIfUnchanged(file, r.bytes, r.written, error, refused)) {
         err << "quornel: " << file << ": " << error << "\n";
@@ -211,7 +299,7 @@ int Repair(const RepairOptions& options, std::ostream& out, std::ostream& err) {
       continue;
     }
     if (options.explain && !options.output) continue;
-    all += r.written;
+    for (const std::string_view piece : r.Pieces()) all.push_back(piece);
   }
   if (!options.inPlace && !options.check && !options.diff && (options.output || !options.explain)) {
     std::string error;
@@ -220,7 +308,9 @@ int Repair(const RepairOptions& options, std::ostream& out, std::ostream& err) {
       return 2;
     }
     std::unique_ptr<Output> output = options.output ? FileOutput(*options.output, error) : StandardOutput();
-    if (!output || !output->Write(all, error) || !output->Commit(error)) {
+    bool written = output != nullptr;
+    for (std::size_t i = 0; written && i < all.size(); ++i) written = all[i].empty() || output->Write(all[i], error);
+    if (!written || !output->Commit(error)) {
       err << "quornel: " << error << "\n";
       return 2;
     }

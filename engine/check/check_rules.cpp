@@ -89,7 +89,7 @@ std::vector<std::string> CheckRuleNames() {
   return names;
 }
 
-std::vector<std::string> DefaultCheckRules() { return {"shift_jis"}; }
+std::vector<std::string> DefaultCheckRules() { return {"shift_jis", "mojibake"}; }
 
 namespace {
 
@@ -264,6 +264,12 @@ std::unique_ptr<CheckRules> CheckRules::Make(const std::vector<std::string>& nam
   for (const PointRule& rule : rules->pointRules_) {
     for (std::size_t w = 0; w < kWords; ++w) rules->anyPoint_[w] |= rule.flagged[w];
   }
+  if (rules->mojibakeRule_) {
+    // The scan stops at what a wrong reading makes too, and notes it.
+    for (char32_t c = 0x80; c < 0x10000; ++c) {
+      if (repair::IsTrigger(c)) rules->anyPoint_[c >> 6] |= std::uint64_t{1} << (c & 63);
+    }
+  }
   return rules;
 }
 
@@ -331,19 +337,34 @@ void CheckRules::Scan(std::u16string_view text, std::vector<CheckFinding>& out) 
   // does), a run of ASCII, most of a Japanese manual page, is passed over
   // eight units at a time.
   const bool asciiQuiet = anyPoint_[0] == 0 && anyPoint_[1] == 0;
+  // The places of what a wrong reading makes, and of ISO-2022-JP's escape
+  // into JIS X 0208 without its ESC ("$B", "$@"), for the mojibake rule.
+  std::vector<std::size_t> triggers;
+  const bool watch = mojibakeRule_.has_value();
+  const char16_t watched = watch ? u'$' : 0xFFFF;  // no ASCII unit when not watching
+  const auto escape = [&](std::size_t at) {
+    if (text[at] == watched && at + 1 < n && (text[at + 1] == u'B' || text[at + 1] == u'@')) {
+      triggers.push_back(at);
+    }
+  };
   for (std::size_t i = 0; i < n;) {
     char32_t c = text[i];
     if (c < 0x80 && asciiQuiet) {
+      if (c == watched) escape(i);
       std::size_t j = i + 1;
 #if defined(__SSE2__)
       const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+      const __m128i dollar = _mm_set1_epi16(static_cast<short>(watched));
       while (j + 8 <= n) {
         const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + j));
         if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(units, high), _mm_setzero_si128())) != 0xFFFF) break;
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(units, dollar)) != 0) break;
         j += 8;
       }
 #endif
-      while (j < n && text[j] < 0x80) ++j;
+      for (; j < n && text[j] < 0x80; ++j) {
+        if (text[j] == watched) escape(j);
+      }
       previous = text[j - 1];
       previousAt = j - 1;
       i = j;
@@ -354,7 +375,9 @@ void CheckRules::Scan(std::u16string_view text, std::vector<CheckFinding>& out) 
       c = 0x10000 + ((c - 0xD800) << 10) + (text[next] - 0xDC00);
       ++next;
     }
+    if (c == watched) escape(i);
     if ((anyPoint_[c >> 6] >> (c & 63)) & 1) {
+      if (watch && repair::IsTrigger(c)) triggers.push_back(i);
       for (const PointRule& rule : pointRules_) {
         if (!rule.Has(c)) continue;
         if (!rule.pairs.empty() && rule.pairs.count(std::uint64_t{previous} << 32 | c) != 0) continue;
@@ -390,9 +413,9 @@ void CheckRules::Scan(std::u16string_view text, std::vector<CheckFinding>& out) 
   }
   if (nfcRule_) ScanNormalization(text, platform::NormalForm::kC, *nfcRule_, out);
   if (nfdRule_) ScanNormalization(text, platform::NormalForm::kD, *nfdRule_, out);
-  if (mojibakeRule_ && repair::MayBeGarbled(text)) {
+  if (mojibakeRule_ && !triggers.empty()) {
     // Each garbled stretch, with what it read as before the wrong reading.
-    for (repair::Change& change : repair::RepairText(text).changes) {
+    for (repair::Change& change : repair::RepairTriggered(text, triggers).changes) {
       out.push_back({change.start, change.end, *mojibakeRule_, std::move(change.after)});
     }
   }

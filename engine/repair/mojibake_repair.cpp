@@ -1,6 +1,7 @@
 #include "engine/repair/mojibake_repair.h"
 
 #include <algorithm>
+#include <cstring>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <span>
 #include <unordered_map>
 
+#include "engine/codec/text_codec.h"
 #include "engine/repair/japanese_model.h"
 #include "engine/repair/readings.h"
 #include "platform/unicode_text.h"
@@ -59,6 +61,9 @@ constexpr std::size_t kMaxRegion = 4096;
 // one stretch, and how far either side of them the search reaches.
 constexpr std::size_t kGap = 12;
 constexpr std::size_t kMargin = 12;
+// Suspects this close together (1: side by side) are worth a search even
+// when each alone is found in clean text.
+constexpr std::size_t kPairGap = 2;
 // Characters in code point order, one after another, that make a list.
 constexpr std::size_t kListRun = 5;
 // What it costs to suppose that the reading lost a byte: where it left a
@@ -105,7 +110,59 @@ class Screen {
     static const std::unique_ptr<const Screen> screen(new Screen());
     return *screen;
   }
-  [[nodiscard]] bool Suspect(char16_t c) const { return (bits_[c >> 6] >> (c & 63)) & 1u; }
+  [[nodiscard]] bool Suspect(char16_t c) const { return (suspect_[c >> 6] >> (c & 63)) & 1u; }
+  [[nodiscard]] bool Strong(char16_t c) const { return (strong_[c >> 6] >> (c & 63)) & 1u; }
+  [[nodiscard]] bool Loud(char16_t c) const { return (loud_[c >> 6] >> (c & 63)) & 1u; }
+  // Loud or strong: a line without one is not worth a search.
+  [[nodiscard]] bool Triggers(char32_t c) const { return (triggers_[c >> 6] >> (c & 63)) & 1u; }
+  // From `i`, the first place in bytes[i, n) where a loud or strong suspect
+  // begins, else n; `bad` where the bytes are no UTF-8 (U+0000 is).
+  std::size_t Next(const unsigned char* bytes, std::size_t i, std::size_t n, bool& bad) const {
+    while (i < n) {
+      // ASCII, a word at a time.
+      while (i + 8 <= n) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + i, sizeof word);
+        if ((word & 0x8080808080808080ull) != 0) break;
+        i += 8;
+      }
+      while (i < n && bytes[i] < 0x80) ++i;
+      // Three-byte characters outside the surrogates (kana, kanji: the bulk
+      // of Japanese), then the rest one by one.
+      while (i + 3 <= n) {
+        const unsigned char b0 = bytes[i];
+        const unsigned char b1 = bytes[i + 1];
+        const unsigned char b2 = bytes[i + 2];
+        if (b0 < 0xE1 || b0 == 0xED || b0 > 0xEF || (b1 & 0xC0) != 0x80 || (b2 & 0xC0) != 0x80) break;
+        if (Triggers((b0 & 0x0Fu) << 12 | (b1 & 0x3Fu) << 6 | (b2 & 0x3Fu))) return i;
+        i += 3;
+      }
+      if (i >= n || bytes[i] < 0x80) continue;
+      const unsigned char b0 = bytes[i];
+      const std::size_t length = b0 >= 0xF0 ? 4 : b0 >= 0xE0 ? 3 : 2;
+      // The range of the second byte, narrower after E0, ED, F0 and F4.
+      const unsigned char low = b0 == 0xE0 ? 0xA0 : b0 == 0xF0 ? 0x90 : 0x80;
+      const unsigned char high = b0 == 0xED ? 0x9F : b0 == 0xF4 ? 0x8F : 0xBF;
+      if (b0 < 0xC2 || b0 > 0xF4 || i + length > n || bytes[i + 1] < low || bytes[i + 1] > high ||
+          (length > 2 && (bytes[i + 2] & 0xC0) != 0x80) || (length > 3 && (bytes[i + 3] & 0xC0) != 0x80)) {
+        bad = true;
+        return i;
+      }
+      if (length == 2 && Triggers((b0 & 0x1Fu) << 6 | (bytes[i + 1] & 0x3Fu))) return i;
+      if (length == 3 && Triggers((b0 & 0x0Fu) << 12 | (bytes[i + 1] & 0x3Fu) << 6 | (bytes[i + 2] & 0x3Fu))) {
+        return i;
+      }
+      i += length;  // beyond the BMP: no wrong reading makes it
+    }
+    return n;
+  }
+
+  // Whether the suspects of a stretch make it worth a search: one that is
+  // strong, or two within kPairGap of each other, one of them not a kanji
+  // (輻輳 are two kanji of level 2 side by side in clean text).
+  [[nodiscard]] bool Worth(char16_t c, std::size_t at, char16_t last, std::size_t lastAt) const {
+    return Strong(c) || (lastAt != SIZE_MAX && at - lastAt <= kPairGap && (Loud(c) || Loud(last)));
+  }
 
  private:
   // What every wrong reading makes within a few characters, and clean
@@ -117,26 +174,51 @@ class Screen {
   // singles, and U+FFFD for a byte some reading lost. Level 1 kanji, kana
   // and full-width punctuation, the bulk of Japanese text, are none of
   // these.
+  //
+  // Some are found in clean text too (©, ¶, “…”, é, 輻輳), but alone: a
+  // wrong reading makes them two or more together, and not only kanji.
+  // Those clean text almost never holds at all are strong alone: U+FFFD,
+  // the C1 controls, half-width katakana, and the kanji 932 reads from a
+  // UTF-8 lead byte E0-EF and a continuation byte (縺, 繧, 譁: one for every
+  // character of Japanese in UTF-8 that 932 reads).
   Screen() {
     const ReadingTable& cp932 = ReadingTable::Of(Reading::kCp932);
-    const auto mark = [this](std::uint32_t c) { bits_[c >> 6] |= std::uint64_t{1} << (c & 63); };
-    mark(0xFFFD);
+    const auto mark = [](std::array<std::uint64_t, 1024>& bits, std::uint32_t c) {
+      bits[c >> 6] |= std::uint64_t{1} << (c & 63);
+    };
+    mark(suspect_, 0xFFFD);
+    mark(strong_, 0xFFFD);
     for (std::uint32_t c = 0x80; c < 0x10000; ++c) {
       const auto unit = static_cast<char16_t>(c);
       if (c == 0x30FB) continue;
+      const bool halfWidth = c >= 0xFF61 && c <= 0xFF9F;
+      if (halfWidth || c < 0xA0) mark(strong_, c);
       if (ReadingTable::Of(Reading::kCp1252).Reads(unit) || ReadingTable::Of(Reading::kCp437).Reads(unit) ||
-          (c >= 0xFF61 && c <= 0xFF9F)) {
-        mark(c);
+          halfWidth) {
+        mark(suspect_, c);
+        mark(loud_, c);
         continue;
       }
       for (const ReadBytes& bytes : cp932.BytesOf(unit)) {
         if (bytes.unassigned) continue;
         const unsigned code = bytes.size == 2 ? bytes.bytes[0] << 8 | bytes.bytes[1] : bytes.bytes[0];
-        if (bytes.size == 1 || code >= 0x989F) mark(c);
+        if (bytes.size == 1 || code >= 0x989F) mark(suspect_, c);
+        if (bytes.size == 1) mark(loud_, c);
+        if (bytes.size == 2 && bytes.bytes[0] >= 0xE0 && bytes.bytes[0] <= 0xEF && bytes.bytes[1] >= 0x80 &&
+            bytes.bytes[1] <= 0xBF) {
+          mark(strong_, c);
+        }
       }
     }
+    for (std::size_t i = 0; i < strong_.size(); ++i) {
+      strong_[i] &= suspect_[i];
+      triggers_[i] = strong_[i] | loud_[i];
+    }
   }
-  std::array<std::uint64_t, 1024> bits_{};
+  std::array<std::uint64_t, 1024> suspect_{};
+  std::array<std::uint64_t, 1024> strong_{};
+  std::array<std::uint64_t, 1024> loud_{};
+  std::array<std::uint64_t, 1024> triggers_{};
 };
 
 // The bytes a character was taken back to: what the reading read as it,
@@ -732,11 +814,17 @@ bool IsLineBreak(char16_t c) { return c == u'\n' || c == u'\r'; }
 
 bool MayBeGarbled(std::u16string_view text) {
   const Screen& screen = Screen::Get();
+  std::size_t last = SIZE_MAX;  // the last suspect in the line
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char16_t c = text[i];
-    if (c >= 0x80 ? screen.Suspect(c) : c == u'$' && i + 1 < text.size() && (text[i + 1] == u'B' || text[i + 1] == u'@')) {
-      return true;
+    if (c < 0x80) {
+      if (c == u'$' && i + 1 < text.size() && (text[i + 1] == u'B' || text[i + 1] == u'@')) return true;
+      if (IsLineBreak(c)) last = SIZE_MAX;
+      continue;
     }
+    if (!screen.Suspect(c)) continue;
+    if (screen.Worth(c, i, last != SIZE_MAX ? text[last] : 0, last)) return true;
+    last = i;
   }
   return false;
 }
@@ -866,8 +954,15 @@ Repaired RepairOnce(std::u16string_view text, const RepairOptions& options) {
     for (std::size_t at = lineStart; suspect && at < lineEnd; ++at) {
       if (text[at] < 0x80 || !screen.Suspect(text[at])) continue;
       std::size_t last = at;
+      bool worth = screen.Worth(text[at], at, 0, SIZE_MAX);
       for (std::size_t j = at + 1; j < lineEnd && j - last <= kGap; ++j) {
-        if (text[j] >= 0x80 && screen.Suspect(text[j])) last = j;
+        if (text[j] < 0x80 || !screen.Suspect(text[j])) continue;
+        worth = worth || screen.Worth(text[j], j, text[last], last);
+        last = j;
+      }
+      if (!worth) {
+        at = last;
+        continue;
       }
       std::size_t from = std::max(at >= kMargin ? at - kMargin : 0, std::max(lineStart, copied));
       if (isLow(from) && from > lineStart) --from;
@@ -915,9 +1010,8 @@ std::string Twice(const std::string& inner, const std::string& outer) {
   return inner + ", then" + (as == std::string::npos ? " " + outer : outer.substr(as + 5));
 }
 
-}  // namespace
-
-Repaired RepairText(std::u16string_view text, const RepairOptions& options) {
+// The repair of lines of text: each pass takes a line at a time.
+Repaired RepairLines(std::u16string_view text, const RepairOptions& options) {
   Repaired first = RepairOnce(text, options);
   if (first.changes.empty()) return first;
   // The same damage done twice leaves, once undone, the text of the first
@@ -968,6 +1062,139 @@ Repaired RepairText(std::u16string_view text, const RepairOptions& options) {
     if (merged.before != merged.after) result.changes.push_back(std::move(merged));
   }
   return result;
+}
+
+// From `i`, the first place in text[i, n) of a loud or strong suspect, or
+// of "$B" or "$@", else n.
+std::size_t NextTrigger(std::u16string_view text, std::size_t i) {
+  const Screen& screen = Screen::Get();
+  const std::size_t n = text.size();
+  while (i < n) {
+    // ASCII without '$', four units at a time.
+    while (i + 4 <= n) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + i, sizeof word);
+      const std::uint64_t dollar = word ^ 0x0024002400240024ull;
+      if ((word & 0xFF80FF80FF80FF80ull) != 0 ||
+          ((dollar - 0x0001000100010001ull) & ~dollar & 0x8000800080008000ull) != 0) {
+        break;
+      }
+      i += 4;
+    }
+    const std::size_t stop = std::min(n, i + 4);
+    for (; i < stop; ++i) {
+      const char16_t c = text[i];
+      if (c < 0x80 ? c == u'$' && i + 1 < n && (text[i + 1] == u'B' || text[i + 1] == u'@') : screen.Triggers(c)) {
+        return i;
+      }
+    }
+  }
+  return n;
+}
+
+}  // namespace
+
+namespace {
+
+// Repairs the lines of `text` that hold the places `next` gives in turn (a
+// trigger each, n at the end): each line on its own, as every pass takes a
+// line at a time.
+template <class Next>
+Repaired RepairFound(std::u16string_view text, const RepairOptions& options, Next next) {
+  Repaired result;
+  std::size_t copied = 0;
+  for (std::size_t at = next(0); at < text.size(); at = next(at)) {
+    std::size_t start = at;
+    while (start > 0 && !IsLineBreak(text[start - 1])) --start;
+    std::size_t end = at;
+    while (end < text.size() && !IsLineBreak(text[end])) ++end;
+    Repaired line = RepairLines(text.substr(start, end - start), options);
+    at = end;
+    if (line.changes.empty()) continue;
+    result.text.append(text.substr(copied, start - copied));
+    result.text += line.text;
+    copied = end;
+    for (Change& change : line.changes) {
+      change.start += start;
+      change.end += start;
+      result.changes.push_back(std::move(change));
+    }
+  }
+  if (copied == 0) {
+    result.text = std::u16string(text);
+  } else {
+    result.text.append(text.substr(copied));
+  }
+  return result;
+}
+
+}  // namespace
+
+Repaired RepairText(std::u16string_view text, const RepairOptions& options) {
+  return RepairFound(text, options, [text](std::size_t from) { return NextTrigger(text, from); });
+}
+
+Repaired RepairTriggered(std::u16string_view text, std::span<const std::size_t> triggers, const RepairOptions& options) {
+  std::size_t k = 0;
+  return RepairFound(text, options, [&](std::size_t from) {
+    while (k < triggers.size() && triggers[k] < from) ++k;
+    return k < triggers.size() ? triggers[k] : text.size();
+  });
+}
+
+bool IsTrigger(char32_t c) { return c < 0x10000 && Screen::Get().Triggers(c); }
+
+namespace {
+
+// The next "$B" or "$@" of bytes[from, n), or n.
+std::size_t NextEscape(const unsigned char* bytes, std::size_t from, std::size_t n) {
+  while (from + 1 < n) {
+    const void* found = std::memchr(bytes + from, '$', n - from - 1);
+    if (found == nullptr) break;
+    const std::size_t at = static_cast<std::size_t>(static_cast<const unsigned char*>(found) - bytes);
+    if (bytes[at + 1] == 'B' || bytes[at + 1] == '@') return at;
+    from = at + 1;
+  }
+  return n;
+}
+
+bool IsLineBreakByte(unsigned char b) { return b == '\n' || b == '\r'; }
+
+}  // namespace
+
+std::optional<std::vector<RepairedLine>> RepairUtf8(std::string_view text, const RepairOptions& options) {
+  const Screen& screen = Screen::Get();
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  std::vector<RepairedLine> lines;
+  std::size_t at = 0;
+  std::size_t escape = NextEscape(bytes, 0, n);
+  while (at < n) {
+    if (escape < at) escape = NextEscape(bytes, at, n);
+    // Up to the escape, an ASCII character.
+    bool bad = false;
+    const std::size_t stop = screen.Next(bytes, at, escape, bad);
+    if (bad) return std::nullopt;
+    if (stop == n) break;
+    // A loud or strong suspect, or the escape: its line is read and
+    // repaired.
+    std::size_t start = stop;
+    while (start > 0 && !IsLineBreakByte(bytes[start - 1])) --start;
+    std::size_t end = stop;
+    while (end < n && !IsLineBreakByte(bytes[end])) ++end;
+    RepairedLine line;
+    line.start = start;
+    line.end = end;
+    Decoder decoder(Encoding::Utf8, 0, true);
+    std::string error;
+    if (!decoder.Feed(text.substr(start, end - start), line.text, error) || !decoder.Finish(line.text, error)) {
+      return std::nullopt;
+    }
+    line.repaired = RepairLines(line.text, options);
+    if (!line.repaired.changes.empty()) lines.push_back(std::move(line));
+    at = end;
+  }
+  return lines;
 }
 
 }  // namespace quornel::engine::repair

@@ -13,6 +13,8 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,9 +45,39 @@ struct RepairOptions {
 // Repairs every garbled stretch of `text`.
 [[nodiscard]] Repaired RepairText(std::u16string_view text, const RepairOptions& options = {});
 
-// Whether `text` holds a character some wrong reading makes and clean
-// Japanese seldom has, or the escape into JIS X 0208 of ISO-2022-JP
+// Whether `text` holds what a wrong reading makes and clean text seldom
+// has (a character clean text almost never holds, or two close together of
+// those it holds alone: ©, é), or the escape into JIS X 0208 of ISO-2022-JP
 // ("$B") without its ESC: without one there is nothing to repair.
 [[nodiscard]] bool MayBeGarbled(std::u16string_view text);
+
+// Whether `c` is what a wrong reading makes (a sign or letter 1252 or 437
+// reads, a half-width katakana, a C1 control, U+FFFD, a kanji 932 reads
+// from UTF-8's bytes): a line holding none of them, nor "$B" or "$@", has
+// nothing to repair. For a caller that walks the text anyway.
+[[nodiscard]] bool IsTrigger(char32_t c);
+
+// RepairText, for a caller that found the triggers itself: repairs the
+// lines holding the places `triggers` (in order; each an IsTrigger
+// character or a "$B" or "$@"), which is the same where they are all.
+[[nodiscard]] Repaired RepairTriggered(std::u16string_view text, std::span<const std::size_t> triggers,
+                                       const RepairOptions& options = {});
+
+// A line of UTF-8 text that was repaired.
+struct RepairedLine {
+  std::size_t start = 0;  // its bytes in the text, without the line break
+  std::size_t end = 0;
+  std::u16string text;    // as it was
+  Repaired repaired;      // changes in UTF-16 units of `text`
+};
+
+// The same repair as RepairText's on UTF-8 text, a line at a time, reading
+// only the lines that hold a character some wrong reading makes, or "$B" or
+// "$@": the rest, nearly all of clean text, are screened as bytes and
+// passed over. The lines it changed, in order; nullopt where the bytes are
+// not UTF-8 or hold U+0000, which are for the caller to decode (and refuse
+// or read) itself.
+[[nodiscard]] std::optional<std::vector<RepairedLine>> RepairUtf8(std::string_view bytes,
+                                                                  const RepairOptions& options = {});
 
 }  // namespace quornel::engine::repair

@@ -232,8 +232,9 @@ def check_rules() -> List[str]:
 def check(text: str, rules: Optional[Sequence[str]] = None, codepage: int = 932) -> List[Finding]:
     """Every place in ``text`` where a rule finds a character that will break
     somewhere, as ``quornel check --format json`` reports it. ``rules``: names
-    from ``check_rules()`` (by default shift_jis: each character the code
-    page cannot carry, with the look-alike the filters write for it);
+    from ``check_rules()`` (by default shift_jis, each character the code
+    page cannot carry, with the look-alike the filters write for it, and
+    mojibake, text read in the wrong encoding, with its repair);
     ``codepage`` is the code page of the ``shift_jis`` and ``ansi`` rules."""
     _need_str(text, "text", "check")
     if rules is None:

@@ -3,16 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/guard_page.h"
 #include "engine/repair/readings.h"
 #include "platform/unicode_text.h"
 
 namespace quornel::engine::repair {
 namespace {
+
+using quornel::testing::GuardedPage;
 
 std::string Utf8(std::u16string_view text) { return platform::Utf8Lenient(text); }
 
@@ -232,10 +237,93 @@ TEST(MojibakeRepair, MinimumConfidenceLeavesTheGuessesOut) {
 
 TEST(MojibakeRepair, ScreenFindsWhatWrongReadingsMake) {
   EXPECT_TRUE(MayBeGarbled(FromUtf8("縺薙ｓ縺ｫ縺｡縺ｯ")));
+  EXPECT_TRUE(MayBeGarbled(FromUtf8("-od 繝代せ")));  // one kanji 932 reads from UTF-8 is enough
   EXPECT_TRUE(MayBeGarbled(FromUtf8("â€™")));
+  EXPECT_TRUE(MayBeGarbled(FromUtf8("ƒAƒC")));  // アイ: two 1252 signs a letter apart
+  EXPECT_TRUE(MayBeGarbled(FromUtf8("\u0081u")));  // a C1 control alone
   EXPECT_TRUE(MayBeGarbled(u"$B$3$s$K$A$O(B"));
   EXPECT_FALSE(MayBeGarbled(FromUtf8("こんにちは、世界。")));
   EXPECT_FALSE(MayBeGarbled(u"plain ASCII text"));
+  // What clean text holds alone, or two kanji of level 2 side by side.
+  EXPECT_FALSE(MayBeGarbled(FromUtf8("Copyright © 2020 Free Software Foundation ¶")));
+  EXPECT_FALSE(MayBeGarbled(FromUtf8("ネットワークの輻輳を避ける")));
+  EXPECT_FALSE(MayBeGarbled(FromUtf8("©\n©")));  // on two lines
+}
+
+// Garbled and clean lines of every kind, with every line break.
+std::string MixedUtf8Text() {
+  const std::u16string garbled[] = {
+      Garble(FromUtf8("こんにちは、世界"), Original::kUtf8, Reading::kCp932),
+      Garble(FromUtf8("ファイル名"), Original::kShiftJis, Reading::kCp1252),
+      Garble(FromUtf8("日本語のテキスト"), Original::kUtf8, Reading::kCp1252),
+      Garble(FromUtf8("文字化け"), Original::kEucJp, Reading::kCp932),
+      FromUtf8("縺薙ｓ縺ｫ縺｡縺ｯ荳也阜縲√ユ繧ｹ繝\uFFFD"),
+  };
+  std::string text = "\xEF\xBB\xBF" "clean line\r\n";
+  const char* const clean[] = {"Copyright © 2020 ¶", "ネットワークの輻輳", "emoji \xF0\x9F\x98\x80 here",
+                               "$HOME/$B$3$s$K$A$O(B", "NUL \0 inside", ""};
+  const char* const breaks[] = {"\n", "\r\n", "\r", "\n\n"};
+  for (int round = 0; round < 3; ++round) {
+    for (std::size_t i = 0; i < std::size(garbled); ++i) {
+      text += "a, " + Utf8(garbled[i]) + ", " + std::string(clean[(i + round) % std::size(clean)]);
+      text += breaks[(i + round) % std::size(breaks)];
+      text += std::string(clean[i % std::size(clean)], std::strlen(clean[i % std::size(clean)])) + breaks[i % 4];
+    }
+  }
+  text.append("NUL \0 inside\n", 14);
+  return text + Utf8(garbled[0]);  // no line break at the end
+}
+
+// The UTF-8 form, which decodes only the lines it must, repairs them as the
+// whole text is repaired.
+TEST(MojibakeRepair, Utf8LinesAreRepairedAsTheWholeText) {
+  const std::string bytes = MixedUtf8Text();
+  const auto lines = RepairUtf8(bytes);
+  ASSERT_TRUE(lines.has_value());
+  std::string joined;
+  std::size_t at = 0;
+  std::vector<Change> changes;
+  for (const RepairedLine& line : *lines) {
+    ASSERT_LE(at, line.start);
+    EXPECT_EQ(Utf8(line.text), bytes.substr(line.start, line.end - line.start));
+    joined += bytes.substr(at, line.start - at) + Utf8(line.repaired.text);
+    at = line.end;
+    for (const Change& change : line.repaired.changes) changes.push_back(change);
+  }
+  joined += bytes.substr(at);
+  const std::u16string whole = FromUtf8(bytes);
+  const Repaired expected = RepairText(whole);
+  EXPECT_EQ(joined, Utf8(expected.text));
+  ASSERT_EQ(changes.size(), expected.changes.size());
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    EXPECT_EQ(changes[i].after, expected.changes[i].after);
+    EXPECT_EQ(changes[i].chain, expected.changes[i].chain);
+    EXPECT_EQ(changes[i].confidence, expected.changes[i].confidence);
+  }
+  EXPECT_GE(lines->size(), 15u);
+}
+
+TEST(MojibakeRepair, Utf8FormRefusesWhatIsNotUtf8) {
+  for (const std::string& bytes : {std::string("ok\n\xFF\n"), std::string("縺薙\xE3\x81"), std::string("\xC0\xAF"),
+                                  std::string("\xED\xA0\x80 surrogate"), std::string("\xF4\x90\x80\x80")}) {
+    EXPECT_FALSE(RepairUtf8(bytes).has_value()) << bytes;
+  }
+  EXPECT_TRUE(RepairUtf8("").has_value());
+}
+
+// The screen reads no further than the text: each text ends where a page
+// that cannot be read begins.
+TEST(MojibakeRepair, Utf8FormReadsNoFurtherThanTheText) {
+  GuardedPage page;
+  const std::string cases[] = {"plain ASCII, long enough for a word at a time", "日本語の文", "é",
+                               Utf8(Garble(FromUtf8("文字"), Original::kUtf8, Reading::kCp932)), "a$", "\xE3\x81",
+                               "x\xF0\x9F\x98\x80"};
+  for (const std::string& text : cases) {
+    for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+      const char* at = page.AtEnd(text.data(), cut);
+      (void)RepairUtf8(std::string_view(at, cut));
+    }
+  }
 }
 
 }  // namespace

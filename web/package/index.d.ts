@@ -107,7 +107,7 @@ export interface Quornel {
   guess(bytes: Uint8Array | ArrayBuffer | ArrayBufferView): Guess;
   /** The names of the rules check() takes. */
   checkRules(): string[];
-  /** Every place a rule finds a character that will break (default rules ["shift_jis"], code page 932). */
+  /** Every place a rule finds a character that will break (default rules ["shift_jis", "mojibake"], code page 932). */
   check(text: string, options?: { rules?: string[]; codepage?: number }): Finding[];
   /** The Unicode name of the first character of `character`. */
   characterName(character: string): string;
