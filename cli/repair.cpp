@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "cli/check_fix.h"
@@ -83,6 +85,28 @@ struct Repairing {
   }
 };
 
+// RepairUtf8 of a large text in two halves at once, cut after a line
+// break (each line is repaired on its own, so the result is the same).
+std::optional<std::vector<engine::repair::RepairedLine>> RepairUtf8Halves(
+    std::string_view text, const engine::repair::RepairOptions& options) {
+  constexpr std::size_t kHalvesFrom = 1 << 20;
+  std::size_t cut = text.size() / 2;
+  while (cut < text.size() && text[cut] != '\n' && text[cut] != '\r') ++cut;
+  if (text.size() < kHalvesFrom || cut >= text.size()) return engine::repair::RepairUtf8(text, options);
+  ++cut;
+  std::optional<std::vector<engine::repair::RepairedLine>> second;
+  std::thread other([&] { second = engine::repair::RepairUtf8(text.substr(cut), options); });
+  auto first = engine::repair::RepairUtf8(text.substr(0, cut), options);
+  other.join();
+  if (!first || !second) return std::nullopt;
+  for (engine::repair::RepairedLine& line : *second) {
+    line.start += cut;
+    line.end += cut;
+    first->push_back(std::move(line));
+  }
+  return first;
+}
+
 bool ReadAndRepair(const std::string& file, const RepairOptions& options, Repairing& r, std::ostream& err,
                    std::string& error) {
   if (!(file == "-" ? ReadStandardInput(r.bytes, error) : platform::ReadWholeFile(file, r.bytes, error))) {
@@ -116,7 +140,7 @@ bool ReadAndRepair(const std::string& file, const RepairOptions& options, Repair
   repairOptions.minConfidence = options.minConfidence;
   if (r.encoding == Encoding::Utf8) {
     // Only the lines where a wrong reading may have been are read.
-    if (auto lines = engine::repair::RepairUtf8(bytes.substr(r.prefix), repairOptions)) {
+    if (auto lines = RepairUtf8Halves(bytes.substr(r.prefix), repairOptions)) {
       r.byLines = true;
       r.lines = std::move(*lines);
       for (engine::repair::RepairedLine& line : r.lines) {

@@ -1,16 +1,21 @@
 #include "engine/repair/mojibake_repair.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
-#include <cstring>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <span>
 #include <unordered_map>
 
 #include "engine/codec/text_codec.h"
+#include "engine/pipeline/pass_through.h"
 #include "engine/repair/japanese_model.h"
 #include "engine/repair/readings.h"
 #include "platform/unicode_text.h"
@@ -113,6 +118,18 @@ class Screen {
   [[nodiscard]] bool Suspect(char16_t c) const { return (suspect_[c >> 6] >> (c & 63)) & 1u; }
   [[nodiscard]] bool Strong(char16_t c) const { return (strong_[c >> 6] >> (c & 63)) & 1u; }
   [[nodiscard]] bool Loud(char16_t c) const { return (loud_[c >> 6] >> (c & 63)) & 1u; }
+  [[nodiscard]] std::vector<std::pair<char32_t, char32_t>> TriggerRanges() const {
+    std::vector<std::pair<char32_t, char32_t>> ranges;
+    for (char32_t c = 0x80; c < 0x10000; ++c) {
+      if (!Triggers(c)) continue;
+      if (!ranges.empty() && ranges.back().second + 1 == c) {
+        ranges.back().second = c;
+      } else {
+        ranges.emplace_back(c, c);
+      }
+    }
+    return ranges;
+  }
   // Loud or strong: a line without one is not worth a search.
   [[nodiscard]] bool Triggers(char32_t c) const { return (triggers_[c >> 6] >> (c & 63)) & 1u; }
   // From `i`, the first place in bytes[i, n) where a loud or strong suspect
@@ -1146,14 +1163,25 @@ bool IsTrigger(char32_t c) { return c < 0x10000 && Screen::Get().Triggers(c); }
 
 namespace {
 
-// The next "$B" or "$@" of bytes[from, n), or n.
+// The next "$B" or "$@" of bytes[from, n), or n. '$' is common (shell
+// examples), so the pair is looked for sixteen bytes at a time.
 std::size_t NextEscape(const unsigned char* bytes, std::size_t from, std::size_t n) {
-  while (from + 1 < n) {
-    const void* found = std::memchr(bytes + from, '$', n - from - 1);
-    if (found == nullptr) break;
-    const std::size_t at = static_cast<std::size_t>(static_cast<const unsigned char*>(found) - bytes);
-    if (bytes[at + 1] == 'B' || bytes[at + 1] == '@') return at;
-    from = at + 1;
+#if defined(__SSE2__)
+  const __m128i dollar = _mm_set1_epi8('$');
+  const __m128i b = _mm_set1_epi8('B');
+  const __m128i at = _mm_set1_epi8('@');
+  while (from + 17 <= n) {
+    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + from));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + from + 1));
+    const __m128i pair = _mm_and_si128(_mm_cmpeq_epi8(here, dollar),
+                                       _mm_or_si128(_mm_cmpeq_epi8(next, b), _mm_cmpeq_epi8(next, at)));
+    const int mask = _mm_movemask_epi8(pair);
+    if (mask != 0) return from + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    from += 16;
+  }
+#endif
+  for (; from + 1 < n; ++from) {
+    if (bytes[from] == '$' && (bytes[from + 1] == 'B' || bytes[from + 1] == '@')) return from;
   }
   return n;
 }
@@ -1172,9 +1200,19 @@ std::optional<std::vector<RepairedLine>> RepairUtf8(std::string_view text, const
   while (at < n) {
     if (escape < at) escape = NextEscape(bytes, at, n);
     // Up to the escape, an ASCII character.
-    bool bad = false;
-    const std::size_t stop = screen.Next(bytes, at, escape, bad);
-    if (bad) return std::nullopt;
+    static const ChangeScreen triggers(screen.TriggerRanges());
+    ScreenStop why = ScreenStop::kEnd;
+    std::size_t stop = ScreenUtf8Bmp(bytes, at, escape, triggers, why);
+    if (why == ScreenStop::kShort) return std::nullopt;
+    if (why == ScreenStop::kBad) {
+      if (bytes[stop] != 0) return std::nullopt;
+      at = stop + 1;  // U+0000, which no reading makes
+      continue;
+    }
+    if (why == ScreenStop::kHit && bytes[stop] >= 0xF0) {
+      at = stop + 4;  // beyond the BMP: no reading makes it
+      continue;
+    }
     if (stop == n) break;
     // A loud or strong suspect, or the escape: its line is read and
     // repaired.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -44,6 +45,26 @@ TEST_F(RepairCliTest, RepairsEachGarbledStretchAndTellsWhere) {
   EXPECT_EQ(Quornel("repair --check in.txt").status, 1);
   WriteFile(dir_ / "clean.txt", "日本語の文章です。\n");
   EXPECT_EQ(Quornel("repair --check clean.txt").status, 0);
+}
+
+// A large file is taken in two halves at once: the lines on either side of
+// the cut, and their places, are as in a small one.
+TEST_F(RepairCliTest, LargeFilesAreRepairedAsSmallOnes) {
+  std::string text, expected;
+  for (int i = 0; text.size() < (3u << 20); ++i) {
+    const bool garbled = i % 997 == 0;
+    text += garbled ? "a," + kGarbled + "\r\n" : "日本語の文章です。 line " + std::to_string(i) + "\r\n";
+    expected += garbled ? "a,こんにちは\r\n" : "日本語の文章です。 line " + std::to_string(i) + "\r\n";
+  }
+  WriteFile(dir_ / "big.txt", text);
+  const CliResult run = Quornel("repair big.txt");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(run.out == expected) << "the repaired text differs";
+  const CliResult explained = Quornel("repair --explain big.txt");
+  std::size_t lines = 0;
+  for (std::size_t at = 0; (at = explained.out.find("big.txt:", at)) != std::string::npos; ++at) ++lines;
+  EXPECT_EQ(lines, static_cast<std::size_t>(std::count(expected.begin(), expected.end(), '\n') + 996) / 997);
+  EXPECT_NE(explained.out.find("big.txt:998:3\t"), std::string::npos) << explained.out.substr(0, 200);
 }
 
 TEST_F(RepairCliTest, GuessesAreMadeButCounted) {
