@@ -86,25 +86,39 @@ struct Repairing {
 };
 
 // RepairUtf8 of a large text in two halves at once, cut after a line
-// break (each line is repaired on its own, so the result is the same).
+// break. Each line is repaired on its own, with the damage the whole text
+// shows known: a half that lacks some the other shows is repaired again
+// with it, so that the result is the whole text's.
 std::optional<std::vector<engine::repair::RepairedLine>> RepairUtf8Halves(
     std::string_view text, const engine::repair::RepairOptions& options) {
   constexpr std::size_t kHalvesFrom = 1 << 20;
   std::size_t cut = text.size() / 2;
   while (cut < text.size() && text[cut] != '\n' && text[cut] != '\r') ++cut;
-  if (text.size() < kHalvesFrom || cut >= text.size()) return engine::repair::RepairUtf8(text, options);
+  if (text.size() < kHalvesFrom || cut >= text.size()) {
+    auto whole = engine::repair::RepairUtf8(text, options);
+    if (!whole) return std::nullopt;
+    return std::move(whole->lines);
+  }
   ++cut;
-  std::optional<std::vector<engine::repair::RepairedLine>> second;
-  std::thread other([&] { second = engine::repair::RepairUtf8(text.substr(cut), options); });
-  auto first = engine::repair::RepairUtf8(text.substr(0, cut), options);
-  other.join();
-  if (!first || !second) return std::nullopt;
-  for (engine::repair::RepairedLine& line : *second) {
+  const std::string_view halves[2] = {text.substr(0, cut), text.substr(cut)};
+  std::optional<engine::repair::Utf8Repaired> repaired[2];
+  {
+    std::thread other([&] { repaired[1] = engine::repair::RepairUtf8(halves[1], options); });
+    repaired[0] = engine::repair::RepairUtf8(halves[0], options);
+    other.join();
+  }
+  if (!repaired[0] || !repaired[1]) return std::nullopt;
+  const std::uint32_t damage = repaired[0]->damage | repaired[1]->damage;
+  for (int h = 0; h < 2; ++h) {
+    if (repaired[h]->damage != damage) repaired[h] = engine::repair::RepairUtf8(halves[h], options, damage);
+  }
+  std::vector<engine::repair::RepairedLine> lines = std::move(repaired[0]->lines);
+  for (engine::repair::RepairedLine& line : repaired[1]->lines) {
     line.start += cut;
     line.end += cut;
-    first->push_back(std::move(line));
+    lines.push_back(std::move(line));
   }
-  return first;
+  return lines;
 }
 
 bool ReadAndRepair(const std::string& file, const RepairOptions& options, Repairing& r, std::ostream& err,

@@ -37,7 +37,7 @@ struct Chain {
 
 // Every original with every reading but its own. Windows-1252 stands for
 // Latin-1 too (readings.h).
-constexpr std::array<Chain, 10> kChains = {{
+constexpr std::array<Chain, 12> kChains = {{
     {Original::kUtf8, Reading::kCp932, 20},
     {Original::kUtf8, Reading::kCp1252, 20},
     {Original::kShiftJis, Reading::kCp1252, 20},
@@ -48,12 +48,37 @@ constexpr std::array<Chain, 10> kChains = {{
     {Original::kEucJp, Reading::kCp1252, 24},
     {Original::kShiftJis, Reading::kEucJp, 26},
     {Original::kEucJp, Reading::kCp437, 28},
+    // The same damage twice: read as 1252 (or Latin-1), written in UTF-8,
+    // and read as 1252 again.
+    {Original::kUtf8Via1252, Reading::kCp1252, 22},
+    {Original::kShiftJisVia1252, Reading::kCp1252, 24},
 }};
 
 // The gain ISO-2022-JP's lost escapes must show.
 constexpr int kPrior = 20 * kQuarterBits;
 
+// A text that holds sure repairs of a chain was damaged that way: there a
+// stretch needs this many bits less to be taken for the same damage (a
+// lone ° that UTF-8 read as CP932 made ﾂｰ, in a file full of such damage).
+constexpr int kKnownRebateBits = 12;
+
 int PriorOf(const Chain& chain) { return chain.priorBits * kQuarterBits; }
+
+// Damage is a bit per chain; that found by the second pass (done first) is
+// kept this far up.
+constexpr unsigned kInnerDamage = 16;
+
+// What each chain's stretches must gain, in quarter bits, given the chains
+// the text is known to hold (a bit each).
+struct Priors {
+  explicit Priors(std::uint32_t known) {
+    for (std::size_t k = 0; k < kChains.size(); ++k) {
+      quarterBits[k] = (kChains[k].priorBits - ((known >> k) & 1u ? kKnownRebateBits : 0)) * kQuarterBits;
+      static_assert(kChains.size() <= kInnerDamage);
+    }
+  }
+  std::array<int, kChains.size()> quarterBits{};
+};
 // The readings followed at once through a stretch.
 constexpr std::size_t kBeam = 128;
 // Of those, the paths that go on through a mark of a lost byte, and
@@ -77,6 +102,9 @@ constexpr std::size_t kListRun = 5;
 constexpr int kMarkedLossCost = 2 * kQuarterBits;
 constexpr int kQuestionLossCost = 6 * kQuarterBits;
 constexpr int kSilentLossCost = 10 * kQuarterBits;
+// What it costs to end a repaired stretch just before a character that
+// looks damaged the same way.
+constexpr int kStopBeforeDamageCost = 6 * kQuarterBits;
 // Bytes supposed lost before one byte, at most.
 constexpr int kMaxSilentLoss = 2;
 
@@ -277,7 +305,7 @@ struct Offer {
   Node node;
   // A byte still to complete a character stands for what that character
   // will cost, about 6 bits a byte.
-  [[nodiscard]] int Rank() const { return path.cost + path.pending.size * 6 * kQuarterBits; }
+  [[nodiscard]] int Rank() const { return path.cost + (path.pending.size + path.pending.viaSize) * 6 * kQuarterBits; }
 };
 
 // Paths that have the same state are one: the chain, the bytes of a
@@ -295,7 +323,7 @@ struct PathKeyHash {
 using PathIndex = std::unordered_map<PathKey, std::size_t, PathKeyHash>;
 
 PathKey KeyOf(const Path& path) {
-  return {static_cast<std::uint64_t>(static_cast<std::uint8_t>(path.chain + 1)) << 32 | path.pending.Key(), path.last};
+  return {static_cast<std::uint64_t>(static_cast<std::uint8_t>(path.chain + 1)) << 56 | path.pending.Key(), path.last};
 }
 
 struct Segment {
@@ -308,8 +336,8 @@ struct Segment {
 
 class RegionRepair {
  public:
-  RegionRepair(const std::u32string& cps, char32_t before, char32_t after, bool endsLine)
-      : cps_(cps), before_(before), after_(after), endsLine_(endsLine), model_(JapaneseModel::Get()) {}
+  RegionRepair(const std::u32string& cps, char32_t before, char32_t after, bool endsLine, const Priors& priors)
+      : cps_(cps), before_(before), after_(after), endsLine_(endsLine), priors_(priors), model_(JapaneseModel::Get()) {}
 
   std::vector<Segment> Run() {
     std::vector<Path> paths{Path{0, before_, -1, {}, -1}};
@@ -336,7 +364,7 @@ class RegionRepair {
     const Path* best = nullptr;
     int bestCost = 0;
     for (const Path& path : paths) {
-      if (path.chain >= 0 && path.pending.size != 0) continue;
+      if (path.chain >= 0 && !path.pending.Empty()) continue;
       const int cost = path.cost + (after_ != 0 ? model_.Cost(path.last, after_) : 0);
       if (best == nullptr || cost < bestCost || (cost == bestCost && path.chain < 0)) {
         best = &path;
@@ -376,9 +404,16 @@ class RegionRepair {
   void Extend(const Path& path, std::size_t i, std::size_t rank, std::vector<Offer>& offers,
               PathIndex& index) {
     const char32_t c = cps_[i];
-    if (path.chain < 0 || path.pending.size == 0) {
+    if (path.chain < 0 || path.pending.Empty()) {
       Offer keep{path, {}};
       keep.path.cost += model_.Cost(path.last, c);
+      // Damage seldom stops just before a character that looks damaged
+      // itself and that the same reading reads (す｡･ where EUC-JP read as
+      // 932 made ｡･ of ．).
+      if (path.chain >= 0 && c < 0x10000 && Screen::Get().Triggers(c) &&
+          ReadingTable::Of(kChains[static_cast<std::size_t>(path.chain)].as).Reads(static_cast<char16_t>(c))) {
+        keep.path.cost += kStopBeforeDamageCost;
+      }
       keep.path.last = JapaneseModel::Context(path.last, c);
       keep.path.chain = -1;
       keep.path.pending = {};
@@ -396,12 +431,12 @@ class RegionRepair {
       const bool marked = (c == 0xFFFD || c == u'?') && !lost.empty() && rank < kMarkedBeam;
       if (!table.Reads(static_cast<char16_t>(c)) && !marked) continue;
       const bool continues = path.chain == static_cast<int>(k);
-      if (!continues && path.pending.size != 0) continue;
+      if (!continues && !path.pending.Empty()) continue;
       Offer start{path, {}};
       start.path.chain = static_cast<std::int8_t>(k);
       start.node.chain = static_cast<std::int8_t>(k);
       if (!continues) {
-        start.path.cost += PriorOf(kChains[k]);
+        start.path.cost += priors_.quarterBits[k];
         start.path.pending = {};
         start.node.begins = true;
       }
@@ -477,7 +512,7 @@ class RegionRepair {
       // Inside a character a byte may be missing although the next one
       // fits (E3 [81] 93): where the reading loses few kinds of byte,
       // suppose each of them there too.
-      if (room && offer.path.pending.size != 0 && lost.size() <= 8 && silent < kMaxSilentLoss) supposeLost(n, offer);
+      if (room && !offer.path.pending.Empty() && lost.size() <= 8 && silent < kMaxSilentLoss) supposeLost(n, offer);
       const Offer before = offer;
       char32_t made = 0;
       const auto step = decoder.Feed(offer.path.pending, bytes[n], made);
@@ -516,6 +551,7 @@ class RegionRepair {
   char32_t before_;
   char32_t after_;
   bool endsLine_;
+  const Priors& priors_;
   const JapaneseModel& model_;
   std::vector<Node> nodes_;
 };
@@ -564,7 +600,7 @@ std::optional<std::u32string> DecodeOriginal(Original original, const std::vecto
       if (step == OriginalDecoder::Step::kChar) out.push_back(c);
     }
   }
-  if (pending.size != 0) return std::nullopt;
+  if (!pending.Empty()) return std::nullopt;
   return out;
 }
 
@@ -584,11 +620,13 @@ std::string ChainName(const Chain& chain, std::u32string_view garbled) {
       }
     }
   }
-  return std::string(OriginalName(chain.from)) + " read as " + reading;
+  const bool twice = chain.from == Original::kUtf8Via1252 || chain.from == Original::kShiftJisVia1252;
+  return std::string(OriginalName(chain.from)) + " read as " + reading + (twice ? ", twice" : "");
 }
 
 struct Scored {
   Change change;
+  int chain = 0;          // of kChains
   std::size_t first = 0;  // code points of the region
   std::size_t last = 0;
 };
@@ -615,7 +653,8 @@ Scored Piece(const std::u32string& cps, const std::vector<std::size_t>& offsets,
 // character the reading may have made from other bytes, the share of the
 // bytes chosen among all that read as a whole.
 std::vector<Scored> Score(const std::u32string& cps, const std::vector<std::size_t>& offsets,
-                          std::size_t base, char32_t before, char32_t after, std::vector<Segment> segments) {
+                          std::size_t base, char32_t before, char32_t after, std::vector<Segment> segments,
+                          const Priors& priors) {
   const JapaneseModel& model = JapaneseModel::Get();
   std::vector<Scored> out;
   for (Segment& segment : segments) {
@@ -627,7 +666,17 @@ std::vector<Scored> Score(const std::u32string& cps, const std::vector<std::size
     // The odds of the repair against the text as it stands, for the whole
     // stretch: what every character of it shares.
     const Chain& chain = kChains[static_cast<std::size_t>(segment.chain)];
-    const double odds = Probability(CostOf(model, left, old, right) - repaired - PriorOf(chain));
+    const int gain = CostOf(model, left, old, right) - repaired;
+    // Known damage lowers what a stretch must gain only where it stands
+    // alone among ASCII (a lone ° made ﾂｰ, in a table): a few characters
+    // taken back out of a run of others that stay are more likely clean
+    // text that happens to read both ways.
+    const bool alone = left < 0x80 && right < 0x80;
+    const double odds =
+        Probability(gain - (alone ? priors.quarterBits[static_cast<std::size_t>(segment.chain)] : PriorOf(chain)));
+    // A guess at lost bytes gets nothing from the damage being known: that
+    // the text was damaged this way does not make a guess in it likelier.
+    const double guessOdds = Probability(gain - PriorOf(chain));
     const ReadingTable& table = ReadingTable::Of(chain.as);
     const std::span<const std::uint8_t> lostBytes = LostBytes(chain.as);
     const std::size_t n = old.size();
@@ -650,7 +699,7 @@ std::vector<Scored> Score(const std::u32string& cps, const std::vector<std::size
           char32_t c = 0;
           if (decoder.Feed(pending, segment.bytes[i].bytes[b], c) == OriginalDecoder::Step::kChar) ++made[i + 1];
         }
-        aligned[i + 1] = pending.size == 0;
+        aligned[i + 1] = pending.Empty();
       }
     }
     std::vector<double> share(n, 1.0);
@@ -719,8 +768,12 @@ std::vector<Scored> Score(const std::u32string& cps, const std::vector<std::size
       // that no wrong reading made is full of them, while what a wrong
       // reading makes of words holds letters, or anything of Latin-1 (a
       // 1252 reading turns 」 into ¡×), or U+FFFD.
-      bool letters = false;
-      for (std::size_t k = pieceStart; k < pieceEnd && !letters; ++k) {
+      // The whole stretch counts: the 。 EUC-JP read as 932 makes ｡｣ of
+      // is no letter, but ends a sentence that was.
+      // So does a stretch alone among ASCII in a text known to be damaged
+      // that way (Priors).
+      bool letters = alone && priors.quarterBits[static_cast<std::size_t>(segment.chain)] < PriorOf(chain);
+      for (std::size_t k = 0; k < n && !letters; ++k) {
         letters = IsLetter(old[k]) || (old[k] >= 0x80 && old[k] < 0x100) || old[k] == 0xFFFD;
       }
       // A run of characters each one code point after the one before
@@ -731,7 +784,9 @@ std::vector<Scored> Score(const std::u32string& cps, const std::vector<std::size
         run = old[k] >= 0x80 && old[k] == old[k - 1] + 1 ? run + 1 : 1;
       }
       if (pieceEnd > pieceStart && letters && run < kListRun) {
-        out.push_back(Piece(cps, offsets, base, segment, pieceStart, pieceEnd, made, name, odds * pieceShare, pieceGuessed));
+        out.push_back(Piece(cps, offsets, base, segment, pieceStart, pieceEnd, made, name,
+                            (pieceGuessed ? guessOdds : odds) * pieceShare, pieceGuessed));
+        out.back().chain = segment.chain;
       }
       pieceStart = pieceEnd;
       pieceShare = 1.0;
@@ -911,8 +966,12 @@ std::vector<Change> RepairStrippedIso2022(std::u16string_view text, std::size_t 
   return changes;
 }
 
-Repaired RepairOnce(std::u16string_view text, const RepairOptions& options) {
+// `known`: the chains the text holds, as a bit each; `found` gets those of
+// the sure repairs made.
+Repaired RepairOnce(std::u16string_view text, const RepairOptions& options, std::uint32_t known,
+                    std::uint32_t& found) {
   Repaired result;
+  const Priors priors(known);
   const Screen& screen = Screen::Get();
   std::size_t lineStart = 0;
   std::size_t copied = 0;
@@ -953,11 +1012,12 @@ Repaired RepairOnce(std::u16string_view text, const RepairOptions& options) {
         const std::u32string cps = ToCodePoints(text.substr(start, end - start), offsets);
         const char32_t before = start > lineStart ? text[start - 1] : 0;
         const char32_t after = end < lineEnd ? text[end] : 0;
-        RegionRepair region(cps, before, after, end == lineEnd);
-        for (Scored& scored : Score(cps, offsets, start, before, after, region.Run())) {
+        RegionRepair region(cps, before, after, end == lineEnd, priors);
+        for (Scored& scored : Score(cps, offsets, start, before, after, region.Run(), priors)) {
           while (next < stripped.size() && stripped[next].end <= scored.change.start) take(std::move(stripped[next++]));
           // A stretch the escapes explain is theirs.
           if (next < stripped.size() && stripped[next].start < scored.change.end) continue;
+          if (scored.change.Sure() && scored.change.confidence >= options.minConfidence) found |= 1u << scored.chain;
           take(std::move(scored.change));
         }
         start = end;
@@ -1028,12 +1088,17 @@ std::string Twice(const std::string& inner, const std::string& outer) {
 }
 
 // The repair of lines of text: each pass takes a line at a time.
-Repaired RepairLines(std::u16string_view text, const RepairOptions& options) {
-  Repaired first = RepairOnce(text, options);
+Repaired RepairLines(std::u16string_view text, const RepairOptions& options, std::uint32_t known,
+                     std::uint32_t& found) {
+  Repaired first = RepairOnce(text, options, known, found);
+  // The second pass finds the damage done first, under what the first
+  // found: each has its own bits.
   if (first.changes.empty()) return first;
   // The same damage done twice leaves, once undone, the text of the first
   // damage, which a second pass undoes.
-  Repaired second = RepairOnce(first.text, options);
+  std::uint32_t inner = 0;
+  Repaired second = RepairOnce(first.text, options, known >> kInnerDamage, inner);
+  found |= inner << kInnerDamage;
   if (second.changes.empty()) return first;
   Repaired result;
   result.text = std::move(second.text);
@@ -1113,21 +1178,52 @@ std::size_t NextTrigger(std::u16string_view text, std::size_t i) {
 
 namespace {
 
-// Repairs the lines of `text` that hold the places `next` gives in turn (a
-// trigger each, n at the end): each line on its own, as every pass takes a
-// line at a time.
+// The lines (from, to) of `text` that hold the places `next` gives in turn
+// (a trigger each, n at the end).
 template <class Next>
-Repaired RepairFound(std::u16string_view text, const RepairOptions& options, Next next) {
-  Repaired result;
-  std::size_t copied = 0;
+std::vector<std::pair<std::size_t, std::size_t>> TriggeredLines(std::u16string_view text, Next next) {
+  std::vector<std::pair<std::size_t, std::size_t>> lines;
   for (std::size_t at = next(0); at < text.size(); at = next(at)) {
     std::size_t start = at;
     while (start > 0 && !IsLineBreak(text[start - 1])) --start;
     std::size_t end = at;
     while (end < text.size() && !IsLineBreak(text[end])) ++end;
-    Repaired line = RepairLines(text.substr(start, end - start), options);
+    lines.emplace_back(start, end);
     at = end;
+  }
+  return lines;
+}
+
+// Repairs each of `count` lines (`line(i)` its text) on its own, as every
+// pass takes a line at a time, with the damage `known`; where none is
+// known and some lines are surely repaired, all again with the damage those
+// show known (Priors). `found`: what the first round's sure repairs show.
+template <class Line>
+std::vector<Repaired> RepairEach(std::size_t count, Line line, const RepairOptions& options, std::uint32_t known,
+                                 std::uint32_t& found) {
+  std::vector<Repaired> repaired(count);
+  found = 0;
+  for (std::size_t i = 0; i < count; ++i) repaired[i] = RepairLines(line(i), options, known, found);
+  if (known == 0 && found != 0) {
+    std::uint32_t more = 0;
+    for (std::size_t i = 0; i < count; ++i) repaired[i] = RepairLines(line(i), options, found, more);
+  }
+  return repaired;
+}
+
+template <class Next>
+Repaired RepairFound(std::u16string_view text, const RepairOptions& options, Next next) {
+  const auto lines = TriggeredLines(text, next);
+  std::uint32_t found = 0;
+  std::vector<Repaired> repaired = RepairEach(
+      lines.size(), [&](std::size_t i) { return text.substr(lines[i].first, lines[i].second - lines[i].first); },
+      options, 0, found);
+  Repaired result;
+  std::size_t copied = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    Repaired& line = repaired[i];
     if (line.changes.empty()) continue;
+    const auto [start, end] = lines[i];
     result.text.append(text.substr(copied, start - copied));
     result.text += line.text;
     copied = end;
@@ -1190,19 +1286,20 @@ bool IsLineBreakByte(unsigned char b) { return b == '\n' || b == '\r'; }
 
 }  // namespace
 
-std::optional<std::vector<RepairedLine>> RepairUtf8(std::string_view text, const RepairOptions& options) {
+std::optional<Utf8Repaired> RepairUtf8(std::string_view text, const RepairOptions& options, std::uint32_t known) {
   const Screen& screen = Screen::Get();
+  static const ChangeScreen triggers(screen.TriggerRanges());
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
+  // The lines with a trigger, decoded.
   std::vector<RepairedLine> lines;
   std::size_t at = 0;
   std::size_t escape = NextEscape(bytes, 0, n);
   while (at < n) {
     if (escape < at) escape = NextEscape(bytes, at, n);
     // Up to the escape, an ASCII character.
-    static const ChangeScreen triggers(screen.TriggerRanges());
     ScreenStop why = ScreenStop::kEnd;
-    std::size_t stop = ScreenUtf8Bmp(bytes, at, escape, triggers, why);
+    const std::size_t stop = ScreenUtf8Bmp(bytes, at, escape, triggers, why);
     if (why == ScreenStop::kShort) return std::nullopt;
     if (why == ScreenStop::kBad) {
       if (bytes[stop] != 0) return std::nullopt;
@@ -1214,8 +1311,7 @@ std::optional<std::vector<RepairedLine>> RepairUtf8(std::string_view text, const
       continue;
     }
     if (stop == n) break;
-    // A loud or strong suspect, or the escape: its line is read and
-    // repaired.
+    // A trigger, or the escape: its line is read.
     std::size_t start = stop;
     while (start > 0 && !IsLineBreakByte(bytes[start - 1])) --start;
     std::size_t end = stop;
@@ -1228,11 +1324,18 @@ std::optional<std::vector<RepairedLine>> RepairUtf8(std::string_view text, const
     if (!decoder.Feed(text.substr(start, end - start), line.text, error) || !decoder.Finish(line.text, error)) {
       return std::nullopt;
     }
-    line.repaired = RepairLines(line.text, options);
-    if (!line.repaired.changes.empty()) lines.push_back(std::move(line));
+    lines.push_back(std::move(line));
     at = end;
   }
-  return lines;
+  Utf8Repaired result;
+  std::vector<Repaired> repaired = RepairEach(
+      lines.size(), [&](std::size_t i) { return std::u16string_view(lines[i].text); }, options, known, result.damage);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (repaired[i].changes.empty()) continue;
+    lines[i].repaired = std::move(repaired[i]);
+    result.lines.push_back(std::move(lines[i]));
+  }
+  return result;
 }
 
 }  // namespace quornel::engine::repair

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -71,13 +72,25 @@ struct RepairedLine {
   Repaired repaired;      // changes in UTF-16 units of `text`
 };
 
+// What RepairUtf8 repaired: the lines it changed, in order, and the kinds
+// of damage (a bit each) its sure repairs showed.
+struct Utf8Repaired {
+  std::vector<RepairedLine> lines;
+  std::uint32_t damage = 0;
+};
+
 // The same repair as RepairText's on UTF-8 text, a line at a time, reading
 // only the lines that hold a character some wrong reading makes, or "$B" or
 // "$@": the rest, nearly all of clean text, are screened as bytes and
-// passed over. The lines it changed, in order; nullopt where the bytes are
-// not UTF-8 or hold U+0000, which are for the caller to decode (and refuse
-// or read) itself.
-[[nodiscard]] std::optional<std::vector<RepairedLine>> RepairUtf8(std::string_view bytes,
-                                                                  const RepairOptions& options = {});
+// passed over. Nullopt where the bytes are not UTF-8, which are for the
+// caller to decode (and refuse or read) itself.
+//
+// A text that holds sure repairs of some damage was damaged that way
+// throughout, and its other stretches need less evidence to be taken for
+// the same damage. `known` is the damage the caller found in other parts of
+// the same text (the `damage` of their repair), for a text repaired in
+// parts: the result is then the same as the whole text's.
+[[nodiscard]] std::optional<Utf8Repaired> RepairUtf8(std::string_view bytes, const RepairOptions& options = {},
+                                                     std::uint32_t known = 0);
 
 }  // namespace quornel::engine::repair

@@ -50,6 +50,8 @@ const char* OriginalName(Original original) {
     case Original::kUtf8: return "UTF-8";
     case Original::kShiftJis: return "Shift_JIS";
     case Original::kEucJp: return "EUC-JP";
+    case Original::kUtf8Via1252: return "UTF-8";
+    case Original::kShiftJisVia1252: return "Shift_JIS";
   }
   return "";
 }
@@ -139,15 +141,19 @@ std::u16string ReadingTable::Read(std::string_view bytes) const {
 }
 
 const OriginalDecoder& OriginalDecoder::Of(Original original) {
-  static const std::array<std::unique_ptr<const OriginalDecoder>, 3> decoders = {
+  static const std::array<std::unique_ptr<const OriginalDecoder>, 5> decoders = {
       std::unique_ptr<const OriginalDecoder>(new OriginalDecoder(Original::kUtf8)),
       std::unique_ptr<const OriginalDecoder>(new OriginalDecoder(Original::kShiftJis)),
-      std::unique_ptr<const OriginalDecoder>(new OriginalDecoder(Original::kEucJp))};
+      std::unique_ptr<const OriginalDecoder>(new OriginalDecoder(Original::kEucJp)),
+      std::unique_ptr<const OriginalDecoder>(new OriginalDecoder(Original::kUtf8Via1252)),
+      std::unique_ptr<const OriginalDecoder>(new OriginalDecoder(Original::kShiftJisVia1252))};
   return *decoders[static_cast<std::size_t>(original)];
 }
 
 OriginalDecoder::OriginalDecoder(Original original) : original_(original) {
-  if (original == Original::kUtf8) return;
+  via_ = original == Original::kUtf8Via1252 || original == Original::kShiftJisVia1252;
+  inner_ = original == Original::kShiftJisVia1252 ? Original::kShiftJis : Original::kUtf8;
+  if (original == Original::kUtf8 || via_) return;
   const unsigned codePage = original == Original::kShiftJis ? 932 : 51932;
   MarkLeads(codePage, lead_);
   for (unsigned b = 0; b < 256; ++b) {
@@ -172,6 +178,22 @@ OriginalDecoder::OriginalDecoder(Original original) : original_(original) {
 }
 
 OriginalDecoder::Step OriginalDecoder::Feed(Pending& pending, std::uint8_t b, char32_t& c) const {
+  if (via_) {
+    // The UTF-8 of a character the first reading made, and the byte it
+    // was made from, to the original.
+    pending.via[pending.viaSize] = b;
+    const auto sequence = pf::ReadUtf8Sequence(pending.via, pending.viaSize + 1u);
+    if (sequence.Cut() && pending.viaSize < 2) {
+      ++pending.viaSize;
+      return Step::kMore;
+    }
+    if (!sequence.WellFormed() || sequence.value >= 0x10000) return Step::kFault;
+    pending.viaSize = 0;
+    pending.via[0] = pending.via[1] = pending.via[2] = 0;
+    const auto made = ReadingTable::Of(Reading::kCp1252).BytesOf(static_cast<char16_t>(sequence.value));
+    if (made.empty() || made[0].size != 1) return Step::kFault;
+    return Of(inner_).Feed(pending, made[0].bytes[0], c);
+  }
   if (original_ == Original::kUtf8) {
     pending.bytes[pending.size] = b;
     const auto sequence = pf::ReadUtf8Sequence(pending.bytes, pending.size + 1u);
@@ -205,6 +227,13 @@ OriginalDecoder::Step OriginalDecoder::Feed(Pending& pending, std::uint8_t b, ch
 
 bool EncodeOriginal(Original original, std::u16string_view text, std::string& out) {
   if (text.empty()) return true;
+  if (original == Original::kUtf8Via1252 || original == Original::kShiftJisVia1252) {
+    std::string bytes;
+    if (!EncodeOriginal(original == Original::kUtf8Via1252 ? Original::kUtf8 : Original::kShiftJis, text, bytes)) {
+      return false;
+    }
+    return EncodeOriginal(Original::kUtf8, ReadingTable::Of(Reading::kCp1252).Read(bytes), out);
+  }
   if (original == Original::kUtf8) {
     bool whole = true;
     std::string bytes;

@@ -15,7 +15,11 @@
 
 namespace quornel::engine::repair {
 
-enum class Original : std::uint8_t { kUtf8, kShiftJis, kEucJp };
+// kUtf8Via1252 and kShiftJisVia1252: text in UTF-8 or Shift_JIS that was
+// read as Windows-1252 (or Latin-1) once already and written in UTF-8, so
+// that its bytes are UTF-8 of what that reading made (ã\u0081\u0093 for
+// こ); a second wrong reading of those bytes is the damage done twice.
+enum class Original : std::uint8_t { kUtf8, kShiftJis, kEucJp, kUtf8Via1252, kShiftJisVia1252 };
 // kCp1252 reads 80-9F as Windows-1252 does and also as Latin-1 does (C1
 // controls): no character comes from two bytes that way, and programs of
 // both kinds did this damage.
@@ -73,12 +77,21 @@ class OriginalDecoder {
  public:
   static const OriginalDecoder& Of(Original original);
 
-  // Up to three bytes of a character begun (and room for the fourth).
+  // Up to three bytes of a character begun (and room for the fourth); for
+  // the originals read once already, up to two bytes of the UTF-8 of a
+  // character that reading made, before those.
   struct Pending {
     std::uint8_t size = 0;
     std::uint8_t bytes[4] = {0, 0, 0, 0};
-    [[nodiscard]] std::uint32_t Key() const {
-      return size | bytes[0] << 8 | bytes[1] << 16 | static_cast<std::uint32_t>(bytes[2]) << 24;
+    std::uint8_t viaSize = 0;
+    std::uint8_t via[3] = {0, 0, 0};
+    // Nothing begun.
+    [[nodiscard]] bool Empty() const { return size == 0 && viaSize == 0; }
+    // 56 bits.
+    [[nodiscard]] std::uint64_t Key() const {
+      return size | bytes[0] << 8 | bytes[1] << 16 | static_cast<std::uint64_t>(bytes[2]) << 24 |
+             static_cast<std::uint64_t>(viaSize) << 32 | static_cast<std::uint64_t>(via[0]) << 40 |
+             static_cast<std::uint64_t>(via[1]) << 48;
     }
   };
   enum class Step : std::uint8_t { kMore, kChar, kFault };
@@ -90,6 +103,8 @@ class OriginalDecoder {
   explicit OriginalDecoder(Original original);
 
   Original original_;
+  bool via_ = false;      // an original read once already,
+  Original inner_ = {};   // which was this
   bool lead_[256] = {};
   char16_t single_[256] = {};     // 0xFFFF: not a character alone
   std::vector<char16_t> pairs_;   // [lead * 256 + trail], 0xFFFF: none

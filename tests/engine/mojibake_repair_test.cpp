@@ -132,14 +132,70 @@ TEST(MojibakeRepair, WindowsDefaultCharacterStandsForAnUnassignedPair) {
 }
 
 TEST(MojibakeRepair, RepairsTheSameDamageDoneTwice) {
+  struct Case {
+    Original first;
+    Reading firstAs, thenAs;
+    const char* chain;
+  };
+  const Case cases[] = {
+      {Original::kUtf8, Reading::kCp1252, Reading::kCp1252, "UTF-8 read as Windows-1252, twice"},
+      {Original::kShiftJis, Reading::kCp1252, Reading::kCp1252, "Shift_JIS read as Windows-1252, twice"},
+      {Original::kUtf8, Reading::kCp932, Reading::kCp932, "UTF-8 read as CP932, twice"},
+      {Original::kUtf8, Reading::kCp932, Reading::kCp1252, "UTF-8 read as CP932, then as Windows-1252"},
+  };
+  for (const Case& c : cases) {
+    for (const char* line : kJapanese) {
+      const std::u16string original = FromUtf8(line);
+      const std::u16string once = Garble(original, c.first, c.firstAs);
+      if (once.find(u'\u30FB') != std::u16string::npos) continue;  // bytes lost
+      const std::u16string twice = Garble(once, Original::kUtf8, c.thenAs);
+      const Repaired result = RepairText(twice);
+      EXPECT_EQ(Utf8(result.text), line) << c.chain;
+      ASSERT_FALSE(result.changes.empty()) << c.chain << ": " << line;
+      EXPECT_EQ(result.changes[0].chain, c.chain) << line;
+    }
+  }
+  // Through Latin-1 (C1 controls) as through 1252, and the second reading
+  // undone together with the first in one stretch.
   const std::u16string original = FromUtf8("設定ファイルを読み込めません");
-  const std::u16string once = Garble(original, Original::kUtf8, Reading::kCp1252);
-  const std::u16string twice = Garble(once, Original::kUtf8, Reading::kCp1252);
+  std::string bytes;
+  ASSERT_TRUE(EncodeOriginal(Original::kUtf8Via1252, original, bytes));
+  std::u16string twice;
+  for (const char b : bytes) twice.push_back(static_cast<unsigned char>(b));  // Latin-1
   const Repaired result = RepairText(twice);
   EXPECT_EQ(result.text, original);
   ASSERT_EQ(result.changes.size(), 1u);
-  EXPECT_EQ(result.changes[0].chain, "UTF-8 read as Windows-1252, twice");
   EXPECT_EQ(result.changes[0].before, twice);
+  EXPECT_EQ(result.changes[0].chain, "UTF-8 read as Latin-1, twice");
+}
+
+// In a text garbled throughout, a lone character garbled the same way is
+// repaired too, where alone it would not be; clean text beside it is not.
+TEST(MojibakeRepair, DamageFoundInATextLowersTheBarForTheRestOfIt) {
+  const std::u16string lone = Garble(u"\u00E7", Original::kUtf8, Reading::kCp932);  // ç as ﾃｧ
+  const std::u16string table = u"347 231 E7 " + lone + u" LATIN SMALL LETTER C WITH CEDILLA";
+  EXPECT_TRUE(RepairText(table).changes.empty());
+  std::u16string text;
+  for (const char* line : kJapanese) text += Garble(FromUtf8(line), Original::kUtf8, Reading::kCp932) + u"\n";
+  const std::u16string rare = FromUtf8("驕る平家は久しからず。糸が縺れる。");
+  text += table + u"\n" + rare + u"\n";
+  const Repaired result = RepairText(text);
+  EXPECT_NE(result.text.find(u"E7 \u00E7 LATIN"), std::u16string::npos) << Utf8(result.text);
+  EXPECT_NE(result.text.find(rare), std::u16string::npos) << Utf8(result.text);
+  // The same when the text is repaired in parts that tell each other what
+  // they found.
+  const std::string bytes = Utf8(text);
+  const std::size_t cut = bytes.find("347 231");
+  const auto head = RepairUtf8(std::string_view(bytes).substr(0, cut));
+  ASSERT_TRUE(head.has_value());
+  EXPECT_NE(head->damage, 0u);
+  const auto tail = RepairUtf8(std::string_view(bytes).substr(cut));
+  ASSERT_TRUE(tail.has_value());
+  EXPECT_TRUE(tail->lines.empty());
+  const auto told = RepairUtf8(std::string_view(bytes).substr(cut), {}, head->damage);
+  ASSERT_TRUE(told.has_value());
+  ASSERT_EQ(told->lines.size(), 1u);
+  EXPECT_EQ(Utf8(told->lines[0].repaired.text), "347 231 E7 ç LATIN SMALL LETTER C WITH CEDILLA");
 }
 
 // Only the garbled field changes; the clean one beside it stays as it is,
@@ -278,8 +334,9 @@ std::string MixedUtf8Text() {
 // whole text is repaired.
 TEST(MojibakeRepair, Utf8LinesAreRepairedAsTheWholeText) {
   const std::string bytes = MixedUtf8Text();
-  const auto lines = RepairUtf8(bytes);
-  ASSERT_TRUE(lines.has_value());
+  const auto repaired = RepairUtf8(bytes);
+  ASSERT_TRUE(repaired.has_value());
+  const auto lines = &repaired->lines;
   std::string joined;
   std::size_t at = 0;
   std::vector<Change> changes;
