@@ -124,6 +124,20 @@ char32_t JapaneseModel::Context(char32_t previous, char32_t c) {
 }
 
 int JapaneseModel::Cost(char32_t previous, char32_t c) const {
+  // The search asks for the same pairs again and again (every path that
+  // keeps a character, every step): the last answers, a slot per pair.
+  struct Slot {
+    std::uint64_t key = ~std::uint64_t{0};
+    int cost = 0;
+  };
+  thread_local std::array<Slot, 4096> cache;
+  const std::uint64_t key = std::uint64_t{previous} << 32 | c;
+  Slot& slot = cache[(key * 0x9E3779B97F4A7C15ull) >> 52];
+  if (slot.key != key) slot = {key, PairCost(previous, c)};
+  return slot.cost;
+}
+
+int JapaneseModel::PairCost(char32_t previous, char32_t c) const {
   if ((c == 0xFF9E || c == 0xFF9F) && IsHalfWidthKana(previous)) return kSoundMarkCost;
   const char32_t folded = FoldWidth(c);
   const int extra = folded != c ? kHalfWidthExtra : 0;

@@ -29,6 +29,7 @@ class JapaneseModel {
   [[nodiscard]] static char32_t Context(char32_t previous, char32_t c);
 
  private:
+  [[nodiscard]] int PairCost(char32_t previous, char32_t c) const;
   JapaneseModel();
   [[nodiscard]] int Index(char32_t c) const;  // -1 when the model has no entry
   [[nodiscard]] static int UnseenCost(char32_t c);

@@ -12,7 +12,6 @@
 #include <memory>
 #include <optional>
 #include <span>
-#include <unordered_map>
 
 #include "engine/codec/text_codec.h"
 #include "engine/pipeline/pass_through.h"
@@ -317,10 +316,66 @@ struct PathKey {
 };
 struct PathKeyHash {
   std::size_t operator()(const PathKey& key) const {
-    return std::hash<std::uint64_t>()(key.state * 0x9E3779B97F4A7C15ull ^ key.last);
+    // SplitMix64's finalizer: every bit of the state reaches the low ones.
+    std::uint64_t x = key.state + key.last * 0x9E3779B97F4A7C15ull;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    return static_cast<std::size_t>(x ^ (x >> 31));
   }
 };
-using PathIndex = std::unordered_map<PathKey, std::size_t, PathKeyHash>;
+// The offers of a step by their state: open addressing, emptied in one
+// step by a new stamp.
+class PathIndex {
+ public:
+  PathIndex() : slots_(kFirstSize) {}
+  void Clear() {
+    count_ = 0;
+    if (++stamp_ == 0) {
+      for (Slot& slot : slots_) slot.stamp = 0;
+      stamp_ = 1;
+    }
+  }
+  // The index held for `key`, or `index` once it is held (`added`).
+  std::size_t Find(const PathKey& key, std::size_t index, bool& added) {
+    if (2 * (count_ + 1) > slots_.size()) Grow();
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = PathKeyHash()(key) & mask;; at = (at + 1) & mask) {
+      Slot& slot = slots_[at];
+      if (slot.stamp != stamp_) {
+        slot = {key, index, stamp_};
+        ++count_;
+        added = true;
+        return index;
+      }
+      if (slot.key == key) {
+        added = false;
+        return slot.index;
+      }
+    }
+  }
+
+ private:
+  static constexpr std::size_t kFirstSize = 1024;
+  struct Slot {
+    PathKey key{0, 0};
+    std::size_t index = 0;
+    std::uint32_t stamp = 0;
+  };
+  void Grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(old.size() * 2, Slot{});
+    const std::size_t mask = slots_.size() - 1;
+    for (const Slot& slot : old) {
+      if (slot.stamp != stamp_) continue;
+      std::size_t at = PathKeyHash()(slot.key) & mask;
+      while (slots_[at].stamp == stamp_) at = (at + 1) & mask;
+      slots_[at] = slot;
+    }
+  }
+  std::vector<Slot> slots_;
+  std::size_t count_ = 0;
+  std::uint32_t stamp_ = 1;
+};
 
 PathKey KeyOf(const Path& path) {
   return {static_cast<std::uint64_t>(static_cast<std::uint8_t>(path.chain + 1)) << 56 | path.pending.Key(), path.last};
@@ -337,7 +392,13 @@ struct Segment {
 class RegionRepair {
  public:
   RegionRepair(const std::u32string& cps, char32_t before, char32_t after, bool endsLine, const Priors& priors)
-      : cps_(cps), before_(before), after_(after), endsLine_(endsLine), priors_(priors), model_(JapaneseModel::Get()) {}
+      : cps_(cps), before_(before), after_(after), endsLine_(endsLine), priors_(priors), model_(JapaneseModel::Get()) {
+    for (std::size_t k = 0; k < kChains.size(); ++k) {
+      tables_[k] = &ReadingTable::Of(kChains[k].as);
+      decoders_[k] = &OriginalDecoder::Of(kChains[k].from);
+      lost_[k] = LostBytes(kChains[k].as);
+    }
+  }
 
   std::vector<Segment> Run() {
     std::vector<Path> paths{Path{0, before_, -1, {}, -1}};
@@ -345,7 +406,7 @@ class RegionRepair {
     std::vector<Offer> offers;
     for (std::size_t i = 0; i < cps_.size(); ++i) {
       offers.clear();
-      index.clear();
+      index.Clear();
       for (std::size_t rank = 0; rank < paths.size(); ++rank) Extend(paths[rank], i, rank, offers, index);
       const auto byRank = [](const Offer& a, const Offer& b) { return a.Rank() < b.Rank(); };
       if (offers.size() > kBeam) {
@@ -393,11 +454,12 @@ class RegionRepair {
  private:
   void Offered(const Offer& offer, std::vector<Offer>& offers,
                PathIndex& index) {
-    const auto [it, added] = index.try_emplace(KeyOf(offer.path), offers.size());
+    bool added = false;
+    const std::size_t at = index.Find(KeyOf(offer.path), offers.size(), added);
     if (added) {
       offers.push_back(offer);
-    } else if (offer.path.cost < offers[it->second].path.cost) {
-      offers[it->second] = offer;
+    } else if (offer.path.cost < offers[at].path.cost) {
+      offers[at] = offer;
     }
   }
 
@@ -411,7 +473,7 @@ class RegionRepair {
       // itself and that the same reading reads (す｡･ where EUC-JP read as
       // 932 made ｡･ of ．).
       if (path.chain >= 0 && c < 0x10000 && Screen::Get().Triggers(c) &&
-          ReadingTable::Of(kChains[static_cast<std::size_t>(path.chain)].as).Reads(static_cast<char16_t>(c))) {
+          tables_[static_cast<std::size_t>(path.chain)]->Reads(static_cast<char16_t>(c))) {
         keep.path.cost += kStopBeforeDamageCost;
       }
       keep.path.last = JapaneseModel::Context(path.last, c);
@@ -424,8 +486,8 @@ class RegionRepair {
     if (c >= 0x10000) return;
     const bool atEnd = i + 1 == cps_.size() && endsLine_;
     for (std::size_t k = 0; k < kChains.size(); ++k) {
-      const ReadingTable& table = ReadingTable::Of(kChains[k].as);
-      const std::span<const std::uint8_t> lost = LostBytes(kChains[k].as);
+      const ReadingTable& table = *tables_[k];
+      const std::span<const std::uint8_t> lost = lost_[k];
       // A mark may stand for any byte the reading loses: only the likeliest
       // paths follow it into all of them.
       const bool marked = (c == 0xFFFD || c == u'?') && !lost.empty() && rank < kMarkedBeam;
@@ -440,7 +502,7 @@ class RegionRepair {
         start.path.pending = {};
         start.node.begins = true;
       }
-      const OriginalDecoder& decoder = OriginalDecoder::Of(kChains[k].from);
+      const OriginalDecoder& decoder = *decoders_[k];
       int lead = -1;  // the first byte last looked at, and whether it fits
       bool leadFits = false;
       for (const ReadBytes& bytes : table.BytesOf(static_cast<char16_t>(c))) {
@@ -553,6 +615,9 @@ class RegionRepair {
   bool endsLine_;
   const Priors& priors_;
   const JapaneseModel& model_;
+  std::array<const ReadingTable*, kChains.size()> tables_{};
+  std::array<const OriginalDecoder*, kChains.size()> decoders_{};
+  std::array<std::span<const std::uint8_t>, kChains.size()> lost_{};
   std::vector<Node> nodes_;
 };
 

@@ -13,12 +13,16 @@ seen at least twice costs -log2 P(b | a); any other pair costs the
 back-off of `a` plus the cost of `b` alone. Costs are in quarter bits, in
 one byte. Half-width katakana are learnt (and later looked up) as their
 full-width forms, so that text written in them reads as the katakana it
-is. --check regenerates into memory and fails when the committed file
-differs (the corpus packages must be installed for that).
+is. --check regenerates into memory and fails (1) when the committed file
+differs; where the training text here is not the text the committed file
+was learnt from (its SHA-256 is in the file), there is nothing to compare
+and it says so and exits 77, which the tests take for a skip.
 """
 
 import collections
+import hashlib
 import math
+import re
 import os
 import subprocess
 import sys
@@ -166,11 +170,12 @@ def build():
         for b, n in kept[a]:
             table.append(((index[a] << 16) | index[b], cost((n - DISCOUNT) / followers)))
     table.sort()
+    digest = hashlib.sha256('\n'.join(lines).encode('utf-8')).hexdigest()
     return (vocabulary, unigram, within, backoff, table, kind_cost, len(lines),
-            sum(map(len, lines)))
+            sum(map(len, lines)), digest)
 
 
-def render(vocabulary, unigram, within, backoff, table, kind_cost, line_count, char_count):
+def render(vocabulary, unigram, within, backoff, table, kind_cost, line_count, char_count, digest):
     def rows(values, per_line, fmt):
         out = []
         for i in range(0, len(values), per_line):
@@ -184,6 +189,7 @@ def render(vocabulary, unigram, within, backoff, table, kind_cost, line_count, c
 // little of other languages, the training part of text_corpus.py, from these
 // Debian packages:
 {versions}
+// Training text SHA-256: {digest}
 #include "tables/japanese_model/japanese_model_table.h"
 
 namespace quornel::tables::japanese_model {{
@@ -229,7 +235,15 @@ const std::uint8_t kPairCost[] = {{
 def main():
     text = render(*build())
     if '--check' in sys.argv:
-        if open(OUT, encoding='utf-8').read() != text:
+        committed = open(OUT, encoding='utf-8').read()
+        learnt = re.search(r'^// Training text SHA-256: (\w+)$', committed, re.M)
+        here = re.search(r'^// Training text SHA-256: (\w+)$', text, re.M)
+        if learnt is None or learnt.group(1) != here.group(1):
+            print(f'{OUT} was learnt from other text than this machine has '
+                  f'(the corpus packages at other versions, or missing): nothing to compare',
+                  file=sys.stderr)
+            return 77
+        if committed != text:
             print(f'{OUT} is stale: regenerate it', file=sys.stderr)
             return 1
         return 0

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <random>
@@ -381,6 +384,18 @@ TEST(MojibakeRepair, Utf8FormReadsNoFurtherThanTheText) {
       (void)RepairUtf8(std::string_view(at, cut));
     }
   }
+}
+
+// The committed model is what its generator makes of the training text,
+// where this machine has that text (the corpus packages, at the versions
+// it was learnt from); elsewhere there is nothing to compare.
+TEST(JapaneseModelGenerator, CommittedTableIsCurrent) {
+  if (std::system("python3 --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
+  const std::string command =
+      "python3 " QUORNEL_SOURCE_DIR "/tables/japanese_model/gen_japanese_model.py --check 2> /dev/null";
+  const int status = std::system(command.c_str());
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "not the training text here";
+  EXPECT_EQ(status, 0) << command;
 }
 
 }  // namespace
