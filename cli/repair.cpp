@@ -108,9 +108,13 @@ std::optional<std::vector<engine::repair::RepairedLine>> RepairUtf8Halves(
     other.join();
   }
   if (!repaired[0] || !repaired[1]) return std::nullopt;
-  const std::uint32_t damage = repaired[0]->damage | repaired[1]->damage;
+  engine::repair::Damage damage = repaired[0]->damage;
+  damage += repaired[1]->damage;
   for (int h = 0; h < 2; ++h) {
-    if (repaired[h]->damage != damage) repaired[h] = engine::repair::RepairUtf8(halves[h], options, damage);
+    if (repaired[h]->damage.Known() != damage.Known()) {
+      repaired[h] = engine::repair::RepairUtf8(halves[h], options, &damage);
+      if (!repaired[h]) return std::nullopt;
+    }
   }
   std::vector<engine::repair::RepairedLine> lines = std::move(repaired[0]->lines);
   for (engine::repair::RepairedLine& line : repaired[1]->lines) {

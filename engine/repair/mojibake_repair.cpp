@@ -60,12 +60,29 @@ constexpr int kPrior = 20 * kQuarterBits;
 // stretch needs this many bits less to be taken for the same damage (a
 // lone ° that UTF-8 read as CP932 made ﾂｰ, in a file full of such damage).
 constexpr int kKnownRebateBits = 12;
+// A kind of damage is known from this many sure repairs, at least one in
+// kKnownShare of them all.
+constexpr std::uint32_t kKnownFrom = 2;
+constexpr std::uint32_t kKnownShare = 16;
 
 int PriorOf(const Chain& chain) { return chain.priorBits * kQuarterBits; }
 
 // Damage is a bit per chain; that found by the second pass (done first) is
 // kept this far up.
 constexpr unsigned kInnerDamage = 16;
+// In what is known: the chains through two readings at once are not
+// followed.
+constexpr std::uint32_t kWithoutVia = 1u << 31;
+// Those chains.
+constexpr std::uint32_t kViaChains = [] {
+  std::uint32_t chains = 0;
+  for (std::size_t k = 0; k < kChains.size(); ++k) {
+    if (kChains[k].from == Original::kUtf8Via1252 || kChains[k].from == Original::kShiftJisVia1252) {
+      chains |= 1u << k;
+    }
+  }
+  return chains;
+}();
 
 // What each chain's stretches must gain, in quarter bits, given the chains
 // the text is known to hold (a bit each).
@@ -73,10 +90,12 @@ struct Priors {
   explicit Priors(std::uint32_t known) {
     for (std::size_t k = 0; k < kChains.size(); ++k) {
       quarterBits[k] = (kChains[k].priorBits - ((known >> k) & 1u ? kKnownRebateBits : 0)) * kQuarterBits;
+      off[k] = (known & kWithoutVia) != 0 && ((kViaChains >> k) & 1u) != 0;
       static_assert(kChains.size() <= kInnerDamage);
     }
   }
   std::array<int, kChains.size()> quarterBits{};
+  std::array<bool, kChains.size()> off{};  // not followed at all
 };
 // The readings followed at once through a stretch.
 constexpr std::size_t kBeam = 128;
@@ -491,14 +510,18 @@ class RegionRepair {
       // A mark may stand for any byte the reading loses: only the likeliest
       // paths follow it into all of them.
       const bool marked = (c == 0xFFFD || c == u'?') && !lost.empty() && rank < kMarkedBeam;
-      if (!table.Reads(static_cast<char16_t>(c)) && !marked) continue;
+      if (priors_.off[k] || (!table.Reads(static_cast<char16_t>(c)) && !marked)) continue;
       const bool continues = path.chain == static_cast<int>(k);
       if (!continues && !path.pending.Empty()) continue;
       Offer start{path, {}};
       start.path.chain = static_cast<std::int8_t>(k);
       start.node.chain = static_cast<std::int8_t>(k);
       if (!continues) {
-        start.path.cost += priors_.quarterBits[k];
+        // Known damage makes a stretch cheaper only where it begins after
+        // ASCII (as Score takes it only alone among ASCII): inside a run
+        // of others, cheap stretches would cut it into pieces.
+        const char32_t previous = i > 0 ? cps_[i - 1] : before_;
+        start.path.cost += previous < 0x80 ? priors_.quarterBits[k] : PriorOf(kChains[k]);
         start.path.pending = {};
         start.node.begins = true;
       }
@@ -1031,21 +1054,22 @@ std::vector<Change> RepairStrippedIso2022(std::u16string_view text, std::size_t 
   return changes;
 }
 
-// `known`: the chains the text holds, as a bit each; `found` gets those of
-// the sure repairs made.
+// `known`: the chains the text holds, as a bit each (and kWithoutVia);
+// `found` counts the sure repairs made, `used` has the chains of all.
 Repaired RepairOnce(std::u16string_view text, const RepairOptions& options, std::uint32_t known,
-                    std::uint32_t& found) {
+                    Damage& found, std::uint32_t& used) {
   Repaired result;
   const Priors priors(known);
   const Screen& screen = Screen::Get();
   std::size_t lineStart = 0;
   std::size_t copied = 0;
   const auto take = [&](Change&& change) {
-    if (change.confidence < options.minConfidence || change.start < copied) return;
+    if (change.confidence < options.minConfidence || change.start < copied) return false;
     result.text.append(text.substr(copied, change.start - copied));
     result.text += change.after;
     copied = change.end;
     result.changes.push_back(std::move(change));
+    return true;
   };
   while (lineStart < text.size()) {
     std::size_t lineEnd = lineStart;
@@ -1082,8 +1106,8 @@ Repaired RepairOnce(std::u16string_view text, const RepairOptions& options, std:
           while (next < stripped.size() && stripped[next].end <= scored.change.start) take(std::move(stripped[next++]));
           // A stretch the escapes explain is theirs.
           if (next < stripped.size() && stripped[next].start < scored.change.end) continue;
-          if (scored.change.Sure() && scored.change.confidence >= options.minConfidence) found |= 1u << scored.chain;
-          take(std::move(scored.change));
+          if (scored.change.Sure() && scored.change.confidence >= options.minConfidence) ++found.sure[static_cast<std::size_t>(scored.chain)];
+          if (take(std::move(scored.change))) used |= 1u << scored.chain;
         }
         start = end;
       }
@@ -1154,16 +1178,18 @@ std::string Twice(const std::string& inner, const std::string& outer) {
 
 // The repair of lines of text: each pass takes a line at a time.
 Repaired RepairLines(std::u16string_view text, const RepairOptions& options, std::uint32_t known,
-                     std::uint32_t& found) {
-  Repaired first = RepairOnce(text, options, known, found);
+                     Damage& found, std::uint32_t& used) {
+  Repaired first = RepairOnce(text, options, known, found, used);
   // The second pass finds the damage done first, under what the first
   // found: each has its own bits.
   if (first.changes.empty()) return first;
   // The same damage done twice leaves, once undone, the text of the first
   // damage, which a second pass undoes.
-  std::uint32_t inner = 0;
-  Repaired second = RepairOnce(first.text, options, known >> kInnerDamage, inner);
-  found |= inner << kInnerDamage;
+  Damage inner;
+  std::uint32_t innerUsed = 0;
+  Repaired second =
+      RepairOnce(first.text, options, (known >> kInnerDamage) | (known & kWithoutVia), inner, innerUsed);
+  for (std::size_t k = 0; k < kInnerDamage; ++k) found.sure[k + kInnerDamage] += inner.sure[k];
   if (second.changes.empty()) return first;
   Repaired result;
   result.text = std::move(second.text);
@@ -1259,19 +1285,76 @@ std::vector<std::pair<std::size_t, std::size_t>> TriggeredLines(std::u16string_v
   return lines;
 }
 
+}  // namespace
+
+Damage& Damage::operator+=(const Damage& other) {
+  for (std::size_t k = 0; k < sure.size(); ++k) sure[k] += other.sure[k];
+  return *this;
+}
+
+std::uint32_t Damage::Known() const {
+  // A kind of damage is known where it is common among the sure repairs:
+  // the odd sure repair of some other kind (a short stretch that happened
+  // to read well) makes no text known to be damaged that way.
+  std::uint32_t total = 0;
+  for (const std::uint32_t n : sure) total += n;
+  std::uint32_t known = 0;
+  for (std::size_t k = 0; k < sure.size(); ++k) {
+    if (sure[k] >= kKnownFrom && sure[k] * kKnownShare >= total) known |= 1u << k;
+  }
+  return known;
+}
+
+namespace {
+
+// The model's cost of a text.
+int TextCost(std::u16string_view text) {
+  const JapaneseModel& model = JapaneseModel::Get();
+  int cost = 0;
+  char32_t last = 0;
+  platform::ForEachCodePoint(text, [&](char32_t c, bool) {
+    cost += model.Cost(last, c);
+    last = JapaneseModel::Context(last, c);
+  });
+  return cost;
+}
+
+// RepairLines, and where it took a stretch back through two readings of
+// 1252 at once (a chain that cannot take back what the first of them lost:
+// ï¿½, the U+FFFD it left, read again), RepairLines in two passes without
+// those chains too: the text that reads better wins.
+Repaired RepairLine(std::u16string_view text, const RepairOptions& options, std::uint32_t known,
+                    Damage& found) {
+  Damage foundHere;
+  std::uint32_t used = 0;
+  Repaired repaired = RepairLines(text, options, known, foundHere, used);
+  if ((used & kViaChains) != 0) {
+    Damage foundWithout;
+    std::uint32_t usedWithout = 0;
+    Repaired without = RepairLines(text, options, known | kWithoutVia, foundWithout, usedWithout);
+    if (TextCost(without.text) < TextCost(repaired.text)) {
+      found += foundWithout;
+      return without;
+    }
+  }
+  found += foundHere;
+  return repaired;
+}
+
 // Repairs each of `count` lines (`line(i)` its text) on its own, as every
-// pass takes a line at a time, with the damage `known`; where none is
-// known and some lines are surely repaired, all again with the damage those
-// show known (Priors). `found`: what the first round's sure repairs show.
+// pass takes a line at a time, with `whole` the damage the whole text
+// holds; without it, the damage these lines' sure repairs show (`found`),
+// and where they show some, all again with it known (Priors).
 template <class Line>
-std::vector<Repaired> RepairEach(std::size_t count, Line line, const RepairOptions& options, std::uint32_t known,
-                                 std::uint32_t& found) {
+std::vector<Repaired> RepairEach(std::size_t count, Line line, const RepairOptions& options, const Damage* whole,
+                                 Damage& found) {
   std::vector<Repaired> repaired(count);
-  found = 0;
-  for (std::size_t i = 0; i < count; ++i) repaired[i] = RepairLines(line(i), options, known, found);
-  if (known == 0 && found != 0) {
-    std::uint32_t more = 0;
-    for (std::size_t i = 0; i < count; ++i) repaired[i] = RepairLines(line(i), options, found, more);
+  found = {};
+  const std::uint32_t known = whole != nullptr ? whole->Known() : 0;
+  for (std::size_t i = 0; i < count; ++i) repaired[i] = RepairLine(line(i), options, known, found);
+  if (whole == nullptr && found.Known() != 0) {
+    Damage more;
+    for (std::size_t i = 0; i < count; ++i) repaired[i] = RepairLine(line(i), options, found.Known(), more);
   }
   return repaired;
 }
@@ -1279,10 +1362,10 @@ std::vector<Repaired> RepairEach(std::size_t count, Line line, const RepairOptio
 template <class Next>
 Repaired RepairFound(std::u16string_view text, const RepairOptions& options, Next next) {
   const auto lines = TriggeredLines(text, next);
-  std::uint32_t found = 0;
+  Damage found;
   std::vector<Repaired> repaired = RepairEach(
       lines.size(), [&](std::size_t i) { return text.substr(lines[i].first, lines[i].second - lines[i].first); },
-      options, 0, found);
+      options, nullptr, found);
   Repaired result;
   std::size_t copied = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -1351,7 +1434,7 @@ bool IsLineBreakByte(unsigned char b) { return b == '\n' || b == '\r'; }
 
 }  // namespace
 
-std::optional<Utf8Repaired> RepairUtf8(std::string_view text, const RepairOptions& options, std::uint32_t known) {
+std::optional<Utf8Repaired> RepairUtf8(std::string_view text, const RepairOptions& options, const Damage* whole) {
   const Screen& screen = Screen::Get();
   static const ChangeScreen triggers(screen.TriggerRanges());
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
@@ -1394,7 +1477,7 @@ std::optional<Utf8Repaired> RepairUtf8(std::string_view text, const RepairOption
   }
   Utf8Repaired result;
   std::vector<Repaired> repaired = RepairEach(
-      lines.size(), [&](std::size_t i) { return std::u16string_view(lines[i].text); }, options, known, result.damage);
+      lines.size(), [&](std::size_t i) { return std::u16string_view(lines[i].text); }, options, whole, result.damage);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (repaired[i].changes.empty()) continue;
     lines[i].repaired = std::move(repaired[i]);

@@ -12,6 +12,7 @@
 // and the repair says how sure it is.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -72,11 +73,22 @@ struct RepairedLine {
   Repaired repaired;      // changes in UTF-16 units of `text`
 };
 
-// What RepairUtf8 repaired: the lines it changed, in order, and the kinds
-// of damage (a bit each) its sure repairs showed.
+// How many sure repairs of each kind of damage a text holds (a kind each
+// of chain and pass).
+struct Damage {
+  std::array<std::uint32_t, 32> sure{};
+  Damage& operator+=(const Damage& other);
+  bool operator==(const Damage&) const = default;
+  // The kinds common enough for the text to be known to be damaged so, a
+  // bit each.
+  [[nodiscard]] std::uint32_t Known() const;
+};
+
+// What RepairUtf8 repaired: the lines it changed, in order, and the damage
+// its sure repairs showed before it knew of any.
 struct Utf8Repaired {
   std::vector<RepairedLine> lines;
-  std::uint32_t damage = 0;
+  Damage damage;
 };
 
 // The same repair as RepairText's on UTF-8 text, a line at a time, reading
@@ -85,12 +97,12 @@ struct Utf8Repaired {
 // passed over. Nullopt where the bytes are not UTF-8, which are for the
 // caller to decode (and refuse or read) itself.
 //
-// A text that holds sure repairs of some damage was damaged that way
-// throughout, and its other stretches need less evidence to be taken for
-// the same damage. `known` is the damage the caller found in other parts of
-// the same text (the `damage` of their repair), for a text repaired in
-// parts: the result is then the same as the whole text's.
+// A text whose sure repairs show it was damaged some way throughout is
+// read again with that known, and its stretches alone among ASCII need less
+// evidence to be taken for the same damage. For a text repaired in parts,
+// `whole` is the sum of the parts' `damage`: each part repaired again with
+// it is repaired as in the whole text.
 [[nodiscard]] std::optional<Utf8Repaired> RepairUtf8(std::string_view bytes, const RepairOptions& options = {},
-                                                     std::uint32_t known = 0);
+                                                     const Damage* whole = nullptr);
 
 }  // namespace quornel::engine::repair

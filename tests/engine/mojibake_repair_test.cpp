@@ -191,11 +191,13 @@ TEST(MojibakeRepair, DamageFoundInATextLowersTheBarForTheRestOfIt) {
   const std::size_t cut = bytes.find("347 231");
   const auto head = RepairUtf8(std::string_view(bytes).substr(0, cut));
   ASSERT_TRUE(head.has_value());
-  EXPECT_NE(head->damage, 0u);
+  EXPECT_NE(head->damage.Known(), 0u);
   const auto tail = RepairUtf8(std::string_view(bytes).substr(cut));
   ASSERT_TRUE(tail.has_value());
   EXPECT_TRUE(tail->lines.empty());
-  const auto told = RepairUtf8(std::string_view(bytes).substr(cut), {}, head->damage);
+  Damage whole = head->damage;
+  whole += tail->damage;
+  const auto told = RepairUtf8(std::string_view(bytes).substr(cut), {}, &whole);
   ASSERT_TRUE(told.has_value());
   ASSERT_EQ(told->lines.size(), 1u);
   EXPECT_EQ(Utf8(told->lines[0].repaired.text), "347 231 E7 ç LATIN SMALL LETTER C WITH CEDILLA");
