@@ -3,7 +3,9 @@
 // there, putting every `after` in its place gives the repaired text, and a
 // text it left alone comes back unchanged. The input's bytes are UTF-16LE
 // units, or, when the first byte is odd, bytes read as Windows-1252 or
-// CP932 of UTF-8 (so that garbled stretches are common, not rare).
+// CP932 of UTF-8 (so that garbled stretches are common, not rare). The
+// UTF-8 form, which reads only the lines it must, repairs the text as the
+// whole is repaired.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -11,6 +13,7 @@
 
 #include "engine/repair/mojibake_repair.h"
 #include "engine/repair/readings.h"
+#include "platform/unicode_text.h"
 #include "fuzz/check.h"
 
 namespace repair = quornel::engine::repair;
@@ -45,5 +48,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   rebuilt.append(text, at);
   Check(rebuilt == repaired.text, "the changes do not make the repaired text");
+
+  const std::string bytes = quornel::platform::Utf8Lenient(text);
+  const std::u16string decoded = quornel::platform::Utf16Lenient(bytes);
+  const auto lines = repair::RepairUtf8(bytes, options);
+  Check(lines.has_value(), "UTF-8 refused");
+  std::string joined;
+  std::size_t copied = 0;
+  for (const repair::RepairedLine& line : lines->lines) {
+    Check(line.start >= copied && line.end >= line.start && line.end <= bytes.size(), "a line out of order");
+    joined.append(bytes, copied, line.start - copied);
+    joined += quornel::platform::Utf8Lenient(line.repaired.text);
+    copied = line.end;
+  }
+  joined.append(bytes, copied);
+  const std::u16string whole = decoded == text ? repaired.text : repair::RepairText(decoded, options).text;
+  Check(joined == quornel::platform::Utf8Lenient(whole), "the UTF-8 form repairs otherwise");
   return 0;
 }
