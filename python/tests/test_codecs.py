@@ -71,6 +71,19 @@ def test_a_failure_in_a_chunk_is_placed_in_the_bytes_the_exception_holds():
     assert e.object[e.start : e.end] == b"\x82"
 
 
+def test_a_decoder_that_failed_starts_again_unshifted():
+    decoder = codecs.getincrementaldecoder("quornel-iso-2022-jp")()
+    assert decoder.decode(b"\x1b$B") == ""
+    with pytest.raises(UnicodeDecodeError):
+        decoder.decode(b"\xff\xff")
+    assert decoder.decode(b"AB", True) == "AB"
+
+
+def test_a_handler_may_resume_at_a_position_counted_from_the_end():
+    codecs.register_error("test-resume-from-end", lambda e: ("[X]", e.end - len(e.object)))
+    assert b"A\xa0B".decode("quornel-cp932", "test-resume-from-end") == "A[X]B"
+
+
 def test_files_and_text_wrappers(tmp_path):
     path = tmp_path / "a.txt"
     with open(path, "w", encoding="quornel-cp932", newline="") as f:

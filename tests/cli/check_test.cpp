@@ -249,6 +249,28 @@ TEST_F(CheckFixCli, FixChangesOnlyTheBytesOfTheFindings) {
   EXPECT_EQ(ReadFile(tree / "bom.txt"), "\uFF5E\n");
 }
 
+// Where two rules flag one place, the fix writes the one whose fix ranks
+// first, and what the other rule still finds there is reported and counted.
+TEST_F(CheckFixCli, AFixLeavesWhatAnotherRuleStillFinds) {
+  WriteFile(dir_ / "marks.txt", "\u301C\u0301\u0323\n");
+  const auto fix = Quornel("check --no-config --rule jisx0208 --rule nfc --fix marks.txt");
+  EXPECT_EQ(fix.status, 1) << fix.err;
+  EXPECT_EQ(ReadFile(dir_ / "marks.txt"), "\uFF5E\u0301\u0323\n");
+  EXPECT_NE(fix.out.find("marks.txt:1:1: nfc:"), std::string::npos) << fix.out;
+  EXPECT_EQ(std::count(fix.out.begin(), fix.out.end(), '\n'), 1) << fix.out;
+}
+
+// Changes whose three lines of context meet make one hunk.
+TEST_F(CheckFixCli, DiffJoinsChangesWhoseContextsMeet) {
+  std::string text;
+  for (int line = 1; line <= 14; ++line) text += line == 1 || line == 7 ? "\u301C\n" : "line\n";
+  WriteFile(dir_ / "long.txt", text);
+  const auto diff = Quornel("check --no-config --diff long.txt");
+  EXPECT_EQ(diff.status, 1) << diff.err;
+  EXPECT_NE(diff.out.find("@@ -1,10 +1,10 @@\n"), std::string::npos) << diff.out;
+  EXPECT_EQ(diff.out.find("\n@@ -", diff.out.find("@@ -1,10") + 1), std::string::npos) << "one hunk: " << diff.out;
+}
+
 TEST_F(CheckFixCli, FixTreatsLinksAsRunInPlaceDoes) {
   WriteFile(dir_ / "target.txt", "\u301C\n");
   std::filesystem::create_symlink("target.txt", dir_ / "link.txt");

@@ -94,6 +94,9 @@ TEST(CheckConfig, TextOtherThanAsciiInStringsAndComments) {
   } refused[] = {
       {"\xEF\xBA\xBFuZ = 1\n", "/p/.quornel.toml:1: a character other than ASCII outside a string or comment"},
       {"rules = [\"nfc\"]\n\u00E9 = 1\n", "/p/.quornel.toml:2: a character other than ASCII"},
+      // A basic string continued by a backslash at the line's end still
+      // counts the line it ends.
+      {"exclude = [\"a\\\n  b\"]\n\u00E9 = 1\n", "/p/.quornel.toml:3: a character other than ASCII"},
       {"exclude = [\"a\\\u00E9\"]\n", "/p/.quornel.toml:1: an escape sequence TOML does not have"},
       {"exclude = [\"\xC3\"]\n", "/p/.quornel.toml:1: bytes that are not UTF-8"},
       {"exclude = [\"\xED\xA0\x80\"]\n", "/p/.quornel.toml:1: bytes that are not UTF-8"},

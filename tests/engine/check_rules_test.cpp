@@ -305,6 +305,7 @@ TEST_F(CheckRulesTest, SpacingMarksAfterAKanaWithAVoicedForm) {
       {u"\uFF76\u309B", std::nullopt},  // half-width ｶ: hankaku-kana's
       {u"\u309B", std::nullopt},        // a mark alone
       {u"\u304B\u3099", std::nullopt},  // the combining mark: nfc's
+      {u"\u30ABa\u309B", std::nullopt},  // an ASCII letter between them breaks the pair
   };
   for (const auto& c : cases) {
     std::vector<CheckFinding> findings;

@@ -25,14 +25,15 @@ std::vector<std::string> Kinds(const json& actions) {
 
 TEST_F(LspTest, AQuickFixWritesTheProposalAtTheCursor) {
   const std::string text = kShikaru + "\xE3\x81\xAF" + kWaveDash + "\n";
-  // The cursor just before 〜, and a range over は〜, in each encoding.
+  // The cursor just before 〜, a range over は〜, and the cursor just after
+  // 〜 (where an editor leaves it once 〜 is typed), in each encoding.
   const struct {
     const char* encoding;
-    json cursor, span;
+    json cursor, span, after;
   } cases[] = {
-      {"utf-16", Range(0, 3, 0, 3), Range(0, 2, 0, 4)},
-      {"utf-8", Range(0, 7, 0, 7), Range(0, 4, 0, 10)},
-      {"utf-32", Range(0, 2, 0, 2), Range(0, 1, 0, 3)},
+      {"utf-16", Range(0, 3, 0, 3), Range(0, 2, 0, 4), Range(0, 4, 0, 4)},
+      {"utf-8", Range(0, 7, 0, 7), Range(0, 4, 0, 10), Range(0, 10, 0, 10)},
+      {"utf-32", Range(0, 2, 0, 2), Range(0, 1, 0, 3), Range(0, 3, 0, 3)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.encoding);
@@ -40,7 +41,7 @@ TEST_F(LspTest, AQuickFixWritesTheProposalAtTheCursor) {
     session_->Initialize(OnlyEncoding(c.encoding), {{"rules", {"shift_jis", "ansi"}}});
     session_->Open(kUri, text);
     const json published = session_->Diagnostics(kUri);
-    for (const json& range : {c.cursor, c.span}) {
+    for (const json& range : {c.cursor, c.span, c.after}) {
       const json actions = CodeActions(range, {"quickfix"});
       // shift_jis and ansi both propose ～ there: one action, not two.
       ASSERT_EQ(actions.size(), 1u) << actions.dump();

@@ -41,6 +41,16 @@ TEST(Positions, OffsetsAndPositionsAgreeInEachEncoding) {
   }
 }
 
+// U+0800 is the first character of three bytes in UTF-8.
+TEST(Positions, Utf8CountsThreeBytesFromU0800) {
+  const std::u16string text = u"\u0800x\n";
+  const LineIndex lines(text);
+  PositionFinder finder(text, lines, PositionEncoding::kUtf8);
+  EXPECT_EQ(finder.At(1), (Position{0, 3}));
+  EXPECT_EQ(OffsetOf(text, lines, {0, 3}, PositionEncoding::kUtf8), 1u);
+  EXPECT_EQ(OffsetOf(text, lines, {0, 4}, PositionEncoding::kUtf8), 2u);
+}
+
 TEST(Positions, AFinderGivesTheSameAnswersInAnyOrder) {
   const LineIndex lines(kText);
   for (const PositionEncoding encoding :
@@ -95,6 +105,16 @@ TEST(TextDocument, AppliesChangesInOrderOrNotAtAll) {
   EXPECT_EQ(document.Text(), u"\u3042\U00020B9F-\u5265\n");
   EXPECT_FALSE(document.Apply({{TextChange::Range{{0, 3}, {0, 1}}, u""}}, PositionEncoding::kUtf16, error));
   EXPECT_EQ(document.Text(), u"\u3042\U00020B9F-\u5265\n");
+
+  // Changes that build on each other are undone last first: the second
+  // takes back part of what the first wrote.
+  TextDocument small(u"xy\n");
+  EXPECT_FALSE(small.Apply({{TextChange::Range{{0, 0}, {0, 1}}, u"AB"},
+                            {TextChange::Range{{0, 1}, {0, 3}}, u""},
+                            {TextChange::Range{{5, 0}, {5, 0}}, u"!"}},
+                           PositionEncoding::kUtf16, error));
+  EXPECT_EQ(small.Text(), u"xy\n");
+  EXPECT_EQ(small.Lines().LineCount(), 2u);
 
   ASSERT_TRUE(document.Apply({{std::nullopt, u"whole\r\nnew"}}, PositionEncoding::kUtf16, error));
   EXPECT_EQ(document.Text(), u"whole\r\nnew");
