@@ -11,6 +11,7 @@ from __future__ import annotations
 
 import codecs
 import functools
+import sys
 import unicodedata
 from typing import Optional, Tuple
 
@@ -195,7 +196,8 @@ def _best_fit(character: str, encoding: str) -> Optional[str]:
         written = _quornel._decode(_quornel._encode(character, name, "best-fit"), name, "strict")
     except (UnicodeError, LookupError):
         return None
-    return written if written != "?" or character == "?" else None
+    # The default character, once per UTF-16 unit (two for 🍣), is no fit.
+    return written if written.strip("?") or character == "?" else None
 
 
 def _toward_jis(encoding: str) -> bool:
@@ -225,12 +227,30 @@ def _substitute(character: str, encoding: str, lookalike: bool) -> str:
     return "?"
 
 
+def _codec_of(error: UnicodeEncodeError) -> str:
+    """The codec that failed. Python's single-byte codecs (cp1252, latin-1's
+    kin) say only "charmap": their module, encodings.<name>, is the Python
+    code that called the charmap encoder, a frame or two above."""
+    if error.encoding != "charmap":
+        return error.encoding
+    frame = sys._getframe(2)
+    for _ in range(4):
+        if frame is None:
+            break
+        module = frame.f_globals.get("__name__", "")
+        if module.startswith("encodings.") and module != "encodings.charmap":
+            return module[len("encodings."):]
+        frame = frame.f_back
+    return error.encoding
+
+
 def _handler(lookalike: bool):
     def handle(error: UnicodeError):
         if not isinstance(error, UnicodeEncodeError):
             raise error
         characters = error.object[error.start:error.end]
-        return "".join(_substitute(c, error.encoding, lookalike) for c in characters), error.end
+        encoding = _codec_of(error)
+        return "".join(_substitute(c, encoding, lookalike) for c in characters), error.end
 
     return handle
 

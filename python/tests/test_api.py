@@ -308,10 +308,12 @@ def test_width(text, columns):
         ("e\u0301x", 3, "e\u0301"),
         ("a𠮟b", 3, "a𠮟"),
         ("a𠮟b", 2, "a"),
+        ("か\u3099き", 4, "か\u3099"),  # a start of the text as given, not composed to が
     ],
 )
 def test_truncate(text, columns, expected):
     assert quornel.truncate(text, columns) == expected
+    assert text.startswith(quornel.truncate(text, columns))
     assert quornel.width(quornel.truncate(text, columns)) <= columns
 
 

@@ -141,6 +141,12 @@ def test_lookalike_handler_for_pythons_codecs(text, encoding, expected):
 
 def test_best_fit_handler_writes_what_windows_writes():
     assert "é".encode("cp932", errors="quornel-best-fit") == b"e"
+    # Python's single-byte codecs name themselves "charmap" in the error.
+    assert "Ā".encode("cp1252", errors="quornel-best-fit") == b"A"
+    assert codecs.getincrementalencoder("cp1252")("quornel-best-fit").encode("Ā") == b"A"
+    # One default character for a character beyond the BMP, not one per
+    # UTF-16 unit, as quornel.encode writes.
+    assert "🍣".encode("cp932", errors="quornel-lookalike") == quornel.encode("🍣", "cp932", errors="replace") == b"?"
     assert "—".encode("cp932", errors="quornel-best-fit") == b"?"
     with pytest.raises(UnicodeDecodeError):
         b"\xff".decode("utf-8", errors="quornel-best-fit")
