@@ -91,6 +91,7 @@ export interface CodecTypeError extends TypeError {
 }
 
 export interface Quornel {
+  /** The engine's version, as `quornel --version` and Python's `quornel.__version__` give it ("5.0.0.2"; npm publishes it as 5.0.2). */
   readonly version: string;
   /** The plug-in's filters, in index order (filter 9 asks a person). */
   filters(): Filter[];

@@ -46,6 +46,11 @@ function cpythonCjkFiles() {
 }
 const cjk = cpythonCjkFiles();
 
+test("version: the engine's, as `quornel --version` says it", () => {
+  const said = cli(["--version"], "").stdout.toString().split("\n")[0];
+  assert.equal(`quornel ${q.version}`, said);
+});
+
 test("filters: the ten, with the names `quornel run` takes", () => {
   const filters = q.filters();
   assert.equal(filters.length, 10);
