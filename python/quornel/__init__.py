@@ -72,13 +72,17 @@ class Filter(NamedTuple):
 
 
 class Guess(NamedTuple):
-    """The encoding ``guess`` finds: ``encoding`` is None when nothing reads
-    the bytes; ``alternative`` is the runner-up when the two are too close to
-    call, and ``undecided_bytes`` how many bytes they read differently."""
+    """The encoding ``guess`` finds, as the name of a codec Python reads it
+    with exactly as quornel does (``data.decode(g.encoding)``): ``encoding``
+    is None when nothing reads the bytes; ``alternative`` is the runner-up
+    when the two are too close to call, and ``undecided_bytes`` how many
+    bytes they read differently. ``command_line`` is the name ``quornel
+    guess`` prints, which ``decode`` takes."""
 
     encoding: Optional[str]
     alternative: Optional[str]
     undecided_bytes: int
+    command_line: Optional[str] = None
 
 
 class Finding(NamedTuple):
@@ -214,14 +218,26 @@ def decode(data: bytes, encoding: Union[str, int], errors: str = "strict") -> st
     return _quornel._decode(data, name, errors)
 
 
+# Python's names for what the guess finds, where Python's own codec reads
+# differently: its shift_jis is JIS X 0208 alone (no ①), where Windows'
+# code page 932 (Python's cp932) is meant; for EUC-JP and ISO-2022-JP as
+# Windows reads them (the NEC and IBM rows) Python has only quornel's codecs.
+_PYTHON_READS = {"shift_jis": "cp932", "euc-jp": "quornel-euc-jp", "iso-2022-jp": "quornel-iso-2022-jp"}
+
+
 def guess(data: bytes) -> Guess:
-    """The encoding of ``data`` as ``quornel guess`` finds it: ``"utf-8"``,
+    """The encoding of ``data`` as ``quornel guess`` finds it, as a codec
+    name Python reads it with exactly as quornel does: ``"utf-8"``,
     ``"utf-8-sig"`` and ``"utf-16"`` (by their byte order marks),
-    ``"shift_jis"``, ``"euc-jp"``, ``"iso-2022-jp"``, ``"ascii"``, or None
-    when none of them reads it. Each name is one ``decode`` takes."""
+    ``"cp932"`` (Shift_JIS as Windows writes it), ``"quornel-euc-jp"``,
+    ``"quornel-iso-2022-jp"``, ``"ascii"``, or None when none of them reads
+    it; ``command_line`` keeps the name ``quornel guess`` prints
+    (``"shift_jis"``, ``"euc-jp"``, ...), which ``decode`` takes."""
     if type(data) is not bytes:
         _need_bytes(data, "data", "guess")
-    return _tuple_new(Guess, _quornel._guess(data))
+    encoding, alternative, undecided = _quornel._guess(data)
+    return _tuple_new(Guess, (_PYTHON_READS.get(encoding, encoding), _PYTHON_READS.get(alternative, alternative),
+                              undecided, encoding))
 
 
 def check_rules() -> List[str]:

@@ -202,26 +202,30 @@ def test_unknown_encodings_and_errors():
 @pytest.mark.parametrize(
     "data, expected",
     [
-        ("これは日本語の文章です。".encode("cp932"), ("shift_jis", None)),
-        ("これは日本語の文章です。".encode("euc_jp"), ("euc-jp", None)),
-        ("これは日本語の文章です。".encode("iso2022_jp"), ("iso-2022-jp", None)),
-        ("これは日本語の文章です。".encode("utf-8"), ("utf-8", None)),
-        ("\ufeffこれ".encode("utf-8"), ("utf-8-sig", None)),
-        ("これ".encode("utf-16"), ("utf-16", None)),
-        (b"plain", ("ascii", None)),
-        (b"ab\x82\x7fcd\n", (None, None)),
-        (b"\xa6\xa1", ("euc-jp", None)),
+        ("これは日本語の文章です。".encode("cp932"), ("cp932", None, "shift_jis")),
+        ("①これは日本語の文章です。".encode("cp932"), ("cp932", None, "shift_jis")),
+        ("これは日本語の文章です。".encode("euc_jp"), ("quornel-euc-jp", None, "euc-jp")),
+        ("これは日本語の文章です。".encode("iso2022_jp"), ("quornel-iso-2022-jp", None, "iso-2022-jp")),
+        ("これは日本語の文章です。".encode("utf-8"), ("utf-8", None, "utf-8")),
+        ("\ufeffこれ".encode("utf-8"), ("utf-8-sig", None, "utf-8-sig")),
+        ("これ".encode("utf-16"), ("utf-16", None, "utf-16")),
+        ("\ufeffこれは日本語の文章です。".encode("utf-16-be"), ("utf-16", None, "utf-16")),
+        (b"plain", ("ascii", None, "ascii")),
+        (b"ab\x82\x7fcd\n", (None, None, None)),
+        (b"\xa6\xa1", ("quornel-euc-jp", None, "euc-jp")),
     ],
 )
 def test_guess(data, expected):
     g = quornel.guess(data)
-    assert (g.encoding, g.alternative) == expected
+    assert (g.encoding, g.alternative, g.command_line) == expected
     if g.encoding is not None:
-        quornel.decode(data, g.encoding)  # each name is one decode takes
+        # Python's codec of that name reads the bytes as decode() does with
+        # the command line's name.
+        assert data.decode(g.encoding) == quornel.decode(data, g.command_line)
 
 
 def test_guess_says_when_two_readings_are_too_close():
-    assert quornel.guess(b"\xe0\xa1") == quornel.Guess("shift_jis", "euc-jp", 2)
+    assert quornel.guess(b"\xe0\xa1") == quornel.Guess("cp932", "quornel-euc-jp", 2, "shift_jis")
 
 
 def test_check_finds_what_the_rules_flag():
