@@ -11,12 +11,15 @@ export interface Filter {
 }
 
 export interface Guess {
-  /** A name decode() takes, or null when no encoding reads the bytes. */
+  /** The WHATWG label `new TextDecoder(label)` reads the bytes with as quornel does ("shift_jis",
+   * "euc-jp", "iso-2022-jp", "utf-8", "utf-16le", "utf-16be"), or null when no encoding reads them. */
   encoding: string | null;
   /** The runner-up when the two are too close to call, else null. */
   alternative: string | null;
   /** How many bytes the two read differently. */
   undecidedBytes: number;
+  /** The name `quornel guess` prints ("utf-8-sig", "utf-16", ...), which decode() takes. */
+  commandLine: string | null;
 }
 
 export interface Finding {

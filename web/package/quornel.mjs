@@ -8,6 +8,16 @@ import createQuornelCore from "./quornel-core.mjs";
 
 const VERSION = "@QUORNEL_VERSION@";
 
+// The WHATWG label TextDecoder reads what the guess names with as quornel
+// does: it drops a UTF-8 mark itself, and its utf-16 is little-endian
+// whatever the mark says, so a big-endian text needs its own label.
+function whatwgLabel(name, bytes) {
+  if (name === null) return null;
+  if (name === "utf-8-sig" || name === "ascii") return "utf-8";
+  if (name === "utf-16") return bytes[0] === 0xfe ? "utf-16be" : "utf-16le";
+  return name;
+}
+
 const ENCODE_ERRORS = ["strict", "best-fit", "lookalike", "replace", "ignore"];
 const DECODE_ERRORS = ["strict", "replace", "ignore"];
 
@@ -335,11 +345,18 @@ class Quornel {
     return text;
   }
 
-  /** The encoding of `bytes`, as `quornel guess` finds it. */
+  /** The encoding of `bytes`, as `quornel guess` finds it: as the WHATWG
+   * label TextDecoder reads it with, and as the command line names it. */
   guess(bytes) {
     const data = needBytes(bytes, "bytes", "guess");
     this.#withBytes(data, (pointer, size) => this.#check(this.#m._qn_guess(pointer, size)));
-    return this.#json();
+    const found = this.#json();
+    return {
+      encoding: whatwgLabel(found.encoding, data),
+      alternative: whatwgLabel(found.alternative, data),
+      undecidedBytes: found.undecidedBytes,
+      commandLine: found.encoding,
+    };
   }
 
   /** The names of the rules check() takes. */

@@ -357,7 +357,7 @@
           continue;
         }
         const guess = q.guess(bytes);
-        const d = { name: file.name, bytes, guess, encoding: guess.encoding || "utf-8" };
+        const d = { name: file.name, bytes, guess, encoding: guess.commandLine || "utf-8" };
         decodeDoc(d);
         d.outEncoding = OUT_FOR_GUESS[d.encoding] || "utf-8";
         d.saveName = file.name;
@@ -405,9 +405,12 @@
     const g = doc.guess;
     const guess = $("doc-guess");
     guess.hidden = !g;
-    guess.dataset.encoding = g?.encoding || "";
+    guess.dataset.encoding = g?.commandLine || "";
     guess.dataset.alternative = g?.alternative || "";
-    if (g) guess.textContent = !g.encoding ? t("guessNone") : g.alternative ? t("guessDoubt", g.encoding, g.alternative) : t("guess", g.encoding);
+    if (g) {
+      guess.textContent = !g.commandLine ? t("guessNone")
+        : g.alternative ? t("guessDoubt", g.commandLine, g.alternative) : t("guess", g.commandLine);
+    }
     $("in-enc").parentElement.hidden = !doc.bytes;
     $("doc-errors").textContent = doc.undecodable ? t("undecodable", doc.undecodable) + ` (${doc.decodeError})` : "";
     $("doc-errors").dataset.count = doc.undecodable;

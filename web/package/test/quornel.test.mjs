@@ -175,6 +175,10 @@ test("guess: as `quornel guess` on the sample, CPython's files and short texts",
   const inputs = [["sample", sample], ["empty", Buffer.alloc(0)], ["ascii", Buffer.from("plain\n")],
                   ["utf-8 with mark", Buffer.from("\ufeff日本語", "utf-8")],
                   ["utf-16le", Buffer.concat([Buffer.from([0xff, 0xfe]), Buffer.from("日本語", "utf-16le")])],
+                  ["utf-16be", Buffer.from("\ufeff日本語のテキスト", "utf-16le").swap16()],
+                  // ①これは日本語です。 in CP932: the NEC row TextDecoder's shift_jis reads too.
+                  ["cp932 with ①", Buffer.from([0x87, 0x40, 0x82, 0xb1, 0x82, 0xea, 0x82, 0xcd, 0x93, 0xfa, 0x96, 0x7b,
+                                               0x8c, 0xea, 0x82, 0xc5, 0x82, 0xb7, 0x81, 0x42])],
                   ["short kana", Buffer.from([0x82, 0xa0, 0x82, 0xa2])]];
   if (cjk) {
     for (const file of ["shift_jis", "euc_jp", "iso2022_jp", "shift_jis-utf8", "big5"]) {
@@ -186,13 +190,17 @@ test("guess: as `quornel guess` on the sample, CPython's files and short texts",
     const line = cli(["guess", "FILE"], bytes).stdout.toString().trim().replace(/^.*?: /, "");
     const guess = q.guess(bytes);
     assert.equal(typeof guess.undecidedBytes, "number");
-    if (guess.encoding === null) {
+    const name = guess.commandLine;
+    if (name === null) {
       assert.match(line, /unknown|none|not/i, label);
     } else if (guess.alternative !== null) {
-      assert.ok(line.includes(guess.encoding) && line.includes(guess.alternative), `${label}: ${line}`);
+      assert.ok(line.includes(name) && line.includes(guess.alternative), `${label}: ${line}`);
     } else {
-      assert.ok(line.startsWith(printed[guess.encoding] ?? guess.encoding) || line.startsWith(guess.encoding),
-                `${label}: ours ${guess.encoding}, native ${line}`);
+      assert.ok(line.startsWith(printed[name] ?? name) || line.startsWith(name), `${label}: ours ${name}, native ${line}`);
+    }
+    if (name !== null && guess.alternative === null) {
+      // TextDecoder reads the bytes with the label as decode() does with the name.
+      assert.equal(new TextDecoder(guess.encoding).decode(bytes), q.decode(bytes, name), label);
     }
   }
 });
