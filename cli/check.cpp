@@ -38,6 +38,18 @@ using namespace engine;
 
 namespace {
 
+// What check reads when no path is given: standard input when it is a
+// pipe or a file (`cat notes.md | quornel check`, `quornel check < f`), as
+// ripgrep does; the current folder when it is a terminal or /dev/null, as
+// it is under most CI runners.
+std::vector<std::string> DefaultCheckPaths() {
+  struct stat info {};
+  const bool given = ::fstat(STDIN_FILENO, &info) == 0 &&
+                     (S_ISFIFO(info.st_mode) || S_ISREG(info.st_mode) || S_ISSOCK(info.st_mode));
+  if (given) return {"-"};
+  return {"."};
+}
+
 namespace fs = std::filesystem;
 
 // The head of a file read first: what the guess reads at most.
@@ -301,8 +313,7 @@ int Check(PluginHost& plugin, const CheckOptions& options, std::ostream& out, st
     excluded += out ? 1 : 0;
     return out;
   };
-  const CheckInputs inputs =
-      CollectCheckInputs(options.paths.empty() ? std::vector<std::string>{"."} : options.paths, excludes);
+  const CheckInputs inputs = CollectCheckInputs(options.paths.empty() ? DefaultCheckPaths() : options.paths, excludes);
   for (const std::string& e : inputs.errors) err << "quornel: " << e << "\n";
 
   // Each file's rules: --rule, else its configuration's, else the default;

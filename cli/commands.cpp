@@ -212,8 +212,8 @@ void DescribeCheck(CLI::App& app, CommandLine& line) {
       "unless --rule, --codepage, --config or --no-config say otherwise.\n\n"
       "Exit status 0: nothing found, 1: found, 2: error"));
   command.add_option("PATH", check.paths,
-                     "the files and folders to check (none: the current folder; -: standard "
-                     "input)");
+                     "the files and folders to check (none: standard input when it is a pipe "
+                     "or a file, else the current folder; -: standard input)");
   Values(command, "--rule", check.rules, "R", kRuleHelp);
   Values(command, "--format", check.formats, "F",
          "text (default), json (an object a line), github (Actions annotations), sarif (2.1.0)");

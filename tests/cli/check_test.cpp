@@ -1,6 +1,7 @@
 // quornel check as a linter is used: formats, folders in a git work tree,
 // standard input, exit statuses.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 namespace quornel::cli {
 namespace {
 
+using quornel::testing::ReadFile;
 using quornel::testing::WriteFile;
 
 class CheckCli : public quornel::testing::CliTest {};
@@ -71,6 +73,24 @@ TEST_F(CheckCli, StandardInputGoesByTheNameGiven) {
   EXPECT_EQ(r.out,
             "notes/a.md:1:1: nfc: U+304B HIRAGANA LETTER KA + U+3099 COMBINING KATAKANA-HIRAGANA VOICED "
             "SOUND MARK \u2192 U+304C HIRAGANA LETTER GA\n");
+}
+
+// With no path: standard input when it is a pipe or a file, as ripgrep
+// does; the current folder when it is /dev/null (or a terminal), as under
+// a CI runner.
+TEST_F(CheckCli, NoPathReadsStandardInputUnlessItIsNothing) {
+  WriteFile(dir_ / "a.txt", "\u301C\n");
+  const auto piped = Quornel("check --no-config", "x\u301C\n");
+  EXPECT_EQ(piped.status, 1);
+  EXPECT_EQ(piped.out, "-:1:2: shift_jis: U+301C WAVE DASH \u2192 U+FF5E FULLWIDTH TILDE\n");
+  const auto walked = Quornel("check --no-config");
+  EXPECT_EQ(walked.status, 1);
+  EXPECT_EQ(walked.out, "a.txt:1:1: shift_jis: U+301C WAVE DASH \u2192 U+FF5E FULLWIDTH TILDE\n");
+  // A pipe itself.
+  const std::string command = "cd '" + dir_.string() + "' && printf 'x\\343\\200\\234\\n' | '" QUORNEL_EXE
+                              "' check --no-config > piped 2> /dev/null";
+  EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 1);
+  EXPECT_EQ(ReadFile(dir_ / "piped").rfind("-:1:2: shift_jis:", 0), 0u) << ReadFile(dir_ / "piped");
 }
 
 TEST_F(CheckCli, MachineReadableFormats) {

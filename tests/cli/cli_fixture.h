@@ -40,9 +40,10 @@ class CliTest : public ::testing::Test {
                     const std::string& env = "",
                     const std::string& program = "'" QUORNEL_EXE "'",
                     const std::string& stdoutPath = "stdout") {
+    // No input is /dev/null, as where a shell or a CI runner gives none.
     WriteFile(dir_ / "stdin", input);
-    const std::string command = "cd '" + dir_.string() + "' && " + env + " " + program + " " +
-                                args + " <stdin >" + stdoutPath + " 2>stderr";
+    const std::string command = "cd '" + dir_.string() + "' && " + env + " " + program + " " + args +
+                                (input.empty() ? " </dev/null" : " <stdin") + " >" + stdoutPath + " 2>stderr";
     const int raw = std::system(command.c_str());
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(dir_ / "stdout"),
             ReadFile(dir_ / "stderr")};
