@@ -62,6 +62,11 @@ __all__ = [
 ]
 
 
+def __dir__() -> List[str]:
+    """The interface, not the names it is built from (os, typing's)."""
+    return sorted(__all__ + ["__version__"])
+
+
 class Filter(NamedTuple):
     """One of the plug-in's filters: ``apply`` takes its index or short name."""
 

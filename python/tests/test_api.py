@@ -341,3 +341,10 @@ def test_surrogate_code_points_are_refused_where_utf16_cannot_carry_them(call):
     with pytest.raises(UnicodeEncodeError) as info:
         call("ab\ud83d\ude00")  # two code points, which UTF-16 would read as one
     assert (info.value.start, info.value.end) == (2, 3)
+
+
+def test_dir_shows_the_interface():
+    assert dir(quornel) == sorted(quornel.__all__ + ["__version__"])
+    assert "os" not in dir(quornel) and "List" not in dir(quornel)
+    for name in quornel.__all__:
+        assert hasattr(quornel, name)
