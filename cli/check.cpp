@@ -262,7 +262,7 @@ void ReportFix(FileResult& r, const std::string& shown, const CheckOptions& opti
     return;
   }
   if (fix.fixed == 0 && fix.noProposal == 0 && fix.notCarried == 0) return;
-  if (options.diff) {
+  if (options.diff && !options.fix) {
     out << UnifiedDiff(shown, r.bytes, fix.bytes, r.encoding);
   } else if (fix.fixed != 0) {
     std::string error;
@@ -275,8 +275,10 @@ void ReportFix(FileResult& r, const std::string& shown, const CheckOptions& opti
       if (!refused) ++failed;
       return;
     }
+    // --fix --diff: what was written.
+    if (options.diff) out << UnifiedDiff(shown, r.bytes, fix.bytes, r.encoding);
   }
-  err << shown << ": " << (options.diff ? "would fix " : "fixed ") << fix.fixed
+  err << shown << ": " << (options.fix ? "fixed " : "would fix ") << fix.fixed
       << (fix.fixed == 1 ? " place" : " places");
   if (fix.noProposal != 0) err << "; " << fix.noProposal << " without a proposal";
   if (fix.notCarried != 0) {
@@ -452,7 +454,7 @@ int Check(PluginHost& plugin, const CheckOptions& options, std::ostream& out, st
   out.flush();
 
   err << summary.str();
-  err << findings << (findings == 1 ? " finding" : " findings") << (options.fix && !options.diff ? " left" : "")
+  err << findings << (findings == 1 ? " finding" : " findings") << (options.fix ? " left" : "")
       << " in " << withFindings << (withFindings == 1 ? " file" : " files") << "; "
       << count - binary - failed + inputs.errors.size() << " checked";
   if (binary != 0) err << ", " << binary << " binary skipped";

@@ -32,7 +32,7 @@ struct CheckOptions {
   bool codePageChosen = false;         // codePage came from the command line, over any configuration's
   unsigned workers = 0;                // 0: one per processor
   bool fix = false;                    // --fix: write each proposal into its file
-  bool diff = false;                   // --diff: print what --fix would change, as a unified diff
+  bool diff = false;                   // --diff: print what --fix would change (with it, what it changed), as a unified diff
   std::optional<std::string> config;   // --config FILE: this configuration, none searched for
   bool noConfig = false;               // --no-config: no configuration file at all
 };

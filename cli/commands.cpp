@@ -221,10 +221,10 @@ void DescribeCheck(CLI::App& app, CommandLine& line) {
          "as for run; auto (the default) guesses each file's encoding from its first 64 KiB");
   check.stdinName = Value(command, "--stdin-filename", check.stdinFilename, "NAME",
                           "the name standard input goes by in findings");
-  CLI::Option* fix = command.add_flag("--fix", check.fix, "write every proposal into the files");
+  command.add_flag("--fix", check.fix, "write every proposal into the files");
   command.add_flag("--diff", check.diff,
-                   "print what --fix would change as a unified diff, writing nothing")
-      ->excludes(fix);
+                   "print what --fix would change as a unified diff, writing nothing; with --fix, what it "
+                   "changed");
   check.config = Value(command, "--config", check.configFile, "FILE",
                        "use this configuration file; none is searched for");
   command.add_flag("--no-config", check.noConfig, "no configuration file")->excludes(check.config);

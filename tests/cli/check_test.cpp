@@ -280,6 +280,17 @@ TEST_F(CheckFixCli, AFixLeavesWhatAnotherRuleStillFinds) {
   EXPECT_EQ(std::count(fix.out.begin(), fix.out.end(), '\n'), 1) << fix.out;
 }
 
+// --fix --diff: fixed, and what was fixed shown.
+TEST_F(CheckFixCli, FixWithDiffWritesAndShowsWhatItChanged) {
+  WriteFile(dir_ / "a.txt", "x\u301Cy\n");
+  const auto both = Quornel("check --no-config --fix --diff a.txt");
+  EXPECT_EQ(both.status, 0) << both.err;
+  EXPECT_EQ(ReadFile(dir_ / "a.txt"), "x\uFF5Ey\n");
+  EXPECT_NE(both.out.find("-x\u301Cy\n+x\uFF5Ey\n"), std::string::npos) << both.out;
+  EXPECT_NE(both.err.find("a.txt: fixed 1 place"), std::string::npos) << both.err;
+  EXPECT_NE(both.err.find("0 findings left"), std::string::npos) << both.err;
+}
+
 // Changes whose three lines of context meet make one hunk.
 TEST_F(CheckFixCli, DiffJoinsChangesWhoseContextsMeet) {
   std::string text;

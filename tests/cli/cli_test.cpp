@@ -224,7 +224,6 @@ TEST_F(Cli, UsageErrorsExitTwoBeforeTouchingAFile) {
       {"run", {"quornel: run: FILTER is required"}},
       {"rename nfc", {"quornel: rename: PATH is required"}},
       {"run 0 -i -o out.txt a.txt", {"quornel: run: ", "--in-place", "--output"}},
-      {"check --fix --diff a.txt", {"quornel: check: ", "--fix", "--diff"}},
       {"check --config a.toml --no-config a.txt", {"quornel: check: ", "--config", "--no-config"}},
       {"--codepage x run 0 -i a.txt", {"--codepage needs a code page number such as 932"}},
       {"check --format xml --fix a.txt", {"unknown format xml"}},
