@@ -551,7 +551,7 @@ bool GuessFile(const std::string& file, EncodingGuess& guess, std::string& error
   if (file != "-") {
     fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-      error = file + ": " + (errno == ENOENT ? std::string("no such file") : std::strerror(errno));
+      error = file + ": " + std::strerror(errno);
       return false;
     }
   }

@@ -266,7 +266,7 @@ void Renamer::Path(const std::string& given) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0) {
-    Report(given, errno == ENOENT ? "no such file or directory" : std::strerror(errno), 2);
+    Report(given, std::strerror(errno), 2);
     return;
   }
   if (S_ISDIR(info.st_mode)) {

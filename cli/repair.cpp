@@ -1,8 +1,12 @@
 #include "cli/repair.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -127,6 +131,11 @@ std::optional<std::vector<engine::repair::RepairedLine>> RepairUtf8Halves(
 
 bool ReadAndRepair(const std::string& file, const RepairOptions& options, Repairing& r, std::ostream& err,
                    std::string& error) {
+  if (file != "-" && ::access(file.c_str(), F_OK) != 0) {
+    // A missing file is said as every command says it.
+    error = file + ": " + std::strerror(errno);
+    return false;
+  }
   if (!(file == "-" ? ReadStandardInput(r.bytes, error) : platform::ReadWholeFile(file, r.bytes, error))) {
     return false;
   }

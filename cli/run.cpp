@@ -463,7 +463,7 @@ Outcome FilterOne(PluginHost& plugin, const RunOptions& options, const std::stri
   if (file != "-") {
     fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-      error = file + ": " + (errno == ENOENT ? std::string("no such file") : std::strerror(errno));
+      error = file + ": " + std::strerror(errno);
       return Outcome::kInputFailed;
     }
     struct stat info {};
@@ -666,7 +666,7 @@ int Run(PluginHost& plugin, const RunOptions& options, std::ostream& err) {
         progress.Done();
         Report(err, plugin,
                file + ": " +
-                   (found != 0 ? (why == ENOENT ? std::string("no such file") : std::strerror(why))
+                   (found != 0 ? std::string(std::strerror(why))
                     : S_ISDIR(info.st_mode) ? std::string("is a directory")
                                             : std::string("not a regular file, so it cannot be replaced")));
         failed = true;

@@ -124,7 +124,7 @@ TEST_F(Cli, EachMistakeHasItsOwnMessage) {
     std::string message;
   };
   const Row rows[] = {
-      {"run 0 missing.txt", 1, "missing.txt: no such file"},
+      {"run 0 missing.txt", 1, "missing.txt: No such file or directory"},
       {"run 12", 2, "unknown filter 12"},
       {"run nfkc", 2, "unknown filter nfkc"},
       {"--plugin ./nowhere.so list", 1, "cannot load the plug-in ./nowhere.so"},

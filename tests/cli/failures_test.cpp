@@ -180,7 +180,7 @@ TEST_F(Failures, EachInputThatCannotBeReadGetsItsOwnMessage) {
     std::string message;
     bool needsPermissions;  // root reads a file whatever its mode
   } const rows[] = {
-      {"missing.txt", "missing.txt: no such file", false},
+      {"missing.txt", "missing.txt: No such file or directory", false},
       {"folder", "folder: is a directory", false},
       {"/proc/self/mem", "/proc/self/mem: Input/output error", false},
       {"locked.txt", "locked.txt: Permission denied", true},
@@ -201,7 +201,7 @@ TEST_F(Failures, ARunOverSeveralFilesGoesOnPastEachFailure) {
   fs::create_directories(dir_ / "folder");
   const std::string files = "one.txt missing.txt bad.txt folder two.txt";
   const std::vector<std::string> messages = {
-      "quornel: missing.txt: no such file", "quornel: bad.txt: ill-formed UTF-8 at byte offset 3",
+      "quornel: missing.txt: No such file or directory", "quornel: bad.txt: ill-formed UTF-8 at byte offset 3",
       "quornel: folder: is a directory"};
   const auto inOrder = [&](const std::string& err, const std::string& suffix) {
     std::size_t at = 0;

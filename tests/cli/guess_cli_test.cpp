@@ -48,7 +48,7 @@ TEST_F(GuessCli, NamesEachFileAndFailsOnThoseItCannotRead) {
             "short.txt: shift_jis or euc-jp (ambiguous: 2 bytes)\n"
             "plain.txt: ascii\n"
             "wide.txt: utf-16be (byte order mark)\n");
-  EXPECT_EQ(r.err, "quornel: missing.txt: no such file\n");
+  EXPECT_EQ(r.err, "quornel: missing.txt: No such file or directory\n");
 
   r = Quornel("guess", kEucJp);
   EXPECT_EQ(r.status, 0) << r.err;

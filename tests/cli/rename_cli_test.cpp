@@ -142,7 +142,7 @@ TEST_F(RenameCliTest, NamesThatAreNotUtf8NeedTheirEncoding) {
 TEST_F(RenameCliTest, RefusesWhatItCannotDo) {
   const CliResult missing = Quornel("rename nfc missing");
   EXPECT_EQ(missing.status, 2);
-  EXPECT_EQ(missing.err, "quornel: rename: missing: no such file or directory\n");
+  EXPECT_EQ(missing.err, "quornel: rename: missing: No such file or directory\n");
 
   const CliResult dialog = Quornel("rename sjis-replace .");
   EXPECT_EQ(dialog.status, 2);
