@@ -637,6 +637,32 @@ std::optional<ChangeScreen> ScreenFor(PluginHost& plugin, const RunOptions& opti
 
 }  // namespace
 
+namespace {
+
+// Which --input-encoding reads a file the one given could not, as the guess
+// on its first 64 KiB finds it: "; it reads as shift_jis (--input-encoding
+// shift_jis, or auto)", or nothing.
+std::string ReadingHint(const std::string& file, const std::string& error) {
+  if (file == "-" || error.find(" at byte offset ") == std::string::npos) return "";
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return "";
+  std::string head(1 << 16, '\0');
+  const ssize_t got = ::read(fd, head.data(), head.size());
+  ::close(fd);
+  if (got <= 0) return "";
+  head.resize(static_cast<std::size_t>(got));
+  const EncodingGuess guess = GuessEncoding(head);
+  if (guess.Ambiguous() || guess.encoding == Guessed::kUnknown || guess.encoding == Guessed::kAscii ||
+      guess.encoding == Guessed::kUtf8) {
+    return "";
+  }
+  const std::optional<std::string_view> name = DecodableName(guess.encoding);
+  if (!name) return "";
+  return "; it reads as " + std::string(*name) + " (--input-encoding " + std::string(*name) + ", or auto)";
+}
+
+}  // namespace
+
 int Run(PluginHost& plugin, const RunOptions& options, std::ostream& err) {
   std::vector<std::string> files = options.files;
   if (files.empty()) files.push_back("-");
@@ -690,7 +716,9 @@ int Run(PluginHost& plugin, const RunOptions& options, std::ostream& err) {
               Outcome::kDone ||
           !FinishOutput(*output, encoder, error)) {
         progress.Done();
-        Report(err, plugin, error + (output ? "; " + file + " was left unchanged" : ""));
+        Report(err, plugin,
+               error + (options.guessInput ? "" : ReadingHint(file, error)) +
+                   (output ? "; " + file + " was left unchanged" : ""));
         failed = true;
         continue;
       }
@@ -716,7 +744,9 @@ int Run(PluginHost& plugin, const RunOptions& options, std::ostream& err) {
         FilterOne(plugin, options, file, screen ? &*screen : nullptr, *output, encoder, progress, err, error);
     if (outcome == Outcome::kDone) continue;
     progress.Done();
-    Report(err, plugin, error + (outcome == Outcome::kInputFailed ? notWritten : ""));
+    Report(err, plugin,
+           error + (outcome == Outcome::kInputFailed && !options.guessInput ? ReadingHint(file, error) : "") +
+               (outcome == Outcome::kInputFailed ? notWritten : ""));
     failed = true;
     if (outcome == Outcome::kOutputFailed) return 1;  // nowhere left to write the rest
   }

@@ -130,7 +130,13 @@ TEST_F(Cli, EachMistakeHasItsOwnMessage) {
       {"--plugin ./nowhere.so list", 1, "cannot load the plug-in ./nowhere.so"},
       {"run 0 --input-encoding latin0", 2, "unknown encoding latin0"},
       {"frobnicate", 2, "unknown command frobnicate"},
+      // Input the encoding given cannot read says which one reads it.
+      {"run 0 sjis.txt", 1,
+       "sjis.txt: ill-formed UTF-8 at byte offset 0; it reads as shift_jis (--input-encoding shift_jis, or auto)"},
   };
+  // これは日本語の文章です。 in Shift_JIS.
+  WriteFile(dir_ / "sjis.txt", "\x82\xB1\x82\xEA\x82\xCD\x93\xFA\x96\x7B\x8C\xEA\x82\xCC\x95\xB6\x8F\xCD\x82\xC5"
+                                "\x82\xB7\x81\x42\n");
   for (const Row& row : rows) {
     const Result r = Quornel(row.args);
     EXPECT_EQ(r.status, row.status) << row.args;

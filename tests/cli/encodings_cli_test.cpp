@@ -84,7 +84,8 @@ TEST_F(EncodingsCli, RefusalsNameTheFileTheOffsetOrTheNearNames) {
   };
   const Row rows[] = {
       {"run 0 --input-encoding euc-jp bad.txt -o out.txt", 1,
-       "bad.txt: ill-formed input in code page 51932 at byte offset 9; out.txt was not written"},
+       "bad.txt: ill-formed input in code page 51932 at byte offset 9; it reads as shift_jis "
+       "(--input-encoding shift_jis, or auto); out.txt was not written"},
       {"run 0 --input-encoding ansi sjis.txt -o out.txt", 1,
        "sjis.txt: ill-formed input in code page 932 at byte offset 3"},
       {"run 0 --input-encoding eucjpp bad.txt -o out.txt", 2,
