@@ -262,6 +262,14 @@ void ReportFix(FileResult& r, const std::string& shown, const CheckOptions& opti
     return;
   }
   if (fix.fixed == 0 && fix.noProposal == 0 && fix.notCarried == 0) return;
+  const bool utf16 =
+      r.encoding == Encoding::Utf16 || r.encoding == Encoding::Utf16LE || r.encoding == Encoding::Utf16BE;
+  if (options.diff && utf16 && fix.fixed != 0) {
+    // The diff shows every other file's lines in the file's own bytes, which
+    // git apply takes; a UTF-16 file's it shows in UTF-8 to be read.
+    err << "quornel: " << shown << ": the diff shows this UTF-16 file in UTF-8, which git apply cannot apply to it"
+        << (options.fix ? "" : " (--fix writes the fixes)") << "\n";
+  }
   if (options.diff && !options.fix) {
     out << UnifiedDiff(shown, r.bytes, fix.bytes, r.encoding);
   } else if (fix.fixed != 0) {

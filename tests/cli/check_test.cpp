@@ -243,6 +243,10 @@ TEST_F(CheckFixCli, FixChangesOnlyTheBytesOfTheFindings) {
 
   const auto diff = Quornel("check --diff tree");
   EXPECT_EQ(diff.status, 1) << diff.err;
+  EXPECT_NE(diff.err.find("tree/utf16.txt: the diff shows this UTF-16 file in UTF-8, which git apply cannot apply"),
+            std::string::npos)
+      << diff.err;
+  EXPECT_EQ(diff.err.find("bom.txt: the diff shows"), std::string::npos) << "only UTF-16 is shown otherwise";
   EXPECT_EQ(ReadFile(tree / "bom.txt"), bom) << "--diff writes nothing";
   EXPECT_NE(diff.out.find("--- a/tree/bom.txt\n+++ b/tree/bom.txt\n@@ -1,4 +1,4 @@\n"
                           "-\xEF\xBB\xBF" "a\u301Cb\r\n-\u525D\r\n+\xEF\xBB\xBF" "a\uFF5Eb\r\n+\u5265\r\n clean\r\n"
