@@ -43,6 +43,7 @@ __all__ = [
     "Change",
     "Filter",
     "Finding",
+    "Fix",
     "Guess",
     "Repair",
     "ZipNameChange",
@@ -52,6 +53,7 @@ __all__ = [
     "decode",
     "encode",
     "filters",
+    "fix",
     "guess",
     "may_be_garbled",
     "repair",
@@ -88,6 +90,14 @@ class Guess(NamedTuple):
     alternative: Optional[str]
     undecided_bytes: int
     command_line: Optional[str] = None
+
+
+class Fix(NamedTuple):
+    """What ``fix`` made: the text with every proposal written, and the
+    findings that remain in it."""
+
+    text: str
+    findings: List["Finding"]
 
 
 class Finding(NamedTuple):
@@ -274,6 +284,20 @@ def check(text: str, rules: Optional[Sequence[str]] = None, codepage: int = 932)
     if not 0 < codepage < 65536:
         raise ValueError(f"check() argument 'codepage' out of range: {codepage}")
     return [Finding(*f) for f in _quornel._check(text, names, codepage)]
+
+
+def fix(text: str, rules: Optional[Sequence[str]] = None, codepage: int = 932) -> Fix:
+    """``text`` with every proposal ``check`` makes written in, as ``quornel
+    check --fix`` writes it (at each place, the proposal of the rule whose
+    fix is the most specific), and the findings that remain in what it
+    wrote: ``fix(text, rules=["hankaku-kana"])`` writes half-width katakana
+    as full-width. ``rules`` and ``codepage`` as for ``check``."""
+    findings = check(text, rules, codepage)  # checks the arguments
+    names = list(rules) if rules is not None else []
+    if not any(f.replacement is not None for f in findings):
+        return Fix(text, findings)
+    fixed = _quornel._fix(text, names, codepage)
+    return Fix(fixed, check(fixed, rules, codepage))
 
 
 def width(text: str) -> int:

@@ -740,6 +740,53 @@ nb::list Check(nb::handle text, std::vector<std::string> rules, std::uint32_t co
   return out;
 }
 
+// `text` with every place's proposal written, as `quornel check --fix`
+// writes it: at each place the proposal of the rule whose fix ranks first.
+nb::object Fix(nb::handle text, std::vector<std::string> rules, std::uint32_t codePage) {
+  Engine& e = Loaded();
+  if (rules.empty()) rules = en::DefaultCheckRules();
+  Utf16Text source(text);
+  std::u16string fixed;
+  std::size_t written = 0;
+  std::string error;
+  bool made = true;
+  {
+    nb::gil_scoped_release released;
+    source.Convert();
+    if (source.FirstSurrogate() < 0) {
+      const en::CheckRules* built = nullptr;
+      {
+        const std::lock_guard<std::mutex> lock(e.mutex);
+        auto& slot = e.rules[{rules, codePage}];
+        if (slot == nullptr) slot = en::CheckRules::Make(rules, e.plugin, codePage, error);
+        built = slot.get();
+        if (built == nullptr) e.rules.erase({rules, codePage});
+      }
+      if (built != nullptr) {
+        const std::u16string_view view = source.View();
+        std::vector<en::CheckFinding> findings;
+        built->Scan(view, findings);
+        std::size_t at = 0;
+        for (const en::FindingPlace& place : en::GroupByPlace(findings, built->Names())) {
+          const en::CheckFinding& speaker = findings[place.speaker];
+          if (!speaker.replacement || speaker.begin < at) continue;
+          fixed.append(view.substr(at, speaker.begin - at));
+          fixed += *speaker.replacement;
+          at = speaker.end;
+          ++written;
+        }
+        fixed.append(view.substr(at));
+      } else {
+        made = false;
+      }
+    }
+  }
+  source.RefuseSurrogates();
+  if (!made) throw nb::value_error(error.c_str());
+  if (written == 0) return nb::borrow(text);
+  return ToStr(fixed);
+}
+
 // ---- Columns ---------------------------------------------------------------
 
 std::int64_t Width(nb::handle text) {
@@ -887,6 +934,7 @@ NB_MODULE(_quornel, m) {
   m.def("_check_rules", &en::CheckRuleNames);
   m.def("_width", &Width, "text"_a);
   m.def("_truncate", &Truncate, "text"_a, "columns"_a);
+  m.def("_fix", &Fix, "text"_a, "rules"_a, "codepage"_a);
   m.def("_lookalikes", &Lookalikes, "character"_a, "toward_jis"_a);
   m.def("_repair", &Repair, "text"_a, "min_confidence"_a);
   m.def("_may_be_garbled", &MayBeGarbled, "text"_a);

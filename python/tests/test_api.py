@@ -348,3 +348,18 @@ def test_dir_shows_the_interface():
     assert "os" not in dir(quornel) and "List" not in dir(quornel)
     for name in quornel.__all__:
         assert hasattr(quornel, name)
+
+
+def test_fix_writes_what_check_fix_writes(run_quornel, tmp_path):
+    assert quornel.fix("ｶﾀｶﾅとﾃﾞｰﾀ", rules=["hankaku-kana"]) == ("カタカナとデータ", [])
+    text = "x\u301Cy \u525D\u2122\n"
+    fixed = quornel.fix(text)
+    assert fixed.text == "x\uFF5Ey \u5265\u2122\n"
+    # ™ has no proposal and stays, found where it now is.
+    assert [(f.line, f.column, f.rule, f.text) for f in fixed.findings] == [(1, 6, "shift_jis", "\u2122")]
+    path = tmp_path / "a.txt"
+    path.write_text(text, encoding="utf-8")
+    assert run_quornel(["check", "--no-config", "--fix", str(path)], b"").returncode == 1
+    assert path.read_text(encoding="utf-8") == fixed.text
+    clean = "日本語の文章です。"
+    assert quornel.fix(clean).text is clean
