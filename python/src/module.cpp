@@ -701,6 +701,18 @@ nb::tuple Guess(nb::handle data) {
 
 // ---- Check -----------------------------------------------------------------
 
+// The rules of that name and code page, made once; null with `error` set
+// when they cannot be made.
+const en::CheckRules* CachedRules(Engine& e, const std::vector<std::string>& rules, std::uint32_t codePage,
+                                  std::string& error) {
+  const std::lock_guard<std::mutex> lock(e.mutex);
+  auto& slot = e.rules[{rules, codePage}];
+  if (slot == nullptr) slot = en::CheckRules::Make(rules, e.plugin, codePage, error);
+  const en::CheckRules* built = slot.get();
+  if (built == nullptr) e.rules.erase({rules, codePage});
+  return built;
+}
+
 nb::list Check(nb::handle text, std::vector<std::string> rules, std::uint32_t codePage) {
   Engine& e = Loaded();
   if (rules.empty()) rules = en::DefaultCheckRules();
@@ -712,14 +724,7 @@ nb::list Check(nb::handle text, std::vector<std::string> rules, std::uint32_t co
     nb::gil_scoped_release released;
     source.Convert();
     if (source.FirstSurrogate() < 0) {
-      const en::CheckRules* built = nullptr;
-      {
-        const std::lock_guard<std::mutex> lock(e.mutex);
-        auto& slot = e.rules[{rules, codePage}];
-        if (slot == nullptr) slot = en::CheckRules::Make(rules, e.plugin, codePage, error);
-        built = slot.get();
-        if (built == nullptr) e.rules.erase({rules, codePage});
-      }
+      const en::CheckRules* built = CachedRules(e, rules, codePage, error);
       if (built != nullptr) {
         std::vector<en::CheckFinding> findings;
         built->Scan(source.View(), findings);
@@ -754,14 +759,7 @@ nb::object Fix(nb::handle text, std::vector<std::string> rules, std::uint32_t co
     nb::gil_scoped_release released;
     source.Convert();
     if (source.FirstSurrogate() < 0) {
-      const en::CheckRules* built = nullptr;
-      {
-        const std::lock_guard<std::mutex> lock(e.mutex);
-        auto& slot = e.rules[{rules, codePage}];
-        if (slot == nullptr) slot = en::CheckRules::Make(rules, e.plugin, codePage, error);
-        built = slot.get();
-        if (built == nullptr) e.rules.erase({rules, codePage});
-      }
+      const en::CheckRules* built = CachedRules(e, rules, codePage, error);
       if (built != nullptr) {
         const std::u16string_view view = source.View();
         std::vector<en::CheckFinding> findings;
