@@ -90,6 +90,8 @@ class Renamer {
   }
   bool NewName(const std::string& name, const std::string& path, std::string& target);
   bool RepairedName(const std::string& name, const std::string& path, std::string& target);
+  bool Named(std::u16string_view result, const char* maker, const std::string& name, const std::string& path,
+             std::string& target);
   void Directory(int fd, dev_t device, const std::string& shown);
   void Apply(int fd, const std::string& directory, const std::vector<Change>& changes);
 
@@ -126,15 +128,22 @@ bool Renamer::NewName(const std::string& name, const std::string& path, std::str
     }
   }
   // The result ends at its first U+0000, so a NUL cannot reach the name.
-  const std::u16string result = plugin_.Execute(options_.filter, text.c_str());
-  if (result.empty() || result == u"." || result == u".." ||
-      result.find(u'/') != std::u16string::npos) {
-    Report(path, "the filter makes the name \"" + ShownName(platform::Utf8Lenient(result)) +
+  return Named(plugin_.Execute(options_.filter, text.c_str()), "the filter", name, path, target);
+}
+
+// `result`, what `maker` made of `name`, as the new name in UTF-8 in
+// `target`: false when it keeps the name or cannot name a file (reported).
+bool Renamer::Named(std::u16string_view result, const char* maker, const std::string& name,
+                    const std::string& path, std::string& target) {
+  if (result.empty() || result == u"." || result == u".." || result.find(u'/') != std::u16string_view::npos ||
+      result.find(u'\0') != std::u16string_view::npos) {
+    Report(path, std::string(maker) + " makes the name \"" + ShownName(platform::Utf8Lenient(result)) +
                      "\", which cannot name a file; left alone",
            1);
     return false;
   }
   target.clear();
+  std::string error;
   Encoder encoder(Encoding::Utf8, 0);
   if (!encoder.Encode(result, target, error) || !encoder.Finish(target, error)) {
     Report(path, "the new name cannot be written in UTF-8 (" + error + "), left alone", 1);
@@ -171,18 +180,7 @@ bool Renamer::RepairedName(const std::string& name, const std::string& path, std
            1);
     return false;
   }
-  const std::u16string& result = repaired.text;
-  if (result.empty() || result == u"." || result == u".." || result.find(u'/') != std::u16string::npos ||
-      result.find(u'\0') != std::u16string::npos) {
-    Report(path, "the repair makes the name \"" + ShownName(platform::Utf8Lenient(result)) +
-                     "\", which cannot name a file; left alone",
-           1);
-    return false;
-  }
-  target.clear();
-  Encoder encoder(Encoding::Utf8, 0);
-  if (!encoder.Encode(result, target, error) || !encoder.Finish(target, error)) return false;
-  return target != name;
+  return Named(repaired.text, "the repair", name, path, target);
 }
 
 // What the directory open as `fd` holds, deepest first: each directory's

@@ -1,12 +1,8 @@
 #include "cli/repair.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -131,11 +127,6 @@ std::optional<std::vector<engine::repair::RepairedLine>> RepairUtf8Halves(
 
 bool ReadAndRepair(const std::string& file, const RepairOptions& options, Repairing& r, std::ostream& err,
                    std::string& error) {
-  if (file != "-" && ::access(file.c_str(), F_OK) != 0) {
-    // A missing file is said as every command says it.
-    error = file + ": " + std::strerror(errno);
-    return false;
-  }
   if (!(file == "-" ? ReadStandardInput(r.bytes, error) : platform::ReadWholeFile(file, r.bytes, error))) {
     return false;
   }

@@ -164,6 +164,7 @@ class Screen {
   [[nodiscard]] bool Suspect(char16_t c) const { return (suspect_[c >> 6] >> (c & 63)) & 1u; }
   [[nodiscard]] bool Strong(char16_t c) const { return (strong_[c >> 6] >> (c & 63)) & 1u; }
   [[nodiscard]] bool Loud(char16_t c) const { return (loud_[c >> 6] >> (c & 63)) & 1u; }
+  // The code points of Triggers, as ranges (for a byte screen).
   [[nodiscard]] std::vector<std::pair<char32_t, char32_t>> TriggerRanges() const {
     std::vector<std::pair<char32_t, char32_t>> ranges;
     for (char32_t c = 0x80; c < 0x10000; ++c) {
@@ -178,48 +179,6 @@ class Screen {
   }
   // Loud or strong: a line without one is not worth a search.
   [[nodiscard]] bool Triggers(char32_t c) const { return (triggers_[c >> 6] >> (c & 63)) & 1u; }
-  // From `i`, the first place in bytes[i, n) where a loud or strong suspect
-  // begins, else n; `bad` where the bytes are no UTF-8 (U+0000 is).
-  std::size_t Next(const unsigned char* bytes, std::size_t i, std::size_t n, bool& bad) const {
-    while (i < n) {
-      // ASCII, a word at a time.
-      while (i + 8 <= n) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes + i, sizeof word);
-        if ((word & 0x8080808080808080ull) != 0) break;
-        i += 8;
-      }
-      while (i < n && bytes[i] < 0x80) ++i;
-      // Three-byte characters outside the surrogates (kana, kanji: the bulk
-      // of Japanese), then the rest one by one.
-      while (i + 3 <= n) {
-        const unsigned char b0 = bytes[i];
-        const unsigned char b1 = bytes[i + 1];
-        const unsigned char b2 = bytes[i + 2];
-        if (b0 < 0xE1 || b0 == 0xED || b0 > 0xEF || (b1 & 0xC0) != 0x80 || (b2 & 0xC0) != 0x80) break;
-        if (Triggers((b0 & 0x0Fu) << 12 | (b1 & 0x3Fu) << 6 | (b2 & 0x3Fu))) return i;
-        i += 3;
-      }
-      if (i >= n || bytes[i] < 0x80) continue;
-      const unsigned char b0 = bytes[i];
-      const std::size_t length = b0 >= 0xF0 ? 4 : b0 >= 0xE0 ? 3 : 2;
-      // The range of the second byte, narrower after E0, ED, F0 and F4.
-      const unsigned char low = b0 == 0xE0 ? 0xA0 : b0 == 0xF0 ? 0x90 : 0x80;
-      const unsigned char high = b0 == 0xED ? 0x9F : b0 == 0xF4 ? 0x8F : 0xBF;
-      if (b0 < 0xC2 || b0 > 0xF4 || i + length > n || bytes[i + 1] < low || bytes[i + 1] > high ||
-          (length > 2 && (bytes[i + 2] & 0xC0) != 0x80) || (length > 3 && (bytes[i + 3] & 0xC0) != 0x80)) {
-        bad = true;
-        return i;
-      }
-      if (length == 2 && Triggers((b0 & 0x1Fu) << 6 | (bytes[i + 1] & 0x3Fu))) return i;
-      if (length == 3 && Triggers((b0 & 0x0Fu) << 12 | (bytes[i + 1] & 0x3Fu) << 6 | (bytes[i + 2] & 0x3Fu))) {
-        return i;
-      }
-      i += length;  // beyond the BMP: no wrong reading makes it
-    }
-    return n;
-  }
-
   // Whether the suspects of a stretch make it worth a search: one that is
   // strong, or two within kPairGap of each other, one of them not a kanji
   // (輻輳 are two kanji of level 2 side by side in clean text).

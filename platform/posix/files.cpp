@@ -136,7 +136,9 @@ void PreferLargePages(void* data, std::size_t size) {
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    error = Reason("cannot open", path);
+    // As every command says a file it cannot open: "a.txt: No such file or
+    // directory".
+    error = path + ": " + std::strerror(errno);
     return false;
   }
   bytes.clear();

@@ -713,11 +713,14 @@ const en::CheckRules* CachedRules(Engine& e, const std::vector<std::string>& rul
   return built;
 }
 
-nb::list Check(nb::handle text, std::vector<std::string> rules, std::uint32_t codePage) {
+// Scans `source` with the rules of those names (the default ones for none)
+// and code page, without the GIL, and gives `use` the text, its findings and
+// the rules. A text with a lone surrogate, and rules that cannot be made,
+// are refused (TypeError, ValueError).
+template <class Use>
+void ScanText(Utf16Text& source, std::vector<std::string> rules, std::uint32_t codePage, Use use) {
   Engine& e = Loaded();
   if (rules.empty()) rules = en::DefaultCheckRules();
-  Utf16Text source(text);
-  std::vector<en::LocatedFinding> located;
   std::string error;
   bool made = true;
   {
@@ -728,7 +731,7 @@ nb::list Check(nb::handle text, std::vector<std::string> rules, std::uint32_t co
       if (built != nullptr) {
         std::vector<en::CheckFinding> findings;
         built->Scan(source.View(), findings);
-        located = en::Locate(source.View(), findings, built->Names());
+        use(source.View(), findings, *built);
       } else {
         made = false;
       }
@@ -736,6 +739,15 @@ nb::list Check(nb::handle text, std::vector<std::string> rules, std::uint32_t co
   }
   source.RefuseSurrogates();
   if (!made) throw nb::value_error(error.c_str());
+}
+
+nb::list Check(nb::handle text, std::vector<std::string> rules, std::uint32_t codePage) {
+  Utf16Text source(text);
+  std::vector<en::LocatedFinding> located;
+  ScanText(source, std::move(rules), codePage,
+           [&](std::u16string_view view, const std::vector<en::CheckFinding>& findings, const en::CheckRules& built) {
+             located = en::Locate(view, findings, built.Names());
+           });
   nb::list out;
   for (const en::LocatedFinding& f : located) {
     out.append(nb::make_tuple(f.line, f.column, f.endColumn, f.rule, ToStr(f.found),
@@ -748,39 +760,22 @@ nb::list Check(nb::handle text, std::vector<std::string> rules, std::uint32_t co
 // `text` with every place's proposal written, as `quornel check --fix`
 // writes it: at each place the proposal of the rule whose fix ranks first.
 nb::object Fix(nb::handle text, std::vector<std::string> rules, std::uint32_t codePage) {
-  Engine& e = Loaded();
-  if (rules.empty()) rules = en::DefaultCheckRules();
   Utf16Text source(text);
   std::u16string fixed;
   std::size_t written = 0;
-  std::string error;
-  bool made = true;
-  {
-    nb::gil_scoped_release released;
-    source.Convert();
-    if (source.FirstSurrogate() < 0) {
-      const en::CheckRules* built = CachedRules(e, rules, codePage, error);
-      if (built != nullptr) {
-        const std::u16string_view view = source.View();
-        std::vector<en::CheckFinding> findings;
-        built->Scan(view, findings);
-        std::size_t at = 0;
-        for (const en::FindingPlace& place : en::GroupByPlace(findings, built->Names())) {
-          const en::CheckFinding& speaker = findings[place.speaker];
-          if (!speaker.replacement || speaker.begin < at) continue;
-          fixed.append(view.substr(at, speaker.begin - at));
-          fixed += *speaker.replacement;
-          at = speaker.end;
-          ++written;
-        }
-        fixed.append(view.substr(at));
-      } else {
-        made = false;
-      }
-    }
-  }
-  source.RefuseSurrogates();
-  if (!made) throw nb::value_error(error.c_str());
+  ScanText(source, std::move(rules), codePage,
+           [&](std::u16string_view view, const std::vector<en::CheckFinding>& findings, const en::CheckRules& built) {
+             std::size_t at = 0;
+             for (const en::FindingPlace& place : en::GroupByPlace(findings, built.Names())) {
+               const en::CheckFinding& speaker = findings[place.speaker];
+               if (!speaker.replacement || speaker.begin < at) continue;
+               fixed.append(view.substr(at, speaker.begin - at));
+               fixed += *speaker.replacement;
+               at = speaker.end;
+               ++written;
+             }
+             fixed.append(view.substr(at));
+           });
   if (written == 0) return nb::borrow(text);
   return ToStr(fixed);
 }
