@@ -61,12 +61,6 @@ struct Repairing {
     pieces.push_back(all.substr(at));
     return pieces;
   }
-  [[nodiscard]] std::size_t ChangeCount() const {
-    if (!byLines) return repaired.changes.size();
-    std::size_t count = 0;
-    for (const engine::repair::RepairedLine& line : lines) count += line.repaired.changes.size();
-    return count;
-  }
   template <class Each>
   void ForEachChange(Each each) const {
     if (!byLines) {
@@ -76,6 +70,11 @@ struct Repairing {
     for (const engine::repair::RepairedLine& line : lines) {
       for (const engine::repair::Change& change : line.repaired.changes) each(change);
     }
+  }
+  [[nodiscard]] std::size_t ChangeCount() const {
+    std::size_t count = 0;
+    ForEachChange([&count](const engine::repair::Change&) { ++count; });
+    return count;
   }
   // `written` made from the pieces, for what needs the whole.
   void Join() {
@@ -227,8 +226,8 @@ void ExplainChange(const std::string& file, std::size_t line, std::size_t column
       << static_cast<int>(std::floor(change.confidence * 100)) << "%\n";
 }
 
-// Lines counted at each LF of `text` from `from` on, up to `at`, and the
-// column (code points from 1) of `at` after the last of them.
+// Counts the LFs of text[from, at) into `line`, with `lineStart` just after
+// the last of them; `from` ends at `at`.
 void Locate(std::u16string_view text, std::size_t& from, std::size_t at, std::size_t& line, std::size_t& lineStart) {
   for (; from < at; ++from) {
     if (text[from] == u'\n') {
@@ -237,6 +236,8 @@ void Locate(std::u16string_view text, std::size_t& from, std::size_t at, std::si
     }
   }
 }
+// The column of `at` (code points from 1) on the line that starts at
+// `lineStart`.
 std::size_t ColumnOf(std::u16string_view text, std::size_t lineStart, std::size_t at) {
   std::size_t column = 1;
   for (std::size_t i = lineStart; i < at; ++i) column += platform::IsLowSurrogate(text[i]) ? 0 : 1;
