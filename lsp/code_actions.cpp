@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/text/character_labels.h"
+#include "engine/text/messages.h"
 #include "platform/unicode_text.h"
 
 namespace quornel::lsp {
@@ -69,9 +71,13 @@ json CodeActions(const CodeActionRequest& request, const TextDocument& document,
           continue;
         }
         offered.emplace_back(f.begin, *f.replacement);
-        const std::string found = platform::Utf8Lenient(std::u16string_view(text).substr(f.begin, f.end - f.begin));
-        json action{{"title", "Replace " + found + " with " + platform::Utf8Lenient(*f.replacement) + " (" +
-                                  names[f.rule] + ")"},
+        // Both sides named, as the diagnostic does: a look-alike's glyph
+        // alone would not tell it from what it replaces.
+        const std::string title =
+            engine::Fill(engine::Translate(N_("Replace %s with %s (%s)"), writer.MessageLanguage()),
+                 {engine::CharactersLabel(std::u16string_view(text).substr(f.begin, f.end - f.begin), writer.MessageLanguage()),
+                  engine::CharactersLabel(std::u16string_view(*f.replacement), writer.MessageLanguage()), names[f.rule]});
+        json action{{"title", title},
                     {"kind", "quickfix"},
                     {"diagnostics", json::array({diagnostic})},
                     {"edit", WorkspaceEdit(request, json::array({TextEdit(finder, f.begin, f.end, *f.replacement)}))}};
@@ -91,7 +97,8 @@ json CodeActions(const CodeActionRequest& request, const TextDocument& document,
       if (f.replacement) edits.push_back(TextEdit(finder, f.begin, f.end, *f.replacement));
     }
     if (!edits.empty()) {
-      actions.push_back(json{{"title", "Fix all quornel findings in this file"},
+      actions.push_back(json{{"title", std::string(engine::Translate(N_("Fix all quornel findings in this file"),
+                                                                     writer.MessageLanguage()))},
                              {"kind", kFixAllKind},
                              {"edit", WorkspaceEdit(request, std::move(edits))}});
     }

@@ -100,7 +100,7 @@ const std::string& DiagnosticWriter::MessageJson(std::u16string_view text, const
   located.found = CodePoints(found);
   if (speaker.replacement) located.replacement = CodePoints(*speaker.replacement);
   located.also = engine::OtherRules(place, checked.findings, names);
-  const std::string message = engine::DescribePlace(located, codePage);
+  const std::string message = engine::DescribePlace(located, codePage, language_);
   std::string escaped;
   AppendJsonString(escaped, message);
   if (messages_.size() >= kMaxMessages) messages_.clear();

@@ -15,6 +15,7 @@
 
 #include "engine/check/check_config.h"
 #include "engine/check/check_rules.h"
+#include "engine/text/messages.h"
 #include "lsp/positions.h"
 #include "lsp/text_document.h"
 
@@ -40,6 +41,13 @@ int SeverityNumber(engine::CheckSeverity severity);
 // two Unicode name look-ups and more) is made once and kept, escaped.
 class DiagnosticWriter {
  public:
+  // The language of the messages from now on (English until set).
+  void SetLanguage(engine::Language language) {
+    if (language != language_) messages_.clear();
+    language_ = language;
+  }
+  [[nodiscard]] engine::Language MessageLanguage() const { return language_; }
+
   // Appends the diagnostic of one place; `finder` is over the checked text.
   void Append(std::string& out, std::u16string_view text, const CheckedText& checked,
               const engine::FindingPlace& place, PositionFinder& finder, engine::CheckSeverity severity,
@@ -50,12 +58,14 @@ class DiagnosticWriter {
                  PositionEncoding encoding, engine::CheckSeverity severity, std::uint32_t codePage);
 
  private:
-  // "U+301C WAVE DASH → U+FF5E FULLWIDTH TILDE [also: ansi]" as a JSON string.
+  // "〜 U+301C WAVE DASH → ～ U+FF5E FULLWIDTH TILDE [also: ansi]" as a JSON
+  // string.
   const std::string& MessageJson(std::u16string_view text, const CheckedText& checked,
                                  const engine::FindingPlace& place, std::uint32_t codePage);
 
   std::unordered_map<std::string, std::string> messages_;
   std::string key_;
+  engine::Language language_ = engine::Language::English;
 };
 
 // A diagnostic at the document's start for what kept it from being checked

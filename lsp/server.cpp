@@ -1,5 +1,7 @@
+#include "engine/text/messages.h"
 #include "lsp/server.h"
 
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <stdexcept>
@@ -227,6 +229,14 @@ json Server::Initialize(const json& params) {
       Optional(Optional(Optional(capabilities, "workspace"), "workspaceEdit"), "documentChanges");
   documentChanges_ = documentChanges.is_boolean() && documentChanges.get<bool>();
   TakeSettings(Optional(params, "initializationOptions"));
+  // The messages in the client's language where it says one (VS Code
+  // does), else in the one the server's environment asks for, as the
+  // command line's.
+  const json& locale = Optional(params, "locale");
+  writer_.SetLanguage(locale.is_string() && !locale.get<std::string>().empty()
+                          ? engine::LanguageOfLocale(locale.get<std::string>())
+                          : engine::LanguageOfEnvironment(std::getenv("LANGUAGE"), std::getenv("LC_ALL"),
+                                                          std::getenv("LC_MESSAGES"), std::getenv("LANG")));
   initialized_ = true;
   return json{
       {"capabilities",

@@ -38,7 +38,9 @@
 #include "engine/repair/mojibake_repair.h"
 #include "engine/repair/name_reading.h"
 #include "engine/repair/zip_names.h"
+#include "engine/text/character_labels.h"
 #include "engine/text/columns.h"
+#include "engine/text/messages.h"
 #include "platform/unicode_properties.h"
 #include "platform/unicode_text.h"
 #include "plugin/ansi_round_trip.h"
@@ -348,8 +350,11 @@ EMSCRIPTEN_KEEPALIVE int qn_check_rules() {
   return 0;
 }
 
-// `rules`: names joined by commas; empty for the default.
-EMSCRIPTEN_KEEPALIVE int qn_check(const char16_t* units, std::size_t size, const char* rules, std::uint32_t codePage) {
+// `rules`: names joined by commas; empty for the default. `language`: a
+// locale name or tag for the messages ("ja", "en").
+EMSCRIPTEN_KEEPALIVE int qn_check(const char16_t* units, std::size_t size, const char* rules, std::uint32_t codePage,
+                                  const char* language) {
+  const en::Language messages = en::LanguageOfLocale(language);
   std::vector<std::string> names;
   for (std::string_view rest = rules; !rest.empty();) {
     const std::size_t comma = rest.find(',');
@@ -375,9 +380,21 @@ EMSCRIPTEN_KEEPALIVE int qn_check(const char16_t* units, std::size_t size, const
                    {"rule", f.rule},
                    {"text", Utf8Of(f.found)},
                    {"replacement", f.replacement ? Json(Utf8Of(*f.replacement)) : Json(nullptr)},
-                   {"message", en::Describe(f, codePage)}});
+                   {"message", en::Describe(f, codePage, messages)},
+                   {"speaks", f.speaks},
+                   {"also", f.also}});
   }
   json = Dump(out);
+  return 0;
+}
+
+EMSCRIPTEN_KEEPALIVE int qn_rule_description(const char* rule, const char* language) {
+  json = en::RuleDescription(rule, en::LanguageOfLocale(language));
+  return 0;
+}
+
+EMSCRIPTEN_KEEPALIVE int qn_characters_label(const char16_t* units, std::size_t size, const char* language) {
+  json = en::CharactersLabel(Units(units, size), en::LanguageOfLocale(language));
   return 0;
 }
 

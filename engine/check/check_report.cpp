@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/text/character_labels.h"
 #include "platform/unicode_properties.h"
 #include "platform/unicode_text.h"
 
@@ -33,16 +34,6 @@ std::string Hex(char32_t c) {
   char buffer[16];
   std::snprintf(buffer, sizeof buffer, "U+%04X", static_cast<unsigned>(c));
   return buffer;
-}
-
-// "U+301C WAVE DASH", or for several: "U+304B HIRAGANA LETTER KA + U+3099 ...".
-std::string Characters(std::u32string_view text) {
-  std::string out;
-  for (char32_t c : text) {
-    if (!out.empty()) out += " + ";
-    out += Hex(c) + " " + platform::CharacterName(c);
-  }
-  return out.empty() ? "nothing" : out;
 }
 
 std::string Names(std::u32string_view text) {
@@ -96,26 +87,27 @@ std::string UriPath(std::string_view path) {
   return out;
 }
 
-const std::map<std::string, std::string>& RuleDescriptions() {
-  static const std::map<std::string, std::string> descriptions = {
-      {"cp932", "characters filter 0 maps to their CP932 look-alikes"},
-      {"cp932-reverse", "characters filter 1 maps back from CP932 look-alikes"},
-      {"jisx0208", "characters filter 2 maps to the JIS X 0208 look-alikes"},
-      {"jisx0208-reverse", "characters filter 3 maps back from JIS X 0208 look-alikes"},
-      {"jisx0213-to-0208", "JIS X 0213 characters filter 4 maps to their JIS X 0208 forms"},
-      {"jisx0208-to-0213", "JIS X 0208 characters filter 5 maps to their JIS X 0213 forms"},
-      {"nfc", "text that is not in Normalization Form C"},
-      {"nfd", "text that is not in Normalization Form D"},
-      {"sjis-auto", "characters filter 8 replaces with an ANSI code page look-alike"},
-      {"shift_jis", "characters the code page cannot carry as themselves, with the look-alike to write"},
-      {"ansi", "characters the ANSI code page cannot show as themselves"},
-      {"jis-charset", "characters outside JIS X 0213:2004 and JIS X 0201"},
-      {"hankaku-kana", "half-width katakana"},
-      {"spacing-marks", "spacing sound marks typed after a kana that has the voiced or semi-voiced form"},
-      {"mojibake", "text that was read in the wrong encoding (mojibake), with its repair"},
+const std::map<std::string_view, const char*>& RuleDescriptions() {
+  static const std::map<std::string_view, const char*> descriptions = {
+      {"cp932", N_("characters filter 0 maps to their CP932 look-alikes")},
+      {"cp932-reverse", N_("characters filter 1 maps back from CP932 look-alikes")},
+      {"jisx0208", N_("characters filter 2 maps to the JIS X 0208 look-alikes")},
+      {"jisx0208-reverse", N_("characters filter 3 maps back from JIS X 0208 look-alikes")},
+      {"jisx0213-to-0208", N_("JIS X 0213 characters filter 4 maps to their JIS X 0208 forms")},
+      {"jisx0208-to-0213", N_("JIS X 0208 characters filter 5 maps to their JIS X 0213 forms")},
+      {"nfc", N_("text that is not in Normalization Form C")},
+      {"nfd", N_("text that is not in Normalization Form D")},
+      {"sjis-auto", N_("characters filter 8 replaces with an ANSI code page look-alike")},
+      {"shift_jis", N_("characters the code page cannot carry as themselves, with the look-alike to write")},
+      {"ansi", N_("characters the ANSI code page cannot show as themselves")},
+      {"jis-charset", N_("characters outside JIS X 0213:2004 and JIS X 0201")},
+      {"hankaku-kana", N_("half-width katakana")},
+      {"spacing-marks", N_("spacing sound marks typed after a kana that has the voiced or semi-voiced form")},
+      {"mojibake", N_("text that was read in the wrong encoding (mojibake), with its repair")},
   };
   return descriptions;
 }
+
 
 }  // namespace
 
@@ -243,25 +235,31 @@ std::vector<std::string> OtherRules(const FindingPlace& place, const std::vector
   return rules;
 }
 
-std::string Describe(const LocatedFinding& f, std::uint32_t codePage) {
-  std::string message = Characters(f.found);
-  if (f.replacement) return message + " \u2192 " + Characters(*f.replacement);
-  if (f.rule == "jis-charset") return message + " (not in JIS X 0213:2004)";
+std::string RuleDescription(std::string_view rule, Language language) {
+  const auto found = RuleDescriptions().find(rule);
+  return found == RuleDescriptions().end() ? std::string(rule) : std::string(Translate(found->second, language));
+}
+
+std::string Describe(const LocatedFinding& f, std::uint32_t codePage, Language language) {
+  std::string message = CharactersLabel(f.found, language);
+  if (f.replacement) return message + " \u2192 " + CharactersLabel(*f.replacement, language);
+  if (f.rule == "jis-charset") return message + std::string(Translate(N_(" (not in JIS X 0213:2004)"), language));
   if (f.rule == "ansi" || f.rule == "shift_jis") {
-    return message + " (code page " + std::to_string(codePage) + " has no look-alike)";
+    return message + Fill(Translate(N_(" (code page %s has no look-alike)"), language), {std::to_string(codePage)});
   }
   return message;
 }
 
-std::string DescribePlace(const LocatedFinding& f, std::uint32_t codePage) {
-  std::string message = Describe(f, codePage);
+std::string DescribePlace(const LocatedFinding& f, std::uint32_t codePage, Language language) {
+  std::string message = Describe(f, codePage, language);
   if (f.also.empty()) return message;
-  message += " [also: ";
-  for (std::size_t i = 0; i < f.also.size(); ++i) message += (i ? ", " : "") + f.also[i];
-  return message + "]";
+  std::string rules;
+  for (std::size_t i = 0; i < f.also.size(); ++i) rules += (i ? ", " : "") + f.also[i];
+  return message + Fill(Translate(N_(" [also: %s]"), language), {rules});
 }
 
-nlohmann::ordered_json FindingJson(const std::string& file, const LocatedFinding& f, std::uint32_t codePage) {
+nlohmann::ordered_json FindingJson(const std::string& file, const LocatedFinding& f, std::uint32_t codePage,
+                                   Language language) {
   nlohmann::ordered_json object = {{"file", file},
                            {"line", f.line},
                            {"column", f.column},
@@ -275,28 +273,28 @@ nlohmann::ordered_json FindingJson(const std::string& file, const LocatedFinding
     object["replacement"] = Utf8(*f.replacement);
     object["replacement_code_points"] = HexList(*f.replacement);
   }
-  object["message"] = Describe(f, codePage);
+  object["message"] = Describe(f, codePage, language);
   return object;
 }
 
 void WriteFindings(CheckFormat format, const std::string& file, const std::vector<LocatedFinding>& findings,
-                   std::uint32_t codePage, std::ostream& out) {
+                   std::uint32_t codePage, std::ostream& out, Language language) {
   std::string text;
   for (const LocatedFinding& f : findings) {
     if (!f.speaks && format != CheckFormat::Json) continue;
     switch (format) {
       case CheckFormat::Text:
         text += file + ":" + std::to_string(f.line) + ":" + std::to_string(f.column) + ": " + f.rule + ": " +
-                DescribePlace(f, codePage) + "\n";
+                DescribePlace(f, codePage, language) + "\n";
         break;
       case CheckFormat::Json:
-        text += JsonLine(FindingJson(file, f, codePage)) + "\n";
+        text += JsonLine(FindingJson(file, f, codePage, language)) + "\n";
         break;
       case CheckFormat::Github:
         text += "::warning file=" + GithubEscape(file, true) + ",line=" + std::to_string(f.line) +
                 ",col=" + std::to_string(f.column) + ",endColumn=" + std::to_string(f.endColumn) +
                 ",title=" + GithubEscape("quornel " + f.rule, true) + "::" +
-                GithubEscape(DescribePlace(f, codePage), false) + "\n";
+                GithubEscape(DescribePlace(f, codePage, language), false) + "\n";
         break;
       case CheckFormat::Sarif:
         break;
@@ -306,13 +304,10 @@ void WriteFindings(CheckFormat format, const std::string& file, const std::vecto
 }
 
 void WriteSarif(const std::vector<FileReport>& files, const std::vector<std::string>& ruleNames,
-                std::uint32_t codePage, std::ostream& out) {
+                std::uint32_t codePage, std::ostream& out, Language language) {
   nlohmann::ordered_json rules = nlohmann::ordered_json::array();
   for (const std::string& name : ruleNames) {
-    const auto description = RuleDescriptions().find(name);
-    rules.push_back({{"id", name},
-                     {"shortDescription",
-                      {{"text", description != RuleDescriptions().end() ? description->second : name}}}});
+    rules.push_back({{"id", name}, {"shortDescription", {{"text", RuleDescription(name, language)}}}});
   }
   nlohmann::ordered_json results = nlohmann::ordered_json::array();
   for (const FileReport& file : files) {
@@ -324,13 +319,14 @@ void WriteSarif(const std::vector<FileReport>& files, const std::vector<std::str
           {"ruleId", f.rule},
           {"ruleIndex", index},
           {"level", "warning"},
-          {"message", {{"text", Describe(f, codePage)}}},
+          {"message", {{"text", Describe(f, codePage, language)}}},
           {"locations", {{{"physicalLocation", {{"artifactLocation", location}, {"region", region}}}}}}};
       if (f.replacement) {
         // The proposal as a fix a viewer can apply: the region's characters
         // replaced by the proposal's.
         result["fixes"] = {
-            {{"description", {{"text", "write " + Characters(*f.replacement)}}},
+            {{"description",
+              {{"text", Fill(Translate(N_("write %s"), language), {CharactersLabel(*f.replacement, language)})}}},
              {"artifactChanges",
               {{{"artifactLocation", location},
                 {"replacements", {{{"deletedRegion", region}, {"insertedContent", {{"text", Utf8(*f.replacement)}}}}}}}}}}};

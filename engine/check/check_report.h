@@ -13,6 +13,7 @@
 
 #include "engine/check/check_rules.h"
 #include "engine/codec/text_codec.h"
+#include "engine/text/messages.h"
 
 namespace quornel::engine {
 
@@ -68,8 +69,14 @@ class PieceScanner {
   std::vector<CheckFinding> findings_;
 };
 
-// "U+301C WAVE DASH → U+FF5E FULLWIDTH TILDE", the finding's message.
-std::string Describe(const LocatedFinding& finding, std::uint32_t codePage);
+// "〜 U+301C WAVE DASH → ～ U+FF5E FULLWIDTH TILDE", the finding's message:
+// both sides as glyph, code point and name (in Japanese "〜 U+301C 波ダッシュ
+// → ～ U+FF5E 全角チルダ").
+std::string Describe(const LocatedFinding& finding, std::uint32_t codePage, Language language = Language::English);
+
+// What a rule finds, in a few words ("half-width katakana"); the name itself
+// for a rule without a description.
+std::string RuleDescription(std::string_view rule, Language language = Language::English);
 
 // The rules of a place's other findings, each once and none the speaker's
 // own, as the place's message names them.
@@ -78,7 +85,8 @@ std::vector<std::string> OtherRules(const FindingPlace& place, const std::vector
 
 // The message of the finding that speaks for a place: Describe(), then
 // " [also: cp932, ansi]" for the other rules (`finding.also`).
-std::string DescribePlace(const LocatedFinding& finding, std::uint32_t codePage);
+std::string DescribePlace(const LocatedFinding& finding, std::uint32_t codePage,
+                          Language language = Language::English);
 
 // Writes one file's findings in a line-per-finding format: text and github
 // a line per place, the speaker's, with the other rules in brackets; json
@@ -86,7 +94,7 @@ std::string DescribePlace(const LocatedFinding& finding, std::uint32_t codePage)
 // it made safe for a terminal first. SARIF is one document for the whole
 // run: see WriteSarif.
 void WriteFindings(CheckFormat format, const std::string& file, const std::vector<LocatedFinding>& findings,
-                   std::uint32_t codePage, std::ostream& out);
+                   std::uint32_t codePage, std::ostream& out, Language language = Language::English);
 
 // The SARIF 2.1.0 log of a run, given each file's findings.
 struct FileReport {
@@ -94,6 +102,6 @@ struct FileReport {
   std::vector<LocatedFinding> findings;
 };
 void WriteSarif(const std::vector<FileReport>& files, const std::vector<std::string>& ruleNames,
-                std::uint32_t codePage, std::ostream& out);
+                std::uint32_t codePage, std::ostream& out, Language language = Language::English);
 
 }  // namespace quornel::engine

@@ -260,13 +260,21 @@ def check_rules() -> List[str]:
     return list(_quornel._check_rules())
 
 
-def check(text: str, rules: Optional[Sequence[str]] = None, codepage: int = 932) -> List[Finding]:
+def check(
+    text: str, rules: Optional[Sequence[str]] = None, codepage: int = 932, language: Optional[str] = None
+) -> List[Finding]:
     """Every place in ``text`` where a rule finds a character that will break
     somewhere, as ``quornel check --format json`` reports it. ``rules``: names
     from ``check_rules()`` (by default shift_jis, each character the code
     page cannot carry, with the look-alike the filters write for it, and
     mojibake, text read in the wrong encoding, with its repair);
-    ``codepage`` is the code page of the ``shift_jis`` and ``ansi`` rules."""
+    ``codepage`` is the code page of the ``shift_jis`` and ``ansi`` rules.
+    Each finding's ``message`` names both sides by glyph, code point and
+    name (``〜 U+301C WAVE DASH → ～ U+FF5E FULLWIDTH TILDE``), in
+    ``language`` (``"ja"`` gives ``波ダッシュ``, ``全角チルダ``; a locale name
+    such as ``"ja_JP.UTF-8"`` does too); by default in the language the
+    environment asks for (``LANGUAGE``, ``LC_ALL``, ``LC_MESSAGES``,
+    ``LANG``), as the command line's."""
     _need_str(text, "text", "check")
     if rules is None:
         names: List[str] = []
@@ -283,21 +291,25 @@ def check(text: str, rules: Optional[Sequence[str]] = None, codepage: int = 932)
         raise TypeError(f"check() argument 'codepage' must be int, not {type(codepage).__name__}")
     if not 0 < codepage < 65536:
         raise ValueError(f"check() argument 'codepage' out of range: {codepage}")
-    return [Finding(*f) for f in _quornel._check(text, names, codepage)]
+    if language is not None and not isinstance(language, str):
+        raise TypeError(f"check() argument 'language' must be str or None, not {type(language).__name__}")
+    return [Finding(*f) for f in _quornel._check(text, names, codepage, language or "")]
 
 
-def fix(text: str, rules: Optional[Sequence[str]] = None, codepage: int = 932) -> Fix:
+def fix(
+    text: str, rules: Optional[Sequence[str]] = None, codepage: int = 932, language: Optional[str] = None
+) -> Fix:
     """``text`` with every proposal ``check`` makes written in, as ``quornel
     check --fix`` writes it (at each place, the proposal of the rule whose
     fix is the most specific), and the findings that remain in what it
     wrote: ``fix(text, rules=["hankaku-kana"])`` writes half-width katakana
-    as full-width. ``rules`` and ``codepage`` as for ``check``."""
-    findings = check(text, rules, codepage)  # checks the arguments
+    as full-width. ``rules``, ``codepage`` and ``language`` as for ``check``."""
+    findings = check(text, rules, codepage, language)  # checks the arguments
     names = list(rules) if rules is not None else []
     if not any(f.replacement is not None for f in findings):
         return Fix(text, findings)
     fixed = _quornel._fix(text, names, codepage)
-    return Fix(fixed, check(fixed, rules, codepage))
+    return Fix(fixed, check(fixed, rules, codepage, language))
 
 
 def width(text: str) -> int:

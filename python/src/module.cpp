@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <cstdint>
 #include <map>
@@ -36,6 +37,7 @@
 #include "engine/repair/name_reading.h"
 #include "engine/repair/zip_names.h"
 #include "engine/text/columns.h"
+#include "engine/text/messages.h"
 
 namespace nb = nanobind;
 using namespace nb::literals;
@@ -741,7 +743,16 @@ void ScanText(Utf16Text& source, std::vector<std::string> rules, std::uint32_t c
   if (!made) throw nb::value_error(error.c_str());
 }
 
-nb::list Check(nb::handle text, std::vector<std::string> rules, std::uint32_t codePage) {
+// The language of the messages: a locale name or tag ("ja", "ja_JP.UTF-8",
+// "en"), or "" for the one the environment asks for, as gettext reads it.
+en::Language MessageLanguage(const std::string& language) {
+  if (!language.empty()) return en::LanguageOfLocale(language);
+  return en::LanguageOfEnvironment(std::getenv("LANGUAGE"), std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"),
+                                   std::getenv("LANG"));
+}
+
+nb::list Check(nb::handle text, std::vector<std::string> rules, std::uint32_t codePage, const std::string& language) {
+  const en::Language messages = MessageLanguage(language);
   Utf16Text source(text);
   std::vector<en::LocatedFinding> located;
   ScanText(source, std::move(rules), codePage,
@@ -752,7 +763,7 @@ nb::list Check(nb::handle text, std::vector<std::string> rules, std::uint32_t co
   for (const en::LocatedFinding& f : located) {
     out.append(nb::make_tuple(f.line, f.column, f.endColumn, f.rule, ToStr(f.found),
                               f.replacement ? nb::object(ToStr(*f.replacement)) : nb::none(),
-                              en::Describe(f, codePage)));
+                              en::Describe(f, codePage, messages)));
   }
   return out;
 }
@@ -923,7 +934,7 @@ NB_MODULE(_quornel, m) {
   m.def("_encode", &Encode, "text"_a, "encoding"_a, "errors"_a);
   m.def("_decode", &Decode, "data"_a, "encoding"_a, "errors"_a);
   m.def("_guess", &Guess, "data"_a);
-  m.def("_check", &Check, "text"_a, "rules"_a, "codepage"_a);
+  m.def("_check", &Check, "text"_a, "rules"_a, "codepage"_a, "language"_a);
   m.def("_check_rules", &en::CheckRuleNames);
   m.def("_width", &Width, "text"_a);
   m.def("_truncate", &Truncate, "text"_a, "columns"_a);

@@ -231,14 +231,18 @@ def test_guess_says_when_two_readings_are_too_close():
 def test_check_finds_what_the_rules_flag():
     # The default: what code page 932 cannot carry, with the look-alike the
     # filters write for it.
-    findings = quornel.check("x\u301Cy \u525D\u2122\n")
+    findings = quornel.check("x\u301Cy \u525D\u2122\n", language="en")
     assert [(f.line, f.column, f.end_column, f.rule, f.replacement) for f in findings] == [
         (1, 2, 3, "shift_jis", "\uFF5E"),
         (1, 5, 6, "shift_jis", "\u5265"),
         (1, 6, 7, "shift_jis", None),
     ]
-    assert findings[2].message == "U+2122 TRADE MARK SIGN (code page 932 has no look-alike)"
-    findings = quornel.check("x\u301Cy \u525D\n", rules=["cp932", "jisx0213-to-0208", "ansi"])
+    assert findings[2].message == "\u2122 U+2122 TRADE MARK SIGN (code page 932 has no look-alike)"
+    # Both sides by glyph, code point and name, the names in the language asked for.
+    assert findings[0].message == "\u301C U+301C WAVE DASH \u2192 \uFF5E U+FF5E FULLWIDTH TILDE"
+    japanese = quornel.check("x\u301Cy\n", language="ja_JP.UTF-8")
+    assert japanese[0].message == "\u301C U+301C 波ダッシュ \u2192 \uFF5E U+FF5E 全角チルダ"
+    findings = quornel.check("x\u301Cy \u525D\n", rules=["cp932", "jisx0213-to-0208", "ansi"], language="en")
     assert [(f.line, f.column, f.end_column, f.rule) for f in findings] == [
         (1, 2, 3, "ansi"),
         (1, 5, 6, "cp932"),
@@ -247,7 +251,7 @@ def test_check_finds_what_the_rules_flag():
     ]
     assert findings[1].text == "\u525D" and findings[1].replacement == "\u5265"
     assert findings[0].replacement is None
-    assert findings[0].message == "U+301C WAVE DASH (code page 932 has no look-alike)"
+    assert findings[0].message == "\u301C U+301C WAVE DASH (code page 932 has no look-alike)"
 
 
 def test_check_rules_and_their_errors():

@@ -26,8 +26,8 @@ TEST_F(CheckCli, ReportsFindingsAsALinterDoesAndExitsByWhatItFound) {
   const auto r = Quornel("check --rule jisx0208 --rule jisx0213-to-0208 dirty.txt clean.txt");
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_EQ(r.out,
-            "dirty.txt:2:2: jisx0208: U+301C WAVE DASH \u2192 U+FF5E FULLWIDTH TILDE\n"
-            "dirty.txt:2:5: jisx0213-to-0208: U+525D CJK UNIFIED IDEOGRAPH-525D \u2192 U+5265 CJK UNIFIED "
+            "dirty.txt:2:2: jisx0208: \u301C U+301C WAVE DASH \u2192 \uFF5E U+FF5E FULLWIDTH TILDE\n"
+            "dirty.txt:2:5: jisx0213-to-0208: \u525D U+525D CJK UNIFIED IDEOGRAPH-525D \u2192 \u5265 U+5265 CJK UNIFIED "
             "IDEOGRAPH-5265\n");
   EXPECT_EQ(r.err, "dirty.txt: 2 findings\n2 findings in 1 file; 2 checked\n");
 
@@ -48,7 +48,7 @@ TEST_F(CheckCli, UndecodableInputIsAnErrorNamingTheByte) {
   EXPECT_NE(r.err.find("byte offset 3"), std::string::npos) << r.err;
   const auto latin1 = Quornel("check --input-encoding windows-1252 --rule ansi latin1.txt");
   EXPECT_EQ(latin1.status, 1) << latin1.err;
-  EXPECT_EQ(latin1.out, "latin1.txt:1:4: ansi: U+00E9 LATIN SMALL LETTER E WITH ACUTE \u2192 U+0065 LATIN SMALL LETTER E\n");
+  EXPECT_EQ(latin1.out, "latin1.txt:1:4: ansi: \u00E9 U+00E9 LATIN SMALL LETTER E WITH ACUTE \u2192 \u0065 U+0065 LATIN SMALL LETTER E\n");
 }
 
 TEST_F(CheckCli, EachFileIsReadInTheEncodingGuessedForIt) {
@@ -61,9 +61,9 @@ TEST_F(CheckCli, EachFileIsReadInTheEncodingGuessedForIt) {
     const auto r = Quornel("check --rule hankaku-kana old.txt");
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(r.out,
-              "old.txt:1:4: hankaku-kana: U+FF83 HALFWIDTH KATAKANA LETTER TE \u2192 U+30C6 KATAKANA LETTER TE\n"
-              "old.txt:1:5: hankaku-kana: U+FF7D HALFWIDTH KATAKANA LETTER SU \u2192 U+30B9 KATAKANA LETTER SU\n"
-              "old.txt:1:6: hankaku-kana: U+FF84 HALFWIDTH KATAKANA LETTER TO \u2192 U+30C8 KATAKANA LETTER TO\n");
+              "old.txt:1:4: hankaku-kana: \uFF83 U+FF83 HALFWIDTH KATAKANA LETTER TE \u2192 \u30C6 U+30C6 KATAKANA LETTER TE\n"
+              "old.txt:1:5: hankaku-kana: \uFF7D U+FF7D HALFWIDTH KATAKANA LETTER SU \u2192 \u30B9 U+30B9 KATAKANA LETTER SU\n"
+              "old.txt:1:6: hankaku-kana: \uFF84 U+FF84 HALFWIDTH KATAKANA LETTER TO \u2192 \u30C8 U+30C8 KATAKANA LETTER TO\n");
   }
 }
 
@@ -71,8 +71,8 @@ TEST_F(CheckCli, StandardInputGoesByTheNameGiven) {
   const auto r = Quornel("check --rule nfc --stdin-filename notes/a.md -", "\u304B\u3099\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out,
-            "notes/a.md:1:1: nfc: U+304B HIRAGANA LETTER KA + U+3099 COMBINING KATAKANA-HIRAGANA VOICED "
-            "SOUND MARK \u2192 U+304C HIRAGANA LETTER GA\n");
+            "notes/a.md:1:1: nfc: \u304B\u3099 (\u304B U+304B HIRAGANA LETTER KA + \u25CC\u3099 U+3099 COMBINING "
+            "KATAKANA-HIRAGANA VOICED SOUND MARK) \u2192 \u304C U+304C HIRAGANA LETTER GA\n");
 }
 
 // With no path: standard input when it is a pipe or a file, as ripgrep
@@ -82,10 +82,10 @@ TEST_F(CheckCli, NoPathReadsStandardInputUnlessItIsNothing) {
   WriteFile(dir_ / "a.txt", "\u301C\n");
   const auto piped = Quornel("check --no-config", "x\u301C\n");
   EXPECT_EQ(piped.status, 1);
-  EXPECT_EQ(piped.out, "-:1:2: shift_jis: U+301C WAVE DASH \u2192 U+FF5E FULLWIDTH TILDE\n");
+  EXPECT_EQ(piped.out, "-:1:2: shift_jis: \u301C U+301C WAVE DASH \u2192 \uFF5E U+FF5E FULLWIDTH TILDE\n");
   const auto walked = Quornel("check --no-config");
   EXPECT_EQ(walked.status, 1);
-  EXPECT_EQ(walked.out, "a.txt:1:1: shift_jis: U+301C WAVE DASH \u2192 U+FF5E FULLWIDTH TILDE\n");
+  EXPECT_EQ(walked.out, "a.txt:1:1: shift_jis: \u301C U+301C WAVE DASH \u2192 \uFF5E U+FF5E FULLWIDTH TILDE\n");
   // A pipe itself.
   const std::string command = "cd '" + dir_.string() + "' && printf 'x\\343\\200\\234\\n' | '" QUORNEL_EXE
                               "' check --no-config > piped 2> /dev/null";
@@ -100,12 +100,12 @@ TEST_F(CheckCli, MachineReadableFormats) {
   EXPECT_EQ(json.out,
             "{\"file\":\"a b.txt\",\"line\":1,\"column\":2,\"end_column\":3,\"rule\":\"jisx0213-to-0208\","
             "\"code_points\":[\"U+20B9F\"],\"text\":\"\U00020B9F\",\"name\":\"CJK UNIFIED IDEOGRAPH-20B9F\","
-            "\"replacement\":\"\u53F1\",\"replacement_code_points\":[\"U+53F1\"],\"message\":\"U+20B9F CJK "
-            "UNIFIED IDEOGRAPH-20B9F \u2192 U+53F1 CJK UNIFIED IDEOGRAPH-53F1\"}\n");
+            "\"replacement\":\"\u53F1\",\"replacement_code_points\":[\"U+53F1\"],\"message\":\"\U00020B9F U+20B9F CJK "
+            "UNIFIED IDEOGRAPH-20B9F \u2192 \u53F1 U+53F1 CJK UNIFIED IDEOGRAPH-53F1\"}\n");
   const auto github = Quornel("check --rule jisx0213-to-0208 --format github 'a b.txt'");
   EXPECT_EQ(github.out,
-            "::warning file=a b.txt,line=1,col=2,endColumn=3,title=quornel jisx0213-to-0208::U+20B9F CJK "
-            "UNIFIED IDEOGRAPH-20B9F \u2192 U+53F1 CJK UNIFIED IDEOGRAPH-53F1\n");
+            "::warning file=a b.txt,line=1,col=2,endColumn=3,title=quornel jisx0213-to-0208::\U00020B9F U+20B9F CJK "
+            "UNIFIED IDEOGRAPH-20B9F \u2192 \u53F1 U+53F1 CJK UNIFIED IDEOGRAPH-53F1\n");
   // A comma would end the file property early.
   WriteFile(dir_ / "a,b.txt", "\u3042\U00020B9F\n");
   const auto comma = Quornel("check --rule jisx0213-to-0208 --format github 'a,b.txt'");
@@ -133,7 +133,7 @@ TEST_F(CheckCli, FoldersLeaveOutWhatGitIgnoresAndBinaryFiles) {
   const auto r = Quornel("check --rule jisx0213-to-0208 tree");
   EXPECT_EQ(r.status, 1) << r.err;
   const std::string finding =
-      ":1:1: jisx0213-to-0208: U+525D CJK UNIFIED IDEOGRAPH-525D \u2192 U+5265 CJK UNIFIED IDEOGRAPH-5265\n";
+      ":1:1: jisx0213-to-0208: \u525D U+525D CJK UNIFIED IDEOGRAPH-525D \u2192 \u5265 U+5265 CJK UNIFIED IDEOGRAPH-5265\n";
   EXPECT_EQ(r.out, "tree/src/a.txt" + finding + "tree/src/b.txt" + finding);
   EXPECT_NE(r.err.find("2 findings in 2 files; 3 checked, 1 binary skipped, 2 ignored by git"), std::string::npos)
       << r.err;
@@ -157,7 +157,7 @@ TEST_F(CheckFixCli, OneLinePerPlaceInTextEveryFindingInJson) {
   WriteFile(dir_ / "a.txt", "\u525D\n");
   const auto text = Quornel("check --rule cp932 --rule jisx0213-to-0208 --rule ansi a.txt");
   EXPECT_EQ(text.out,
-            "a.txt:1:1: jisx0213-to-0208: U+525D CJK UNIFIED IDEOGRAPH-525D \u2192 U+5265 CJK UNIFIED "
+            "a.txt:1:1: jisx0213-to-0208: \u525D U+525D CJK UNIFIED IDEOGRAPH-525D \u2192 \u5265 U+5265 CJK UNIFIED "
             "IDEOGRAPH-5265 [also: cp932, ansi]\n");
   const auto json = Quornel("check --rule cp932 --rule jisx0213-to-0208 --rule ansi --format json a.txt");
   EXPECT_EQ(std::count(json.out.begin(), json.out.end(), '\n'), 3) << json.out;
@@ -168,10 +168,10 @@ TEST_F(CheckFixCli, TheDefaultProposesWhatTheLookalikeFiltersWrite) {
   const auto r = Quornel("check a.txt");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out,
-            "a.txt:1:1: shift_jis: U+301C WAVE DASH \u2192 U+FF5E FULLWIDTH TILDE\n"
-            "a.txt:1:2: shift_jis: U+2212 MINUS SIGN \u2192 U+FF0D FULLWIDTH HYPHEN-MINUS\n"
-            "a.txt:1:3: shift_jis: U+525D CJK UNIFIED IDEOGRAPH-525D \u2192 U+5265 CJK UNIFIED IDEOGRAPH-5265\n"
-            "a.txt:1:6: shift_jis: U+2122 TRADE MARK SIGN (code page 932 has no look-alike)\n");
+            "a.txt:1:1: shift_jis: \u301C U+301C WAVE DASH \u2192 \uFF5E U+FF5E FULLWIDTH TILDE\n"
+            "a.txt:1:2: shift_jis: \u2212 U+2212 MINUS SIGN \u2192 \uFF0D U+FF0D FULLWIDTH HYPHEN-MINUS\n"
+            "a.txt:1:3: shift_jis: \u525D U+525D CJK UNIFIED IDEOGRAPH-525D \u2192 \u5265 U+5265 CJK UNIFIED IDEOGRAPH-5265\n"
+            "a.txt:1:6: shift_jis: \u2122 U+2122 TRADE MARK SIGN (code page 932 has no look-alike)\n");
 }
 
 // A name with an escape sequence would colour the terminal of whoever
@@ -201,9 +201,9 @@ TEST_F(CheckFixCli, TheConfigurationChoosesRulesCodePageAndExclusions) {
   const auto r = Quornel("check .");
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_EQ(r.out,
-            "a.txt:1:1: nfc: U+304B HIRAGANA LETTER KA + U+3099 COMBINING KATAKANA-HIRAGANA VOICED SOUND MARK "
-            "\u2192 U+304C HIRAGANA LETTER GA\n"
-            "docs/b.txt:1:3: hankaku-kana: U+FF76 HALFWIDTH KATAKANA LETTER KA \u2192 U+30AB KATAKANA LETTER KA\n");
+            "a.txt:1:1: nfc: \u304B\u3099 (\u304B U+304B HIRAGANA LETTER KA + \u25CC\u3099 U+3099 COMBINING "
+            "KATAKANA-HIRAGANA VOICED SOUND MARK) \u2192 \u304C U+304C HIRAGANA LETTER GA\n"
+            "docs/b.txt:1:3: hankaku-kana: \uFF76 U+FF76 HALFWIDTH KATAKANA LETTER KA \u2192 \u30AB U+30AB KATAKANA LETTER KA\n");
   EXPECT_NE(r.err.find("1 excluded by configuration"), std::string::npos) << r.err;
   // --rule, a file named on its own, --no-config.
   EXPECT_NE(Quornel("check --rule hankaku-kana a.txt").out.find("hankaku-kana"), std::string::npos);
@@ -217,7 +217,7 @@ TEST_F(CheckFixCli, TheConfigurationChoosesRulesCodePageAndExclusions) {
   WriteFile(dir_ / "other.toml", "codepage = 1252\nrules = [\"ansi\"]\n");
   WriteFile(dir_ / "e.txt", "\u00E9\u0101\n");
   EXPECT_EQ(Quornel("check --config other.toml e.txt").out,
-            "e.txt:1:2: ansi: U+0101 LATIN SMALL LETTER A WITH MACRON \u2192 U+0061 LATIN SMALL LETTER A\n");
+            "e.txt:1:2: ansi: \u0101 U+0101 LATIN SMALL LETTER A WITH MACRON \u2192 \u0061 U+0061 LATIN SMALL LETTER A\n");
 }
 
 // --fix writes each proposal over its place's bytes and no other byte:
@@ -256,7 +256,7 @@ TEST_F(CheckFixCli, FixChangesOnlyTheBytesOfTheFindings) {
 
   const auto fix = Quornel("check --fix tree");
   EXPECT_EQ(fix.status, 1) << "™ has no proposal and stays: " << fix.err;
-  EXPECT_EQ(fix.out, "tree/bom.txt:4:1: shift_jis: U+2122 TRADE MARK SIGN (code page 932 has no look-alike)\n");
+  EXPECT_EQ(fix.out, "tree/bom.txt:4:1: shift_jis: \u2122 U+2122 TRADE MARK SIGN (code page 932 has no look-alike)\n");
   EXPECT_EQ(ReadFile(tree / "bom.txt"), "\xEF\xBB\xBF" "a\uFF5Eb\r\n\u5265\r\nclean\r\n\u2122 end");
   const std::size_t kana = sjis.find("\xB6\xDE");
   ASSERT_NE(kana, std::string::npos);
@@ -319,7 +319,7 @@ TEST_F(CheckFixCli, FixTreatsLinksAsRunInPlaceDoes) {
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_NE(r.err.find("other hard link"), std::string::npos) << r.err;
   EXPECT_EQ(ReadFile(dir_ / "one.txt"), "\u301C\n");
-  EXPECT_EQ(r.out, "one.txt:1:1: shift_jis: U+301C WAVE DASH \u2192 U+FF5E FULLWIDTH TILDE\n");
+  EXPECT_EQ(r.out, "one.txt:1:1: shift_jis: \u301C U+301C WAVE DASH \u2192 \uFF5E U+FF5E FULLWIDTH TILDE\n");
 }
 
 TEST_F(CheckFixCli, AProposalTheFileCannotCarryIsLeft) {

@@ -21,6 +21,7 @@
 #include "engine/codec/text_convert.h"
 #include "engine/filters/lookalikes.h"
 #include "engine/filters/plugin_host.h"
+#include "engine/text/character_labels.h"
 #include "engine/loaded_plugin.h"
 #include "platform/unicode_text.h"
 
@@ -225,9 +226,42 @@ TEST_F(CheckRulesTest, FindingsArePlacedInCharactersAndProposeTheRightText) {
     EXPECT_EQ(got.replacement, want.replacement);
   }
   EXPECT_EQ(Describe(located[2], 932),
-            "U+525D CJK UNIFIED IDEOGRAPH-525D \u2192 U+5265 CJK UNIFIED IDEOGRAPH-5265");
-  EXPECT_EQ(Describe(located[13], 932), "U+AC00 HANGUL SYLLABLE GA (not in JIS X 0213:2004)");
-  EXPECT_EQ(Describe(located[16], 932), "U+301C WAVE DASH (code page 932 has no look-alike)");
+            "\u525D U+525D CJK UNIFIED IDEOGRAPH-525D \u2192 \u5265 U+5265 CJK UNIFIED IDEOGRAPH-5265");
+  EXPECT_EQ(Describe(located[2], 932, Language::Japanese),
+            "\u525D U+525D CJK\u7D71\u5408\u6F22\u5B57 \u2192 \u5265 U+5265 CJK\u7D71\u5408\u6F22\u5B57");
+  EXPECT_EQ(Describe(located[13], 932), "\uAC00 U+AC00 HANGUL SYLLABLE GA (not in JIS X 0213:2004)");
+  EXPECT_EQ(Describe(located[16], 932), "\u301C U+301C WAVE DASH (code page 932 has no look-alike)");
+  // A sequence shows whole, then each part; a mark alone on a dotted circle.
+  EXPECT_EQ(Describe(located[8], 932, Language::Japanese),
+            "\u304B\u3099 (\u304B U+304B \u3072\u3089\u304C\u306A + \u25CC\u3099 U+3099 "
+            "\u7D50\u5408\u7528\u6FC1\u70B9) \u2192 \u304C U+304C \u3072\u3089\u304C\u306A");
+}
+
+// Each character a mapping rule or the kana rules find or propose has the
+// name Japanese users know it by, so that no finding shows half in English.
+TEST_F(CheckRulesTest, WhatTheMappingAndKanaRulesTouchHasAJapaneseName) {
+  std::u16string text;
+  for (char32_t c = 0x20; c < 0x10000; ++c) {
+    if ((c < 0xD800 || c > 0xDFFF) && c != u'\n') text += static_cast<char16_t>(c);
+    if (c % 64 == 0) text += u'\n';  // short lines keep the spacing-marks pairs apart
+  }
+  text += u"\U00020B9F \u30AB\u309B \u304B\u309C";
+  const auto rules = Rules({"cp932", "cp932-reverse", "jisx0208", "jisx0208-reverse", "jisx0213-to-0208",
+                            "jisx0208-to-0213", "hankaku-kana", "spacing-marks"});
+  std::vector<CheckFinding> findings;
+  rules->Scan(text, findings);
+  ASSERT_GT(findings.size(), 50u);
+  std::set<char32_t> unnamed;
+  for (const LocatedFinding& f : Locate(text, findings, rules->Names())) {
+    std::u32string touched = f.found;
+    if (f.replacement) touched += *f.replacement;
+    for (const char32_t c : touched) {
+      if (JapaneseName(c).empty()) unnamed.insert(c);
+    }
+  }
+  std::string list;
+  for (const char32_t c : unnamed) list += " U+" + std::to_string(static_cast<unsigned>(c));
+  EXPECT_TRUE(unnamed.empty()) << "no Japanese name (decimal):" << list;
 }
 
 TEST_F(CheckRulesTest, UnknownRulesAreRefusedByName) {

@@ -47,7 +47,8 @@ TEST_F(LspTest, AQuickFixWritesTheProposalAtTheCursor) {
       ASSERT_EQ(actions.size(), 1u) << actions.dump();
       const json& fix = actions[0];
       EXPECT_EQ(fix["kind"], "quickfix");
-      EXPECT_EQ(fix["title"], "Replace " + kWaveDash + " with " + kFullwidthTilde + " (shift_jis)");
+      EXPECT_EQ(fix["title"], "Replace " + kWaveDash + " U+301C WAVE DASH with " + kFullwidthTilde +
+                                  " U+FF5E FULLWIDTH TILDE (shift_jis)");
       EXPECT_EQ(fix["isPreferred"], true);
       EXPECT_EQ(fix["diagnostics"], json::array({published[1]})) << "the diagnostic as published";
       EXPECT_EQ(ApplyEdits(text, EditsOf(fix["edit"]), c.encoding), kShikaru + "\xE3\x81\xAF" + kFullwidthTilde + "\n");

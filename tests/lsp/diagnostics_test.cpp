@@ -59,7 +59,7 @@ TEST_F(LspTest, RangesAreCountedInTheNegotiatedEncoding) {
     ASSERT_EQ(diagnostics.size(), 2u) << diagnostics.dump();
     EXPECT_EQ(Ranges(diagnostics), (std::vector<json>{c.shikaru, c.waveDash}));
     const json& waveDash = diagnostics[1];
-    EXPECT_EQ(waveDash["message"], "U+301C WAVE DASH \u2192 U+FF5E FULLWIDTH TILDE");
+    EXPECT_EQ(waveDash["message"], kWaveDash + " U+301C WAVE DASH \u2192 " + kFullwidthTilde + " U+FF5E FULLWIDTH TILDE");
     EXPECT_EQ(waveDash["code"], "shift_jis");
     EXPECT_EQ(waveDash["source"], "quornel");
     EXPECT_EQ(waveDash["severity"], 2) << "a warning unless configured";
@@ -142,7 +142,25 @@ TEST_F(LspTest, RulesFlaggingTheSameCharactersMakeOneDiagnostic) {
   const json diagnostics = session_->Diagnostics(kUri);
   ASSERT_EQ(diagnostics.size(), 1u) << diagnostics.dump();
   EXPECT_EQ(diagnostics[0]["code"], "shift_jis") << "the rule with the most specific fix speaks";
-  EXPECT_EQ(diagnostics[0]["message"], "U+301C WAVE DASH \u2192 U+FF5E FULLWIDTH TILDE [also: ansi, jisx0208]");
+  EXPECT_EQ(diagnostics[0]["message"],
+            kWaveDash + " U+301C WAVE DASH \u2192 " + kFullwidthTilde + " U+FF5E FULLWIDTH TILDE [also: ansi, jisx0208]");
+  EXPECT_EQ(session_->Finish(), 0);
+}
+
+// A client that says it speaks Japanese gets the names Japanese users know
+// the characters by, in the diagnostics and the quick fix alike.
+TEST_F(LspTest, MessagesAreInTheClientsLanguage) {
+  session_->Initialize({}, {{"rules", {"jisx0208"}}}, "ja-JP");
+  session_->Open(kUri, kWaveDash);
+  const json diagnostics = session_->Diagnostics(kUri);
+  ASSERT_EQ(diagnostics.size(), 1u) << diagnostics.dump();
+  const std::string japanese = kWaveDash + " U+301C \u6CE2\u30C0\u30C3\u30B7\u30E5 \u2192 " + kFullwidthTilde +
+                               " U+FF5E \u5168\u89D2\u30C1\u30EB\u30C0";  // 波ダッシュ → 全角チルダ
+  EXPECT_EQ(diagnostics[0]["message"], japanese);
+  const json actions = CodeActions(Range(0, 0, 0, 1), {"quickfix"});
+  ASSERT_EQ(actions.size(), 1u) << actions.dump();
+  EXPECT_NE(actions[0]["title"].get<std::string>().find("U+301C \u6CE2\u30C0\u30C3\u30B7\u30E5"), std::string::npos)
+      << actions[0]["title"];
   EXPECT_EQ(session_->Finish(), 0);
 }
 

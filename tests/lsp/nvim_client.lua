@@ -41,7 +41,7 @@ local function run()
   for _, d in ipairs(diagnostics()) do
     local line = vim.api.nvim_buf_get_lines(bufnr, d.lnum, d.lnum + 1, true)[1]
     local covered = line:sub(d.col + 1, d.end_col)
-    local code_point = d.message:match('^(U%+%x+)')
+    local code_point = d.message:match('(U%+%x+)')
     say(string.format('diagnostic %d:%d-%d %s [%s] %s', d.lnum, d.col, d.end_col, covered, d.code, d.message))
     if d.source ~= 'quornel' or d.code ~= 'shift_jis' then error('unexpected source or code: ' .. vim.inspect(d)) end
     if d.severity ~= vim.diagnostic.severity.WARN then error('not a warning: ' .. vim.inspect(d)) end

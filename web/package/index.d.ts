@@ -33,8 +33,15 @@ export interface Finding {
   text: string;
   /** What to write instead, or null when there is nothing to propose. */
   replacement: string | null;
-  /** The message `quornel check` prints. */
+  /** The message `quornel check` prints: both sides by glyph, code point and name, in the language asked for. */
   message: string;
+  /**
+   * Whether this finding speaks for its place: several rules may find the same
+   * characters, and `quornel check` shows one line per place, the speaker's.
+   */
+  speaks: boolean;
+  /** On the speaker: the other rules that found something at its place. */
+  also: string[];
 }
 
 export interface Lacking {
@@ -112,7 +119,11 @@ export interface Quornel {
   /** The names of the rules check() takes. */
   checkRules(): string[];
   /** Every place a rule finds a character that will break (default rules ["shift_jis", "mojibake"], code page 932). */
-  check(text: string, options?: { rules?: string[]; codepage?: number }): Finding[];
+  check(text: string, options?: { rules?: string[]; codepage?: number; language?: string }): Finding[];
+  /** What a rule finds, in a few words, in English ("en", the default) or Japanese ("ja"). */
+  ruleDescription(rule: string, options?: { language?: string }): string;
+  /** The characters of `text` by glyph, code point and name ("〜 U+301C WAVE DASH"; in Japanese "〜 U+301C 波ダッシュ"). */
+  characterLabel(text: string, options?: { language?: string }): string;
   /** The Unicode name of the first character of `character`. */
   characterName(character: string): string;
   /** Columns in an East Asian fixed-pitch layout. */

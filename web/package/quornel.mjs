@@ -48,6 +48,12 @@ function needString(value, argument, fn) {
   }
 }
 
+function needLanguage(value, fn) {
+  if (typeof value !== "string") {
+    throw new TypeError(`${fn}() option 'language' must be a string ("en", "ja"), not ${typeName(value)}`);
+  }
+}
+
 function needBytes(value, argument, fn) {
   if (value instanceof Uint8Array) return value;
   if (value instanceof ArrayBuffer) return new Uint8Array(value);
@@ -368,7 +374,8 @@ class Quornel {
   /** Every place in `text` where a rule finds a character that will break. */
   check(text, options) {
     needString(text, "text", "check");
-    const { rules, codepage = 932 } = options ?? {};
+    const { rules, codepage = 932, language = "en" } = options ?? {};
+    needLanguage(language, "check");
     let names = "";
     if (rules !== undefined && rules !== null) {
       if (typeof rules === "string" || !Array.isArray(rules)) {
@@ -386,10 +393,33 @@ class Quornel {
     }
     if (!(codepage > 0 && codepage < 65536)) throw new RangeError(`check() option 'codepage' out of range: ${codepage}`);
     this.#withText(text, (pointer, size) =>
-      this.#withCString(names, (r) => this.#check(this.#m._qn_check(pointer, size, r, codepage))));
+      this.#withCString(names, (r) =>
+        this.#withCString(language, (l) => this.#check(this.#m._qn_check(pointer, size, r, codepage, l)))));
     const findings = this.#json();
     this.#m._qn_release();
     return findings;
+  }
+
+  /** What a rule finds, in a few words, in `options.language` ("en" or "ja"). */
+  ruleDescription(rule, options) {
+    needString(rule, "rule", "ruleDescription");
+    const { language = "en" } = options ?? {};
+    needLanguage(language, "ruleDescription");
+    this.#withCString(rule, (r) => this.#withCString(language, (l) => this.#m._qn_rule_description(r, l)));
+    return this.#m.UTF8ToString(this.#m._qn_json());
+  }
+
+  /**
+   * `text`'s characters by glyph, code point and name, as findings show them
+   * ("〜 U+301C WAVE DASH"; "〜 U+301C 波ダッシュ" in Japanese).
+   */
+  characterLabel(text, options) {
+    needString(text, "text", "characterLabel");
+    const { language = "en" } = options ?? {};
+    needLanguage(language, "characterLabel");
+    this.#withText(text, (pointer, size) =>
+      this.#withCString(language, (l) => this.#m._qn_characters_label(pointer, size, l)));
+    return this.#m.UTF8ToString(this.#m._qn_json());
   }
 
   /** The Unicode name of the first character of `character`. */

@@ -69,8 +69,9 @@ json LspSession::Call(const std::string& method, json params) {
   return Take([id](const json& m) { return m.contains("id") && m["id"] == id && !m.contains("method"); });
 }
 
-json LspSession::Initialize(json capabilities, json initializationOptions) {
+json LspSession::Initialize(json capabilities, json initializationOptions, const std::string& locale) {
   json params{{"processId", nullptr}, {"rootUri", nullptr}, {"capabilities", std::move(capabilities)}};
+  if (!locale.empty()) params["locale"] = locale;
   if (!initializationOptions.is_null()) params["initializationOptions"] = std::move(initializationOptions);
   json response = Call("initialize", std::move(params));
   Notify("initialized", json::object());

@@ -40,7 +40,10 @@ class LspSession {
   json Call(const std::string& method, json params);
   // initialize (with these client capabilities and options) and initialized;
   // the initialize result.
-  json Initialize(json capabilities = json::object(), json initializationOptions = nullptr);
+  // The locale is the client's language ("en" keeps the messages English
+  // whatever the environment asks for).
+  json Initialize(json capabilities = json::object(), json initializationOptions = nullptr,
+                  const std::string& locale = "en");
 
   // Waits for the first message, among those not yet taken, that `match`
   // accepts and takes it; null after the timeout.

@@ -1,0 +1,43 @@
+// The languages the engine's own messages (finding descriptions, rule
+// descriptions, character names) are given in, and their Japanese forms.
+//
+// The Japanese forms come from the same catalogue as the command line's
+// (po/ja.po); the engine carries them as a table of its own (messages_ja.inc,
+// made by tools/gen_engine_messages.py), so that the front ends without
+// gettext (the Python module, the web build, the language server's clients)
+// say the same words.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace quornel::engine {
+
+enum class Language { English, Japanese };
+
+// Marks a message for the catalogue where it is written; Translate gives it
+// in a language when it is said.
+#define N_(text) text
+
+// `english` in `language`: the catalogue's translation, or `english` itself
+// where the catalogue has none.
+[[nodiscard]] std::string_view Translate(std::string_view english, Language language);
+
+// `text` with each "%s" replaced by the next of `values` (a translation may
+// put them in another order only by wording around them).
+[[nodiscard]] std::string Fill(std::string_view text, std::initializer_list<std::string_view> values);
+
+// The language a locale name ("ja_JP.UTF-8", "ja", "en-US", "C") or an
+// LSP/BCP 47 tag asks for: Japanese for "ja" and its regional forms,
+// English otherwise.
+[[nodiscard]] Language LanguageOfLocale(std::string_view locale);
+
+// The language the environment asks for, as gettext reads it: the locale is
+// the first set of LC_ALL, LC_MESSAGES and LANG; LANGUAGE's first entry
+// comes before it unless that locale is C or POSIX (or none). Null for a
+// variable that is not set.
+[[nodiscard]] Language LanguageOfEnvironment(const char* language, const char* lcAll, const char* lcMessages,
+                                             const char* lang);
+
+}  // namespace quornel::engine
