@@ -23,6 +23,7 @@
 #include "cli/check_fix.h"
 #include "cli/guess_input.h"
 #include "cli/display.h"
+#include "cli/i18n.h"
 #include "cli/output.h"
 #include "cli/whole_files.h"
 #include "engine/check/check_config.h"
@@ -100,14 +101,14 @@ FileResult CheckOne(const std::string& path, const RuleSet& ruleSet, const Check
     }
   } file;
   const auto readFailed = [&] {
-    result.error = "cannot read " + path + ": " + std::strerror(errno);
+    result.error = Format(_("cannot read {0}: {1}"), path, std::strerror(errno));
     return result;
   };
   bool whole = true;  // bytes holds the whole input
   if (stream) {
     file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (file.fd < 0) {
-      result.error = "cannot open " + path + ": " + std::strerror(errno);
+      result.error = Format(_("cannot open {0}: {1}"), path, std::strerror(errno));
       return result;
     }
     bytes.resize(kGuessBytes + 1);
@@ -250,7 +251,7 @@ std::string EncodingName(Encoding encoding, std::uint32_t codePage) {
     case Encoding::Utf16BE:
       return "UTF-16";
     default:
-      return "code page " + std::to_string(codePage);
+      return Format(_("code page {0}"), codePage);
   }
 }
 
@@ -258,7 +259,7 @@ void ReportFix(FileResult& r, const std::string& shown, const CheckOptions& opti
                std::ostream& err, std::size_t& failed) {
   const FixResult& fix = r.fix;
   if (!fix.error.empty()) {
-    err << "quornel: " << shown << ": not fixed: " << fix.error << "\n";
+    err << "quornel: " << Format(_("{0}: not fixed: {1}"), shown, fix.error) << "\n";
     return;
   }
   if (fix.fixed == 0 && fix.noProposal == 0 && fix.notCarried == 0) return;
@@ -267,15 +268,19 @@ void ReportFix(FileResult& r, const std::string& shown, const CheckOptions& opti
   if (options.diff && utf16 && fix.fixed != 0) {
     // The diff shows every other file's lines in the file's own bytes, which
     // git apply takes; a UTF-16 file's it shows in UTF-8 to be read.
-    err << "quornel: " << shown << ": the diff shows this UTF-16 file in UTF-8, which git apply cannot apply to it"
-        << (options.fix ? "" : " (--fix writes the fixes)") << "\n";
+    err << "quornel: "
+        << Format(options.fix ? _("{0}: the diff shows this UTF-16 file in UTF-8, which git apply cannot apply to it")
+                              : _("{0}: the diff shows this UTF-16 file in UTF-8, which git apply cannot apply to it "
+                                  "(--fix writes the fixes)"),
+                  shown)
+        << "\n";
   }
   if (options.diff && !options.fix) {
     out << UnifiedDiff(shown, r.bytes, fix.bytes, r.encoding);
   } else if (fix.fixed != 0) {
     std::string error;
     bool refused = r.standardInput;
-    if (r.standardInput) error = "standard input cannot be fixed in place (--diff shows the fixes)";
+    if (r.standardInput) error = _("standard input cannot be fixed in place (--diff shows the fixes)");
     if (r.standardInput || !ReplaceIfUnchanged(r.name, r.bytes, fix.bytes, error, refused)) {
       // The file keeps its text and every finding in it.
       err << "quornel: " << shown << ": " << error << "\n";
@@ -286,11 +291,16 @@ void ReportFix(FileResult& r, const std::string& shown, const CheckOptions& opti
     // --fix --diff: what was written.
     if (options.diff) out << UnifiedDiff(shown, r.bytes, fix.bytes, r.encoding);
   }
-  err << shown << ": " << (options.fix ? "fixed " : "would fix ") << fix.fixed
-      << (fix.fixed == 1 ? " place" : " places");
-  if (fix.noProposal != 0) err << "; " << fix.noProposal << " without a proposal";
+  err << Format(options.fix ? ngettext("{0}: fixed {1} place", "{0}: fixed {1} places", fix.fixed)
+                            : ngettext("{0}: would fix {1} place", "{0}: would fix {1} places", fix.fixed),
+                shown, fix.fixed);
+  if (fix.noProposal != 0) {
+    err << Format(ngettext("; {0} without a proposal", "; {0} without a proposal", fix.noProposal), fix.noProposal);
+  }
   if (fix.notCarried != 0) {
-    err << "; " << fix.notCarried << " whose proposal " << EncodingName(r.encoding, r.readCodePage) << " cannot carry";
+    err << Format(ngettext("; {0} whose proposal {1} cannot carry", "; {0} whose proposal {1} cannot carry",
+                           fix.notCarried),
+                  fix.notCarried, EncodingName(r.encoding, r.readCodePage));
   }
   err << "\n";
 }
@@ -411,7 +421,7 @@ int Check(PluginHost& plugin, const CheckOptions& options, std::ostream& out, st
         std::count_if(r.findings.begin(), r.findings.end(), [](const LocatedFinding& f) { return f.speaks; }));
     findings += places;
     ++withFindings;
-    summary << shown << ": " << places << (places == 1 ? " finding\n" : " findings\n");
+    summary << Format(ngettext("{0}: {1} finding\n", "{0}: {1} findings\n", places), shown, places);
     if (options.format == CheckFormat::Sarif) {
       sarif.push_back({r.name, std::move(r.findings)});
     } else if (!options.diff) {
@@ -462,13 +472,24 @@ int Check(PluginHost& plugin, const CheckOptions& options, std::ostream& out, st
   out.flush();
 
   err << summary.str();
-  err << findings << (findings == 1 ? " finding" : " findings") << (options.fix ? " left" : "")
-      << " in " << withFindings << (withFindings == 1 ? " file" : " files") << "; "
-      << count - binary - failed + inputs.errors.size() << " checked";
-  if (binary != 0) err << ", " << binary << " binary skipped";
-  if (inputs.ignored != 0) err << ", " << inputs.ignored << " ignored by git";
-  if (excluded != 0) err << ", " << excluded << " excluded by configuration";
-  if (failed != 0) err << ", " << failed << " failed";
+  // "3 findings in 2 files; 5 checked, 1 binary skipped, ...": each count
+  // said in the form its number takes.
+  const std::size_t checked = count - binary - failed + inputs.errors.size();
+  // TRANSLATORS: "3 findings" in "2 files"; "5 checked".
+  err << Format(_("{0} in {1}; {2}"),
+                Format(options.fix ? ngettext("{0} finding left", "{0} findings left", findings)
+                                   : ngettext("{0} finding", "{0} findings", findings),
+                       findings),
+                Format(ngettext("{0} file", "{0} files", withFindings), withFindings),
+                Format(ngettext("{0} checked", "{0} checked", checked), checked));
+  if (binary != 0) err << Format(ngettext(", {0} binary skipped", ", {0} binary skipped", binary), binary);
+  if (inputs.ignored != 0) {
+    err << Format(ngettext(", {0} ignored by git", ", {0} ignored by git", inputs.ignored), inputs.ignored);
+  }
+  if (excluded != 0) {
+    err << Format(ngettext(", {0} excluded by configuration", ", {0} excluded by configuration", excluded), excluded);
+  }
+  if (failed != 0) err << Format(ngettext(", {0} failed", ", {0} failed", failed), failed);
   err << "\n";
   if (failed != 0) return 2;
   return findings != 0 ? 1 : 0;

@@ -4,12 +4,16 @@
 #include <git2.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string_view>
 #include <system_error>
 #include <type_traits>
+
+#include "cli/i18n.h"
 
 namespace quornel::cli {
 
@@ -45,8 +49,9 @@ const Git* LoadGit() {
                        find(calls.ignored, "git_ignore_path_is_ignored");
     if (!found) {
       const char* why = dlerror();
-      std::fprintf(stderr, "quornel: %s could not be loaded (%s); git's ignore rules are not read\n",
-                   QUORNEL_LIBGIT2_SONAME, why != nullptr ? why : "a call is missing");
+      const std::string said = Format(_("{0} could not be loaded ({1}); git's ignore rules are not read"),
+                                      QUORNEL_LIBGIT2_SONAME, why != nullptr ? why : _("a call is missing"));
+      std::fprintf(stderr, "quornel: %s\n", said.c_str());
       return nullptr;
     }
     calls.init();  // once for the process; the library stays loaded
@@ -137,7 +142,7 @@ CheckInputs CollectCheckInputs(const std::vector<std::string>& paths, const Excl
     std::error_code ec;
     const fs::file_status status = fs::status(path, ec);
     if (ec || !fs::exists(status)) {
-      inputs.errors.push_back(path + ": " + (ec ? ec.message() : "No such file or directory"));
+      inputs.errors.push_back(path + ": " + (ec ? ec.message() : std::strerror(ENOENT)));
     } else if (fs::is_directory(status)) {
       // A folder named that git ignores (a build tree, say) is checked whole:
       // it was asked for.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "cli/i18n.h"
 #include "platform/unicode_text.h"
 
 namespace quornel::cli {
@@ -59,7 +60,7 @@ FixResult FixFile(std::string_view bytes, std::size_t prefix, Encoding encoding,
     if (!before || !found) {
       // The text's own characters do not encode back to as many bytes as
       // they were read from: no offset can be trusted.
-      result.error = "its characters do not encode back in the encoding it was read in";
+      result.error = _("its characters do not encode back in the encoding it was read in");
       return result;
     }
     if (!proposal) {
@@ -67,7 +68,7 @@ FixResult FixFile(std::string_view bytes, std::size_t prefix, Encoding encoding,
       continue;
     }
     if (byteAt + before->size() + found->size() > bytes.size()) {
-      result.error = "its bytes and its characters do not line up";
+      result.error = _("its bytes and its characters do not line up");
       return result;
     }
     fixedBytes.append(bytes.substr(byteAt, before->size()));
@@ -96,7 +97,7 @@ FixResult FixFile(std::string_view bytes, std::size_t prefix, Encoding encoding,
   std::string error;
   if (!decoder.Feed(std::string_view(fixedBytes).substr(prefix), reread, error) ||
       !decoder.Finish(reread, error) || reread != fixedText) {
-    result.error = "its encoding has shift states, and a fix would move bytes outside the findings";
+    result.error = _("its encoding has shift states, and a fix would move bytes outside the findings");
     result.fixed = 0;
     result.left.clear();
     for (std::size_t i = 0; i < findings.size(); ++i) result.left.push_back(i);

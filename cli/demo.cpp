@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/display.h"
+#include "cli/i18n.h"
 #include "engine/codec/text_codec.h"
 #include "platform/files.h"
 #include "platform/unicode_text.h"
@@ -66,9 +67,9 @@ std::string Changes(std::u16string_view before, std::u16string_view after) {
     const std::u16string from = Utf16Of(std::u32string_view(a).substr(i0, i - i0));
     const std::u16string to = Utf16Of(std::u32string_view(b).substr(j0, j - j0));
     if (!out.empty()) out += ";  ";
-    out += from.empty() ? "(nothing)" : Visible(from) + " (" + CodePoints(from) + ")";
+    out += from.empty() ? _("(nothing)") : Visible(from) + " (" + CodePoints(from) + ")";
     out += " -> ";
-    out += to.empty() ? "(nothing)" : Visible(to) + " (" + CodePoints(to) + ")";
+    out += to.empty() ? _("(nothing)") : Visible(to) + " (" + CodePoints(to) + ")";
   }
   return out;
 }
@@ -106,7 +107,8 @@ int Demo(PluginHost& plugin, const std::string& samplePath, std::ostream& out, s
   plugin.Init(u"", u"");
   const auto filters = plugin.Filters();
   const auto inputLines = Lines(text);
-  out << "Sample: " << samplePath << " (" << inputLines.size() << " lines)\n";
+  out << Format(ngettext("Sample: {0} ({1} line)\n", "Sample: {0} ({1} lines)\n", inputLines.size()), samplePath,
+                inputLines.size());
   // Filter 9 asks the user about each unit; quornel run 9 shows it.
   for (int index = 0; index <= 8; ++index) {
     const std::u16string result = plugin.Execute(index, text.c_str());
@@ -120,7 +122,7 @@ int Demo(PluginHost& plugin, const std::string& samplePath, std::ostream& out, s
       ++changed;
       ShowChange(inputLines[i], outputLines[i], out);
     }
-    if (changed == 0) out << "    (no line changed)\n";
+    if (changed == 0) out << "    " << _("(no line changed)") << "\n";
   }
   plugin.Finish();
   if (const std::string messages = plugin.TakeMessages(); !messages.empty()) err << messages;

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <unistd.h>
 
+#include "cli/i18n.h"
 #include "engine/codec/encoding_names.h"
 
 namespace quornel::cli {
@@ -68,7 +69,7 @@ GuessedReading GuessReading(std::string_view bytes, bool whole, std::uint32_t an
   const Guessed read = guess.encoding == Guessed::kUnknown ? guess.furthest : guess.encoding;
   GuessedReading result;
   if (guess.Ambiguous() || guess.encoding == Guessed::kUnknown) {
-    result.note = DescribeGuess(guess) + "; read as " + std::string(GuessedName(read));
+    result.note = Format(_("{0}; read as {1}"), DescribeGuess(guess), GuessedName(read));
   }
   const NamedEncoding reading = ReadingOf(read);
   result.encoding = reading.encoding;

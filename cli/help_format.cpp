@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <sstream>
+#include <string_view>
+#include <vector>
 
+#include "cli/i18n.h"
 #include "engine/filters/plugin_host.h"
 
 namespace quornel::cli {
@@ -13,32 +16,75 @@ namespace {
 
 constexpr std::size_t kNameColumns = 29;  // where the descriptions of options begin
 
+// The code point at `text[i]` (UTF-8) and the bytes it takes.
+char32_t Decode(std::string_view text, std::size_t i, std::size_t& length) {
+  const auto lead = static_cast<unsigned char>(text[i]);
+  length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  if (i + length > text.size()) {
+    length = 1;
+    return lead;
+  }
+  if (length == 1) return lead;
+  char32_t c = lead & (0x7F >> length);
+  for (std::size_t k = 1; k < length; ++k) c = c << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+  return c;
+}
+
+// The East Asian wide blocks (kana, kanji, full-width forms, and what lies
+// beyond the BMP), which take two columns on a terminal.
+bool Wide(char32_t c) {
+  return (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||
+         (c >= 0xFF00 && c <= 0xFF60) || c >= 0x10000;
+}
+
 // The columns `text` (UTF-8) takes on a terminal: the East Asian wide
-// blocks (kana, kanji, full-width forms) count two. Not the engine's count:
-// the help is laid out before --codepage is read, and the engine's width
-// asks the platform, which fixes the ANSI code page on its first call.
+// blocks count two. Not the engine's count: the help is laid out before
+// --codepage is read, and the engine's width asks the platform, which fixes
+// the ANSI code page on its first call.
 std::size_t Columns(std::string_view text) {
   std::size_t columns = 0;
-  for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const std::size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    char32_t c = lead;
-    if (length == 3 && i + 2 < text.size()) {
-      c = (char32_t{lead} & 0x0F) << 12 | (char32_t(static_cast<unsigned char>(text[i + 1])) & 0x3F) << 6 |
-          (char32_t(static_cast<unsigned char>(text[i + 2])) & 0x3F);
-    }
-    const bool wide = (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3) ||
-                      (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFF60) || length == 4;
-    columns += wide ? 2 : 1;
-    i += length;
-  }
+  for (std::size_t i = 0, length = 0; i < text.size(); i += length) columns += Wide(Decode(text, i, length)) ? 2 : 1;
   return columns;
+}
+
+// Japanese has no spaces between words: a line may break between two
+// characters where either is wide, except before a closing mark or a small
+// kana (、。）」ッ ...) and after an opening one (（「 ...), as Japanese is set.
+bool NoBreakBefore(char32_t c) {
+  static constexpr std::u32string_view kClosing =
+      U"、。，．・：；？！ー）」』】〕〉》〙〗’”ゝゞヽヾ々〻ぁぃぅぇぉっゃゅょゎゕゖァィゥェォッャュョヮヵヶ…‥〜～"
+      U",.:;!?)]}%";
+  return kClosing.find(c) != std::u32string_view::npos;
+}
+
+bool NoBreakAfter(char32_t c) {
+  static constexpr std::u32string_view kOpening = U"（「『【〔〈《〘〖‘“([{";
+  return kOpening.find(c) != std::u32string_view::npos;
+}
+
+// `word` (no spaces) cut where a line may break inside it; a word of no
+// wide character is whole.
+std::vector<std::string_view> Pieces(std::string_view word) {
+  std::vector<std::string_view> pieces;
+  std::size_t start = 0;
+  char32_t previous = 0;
+  for (std::size_t i = 0, length = 0; i < word.size(); i += length) {
+    const char32_t c = Decode(word, i, length);
+    if (i > 0 && (Wide(previous) || Wide(c)) && !NoBreakBefore(c) && !NoBreakAfter(previous)) {
+      pieces.push_back(word.substr(start, i - start));
+      start = i;
+    }
+    previous = c;
+  }
+  pieces.push_back(word.substr(start));
+  return pieces;
 }
 
 }  // namespace
 
-// `text` broken at spaces into lines of at most `width` columns (a longer
-// word stands alone), keeping the line breaks it has.
+// `text` broken at spaces, and between Japanese characters, into lines of at
+// most `width` columns (a longer word stands alone), keeping the line
+// breaks it has.
 std::string Wrap(std::string_view text, std::size_t width) {
   std::string wrapped;
   for (std::size_t at = 0;;) {
@@ -48,16 +94,20 @@ std::string Wrap(std::string_view text, std::size_t width) {
     for (std::size_t w = line.find_first_not_of(' '); w != std::string_view::npos;
          w = line.find_first_not_of(' ', w)) {
       const std::size_t wordEnd = std::min(line.find(' ', w), line.size());
-      const std::string_view word = line.substr(w, wordEnd - w);
-      if (column > 0 && column + 1 + Columns(word) > width) {
-        wrapped += '\n';
-        column = 0;
-      } else if (column > 0) {
-        wrapped += ' ';
-        ++column;
+      bool spaced = column > 0;  // a space stands before the word's first piece
+      for (const std::string_view piece : Pieces(line.substr(w, wordEnd - w))) {
+        const std::size_t needed = (spaced ? 1 : 0) + Columns(piece);
+        if (column > 0 && column + needed > width) {
+          wrapped += '\n';
+          column = 0;
+        } else if (spaced) {
+          wrapped += ' ';
+          ++column;
+        }
+        wrapped += piece;
+        column += Columns(piece);
+        spaced = false;
       }
-      wrapped += word;
-      column += Columns(word);
       w = wordEnd;
     }
     if (end == text.size()) return wrapped;
@@ -94,12 +144,12 @@ std::string HelpFormatter::make_help(const CLI::App* app, std::string, CLI::AppF
   std::string help = make_usage(app, "") + "\n" +
                      Wrap(app->get_description(), kHelpColumns) + "\n";
   const auto positionals = app->get_options([](const CLI::Option* o) { return o->get_positional(); });
-  if (!positionals.empty()) help += make_group("arguments", true, positionals);
+  if (!positionals.empty()) help += make_group(_("arguments"), true, positionals);
   const auto options = app->get_options([](const CLI::Option* o) { return o->nonpositional(); });
-  if (!options.empty()) help += make_group("options", false, options);
+  if (!options.empty()) help += make_group(_("options"), false, options);
   const auto commands = app->get_subcommands([](const CLI::App* c) { return !c->get_group().empty(); });
   if (!commands.empty()) {
-    help += "\ncommands:\n";
+    help += "\n" + std::string(_("commands")) + ":\n";
     for (const CLI::App* command : commands) help += make_subcommand(command);
   }
   if (!app->get_footer().empty()) help += "\n" + app->get_footer() + "\n";
@@ -107,7 +157,8 @@ std::string HelpFormatter::make_help(const CLI::App* app, std::string, CLI::AppF
 }
 
 std::string HelpFormatter::make_usage(const CLI::App* app, std::string) const {
-  std::string usage = "usage: quornel [--plugin PATH] [--codepage N]";
+  // TRANSLATORS: the start of "usage: quornel [--plugin PATH] ...".
+  std::string usage = std::string(_("usage:")) + " quornel [--plugin PATH] [--codepage N]";
   if (app->get_parent() == nullptr) return usage + " COMMAND [ARGS...]\n";
   usage += " " + app->get_name();
   const auto options = app->get_options([app](const CLI::Option* o) {
@@ -138,7 +189,7 @@ std::string HelpFormatter::make_option_opts(const CLI::Option* option) const {
 std::string HelpFormatter::make_option_desc(const CLI::Option* option) const {
   std::string description = option->get_description();
   for (const CLI::Option* other : option->get_excludes()) {
-    description += " (not with " + make_option_name(other, false) + ")";
+    description += Format(_(" (not with {0})"), make_option_name(other, false));
   }
   return Wrap(description, kHelpColumns - kNameColumns);
 }

@@ -13,8 +13,9 @@ namespace quornel::cli {
 
 inline constexpr std::size_t kHelpColumns = 79;  // a line of help, at most
 
-// `text` broken at spaces into lines of at most `width` columns (a longer
-// word stands alone), keeping the line breaks it has.
+// `text` broken at spaces, and between Japanese characters, into lines of
+// at most `width` columns (a longer word stands alone), keeping the line
+// breaks it has.
 std::string Wrap(std::string_view text, std::size_t width);
 
 // "  0 cp932  1 cp932-reverse ...", filters `first` to `last`, wrapped.

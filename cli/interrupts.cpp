@@ -7,30 +7,41 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include "cli/i18n.h"
+
 namespace quornel::cli {
 
 namespace {
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-// A run has at most one temporary file at a time; a few slots leave room.
-// Everything the handler reads is written before `used` is set.
-struct Slot {
-  std::atomic<bool> used{false};
-  char path[4096];
-  char message[8192];  // "quornel: interrupted; <original>", to be ended by one of the tails below
-  std::size_t messageLength = 0;
-};
-
-constexpr char kLeftUnchanged[] = " was left unchanged and the temporary file removed\n";
-constexpr char kAlreadyReplaced[] = " had already been replaced by its filtered text\n";
-Slot slots[4];
-
 void Append(char* buffer, std::size_t& length, std::size_t capacity, const char* text) {
   const std::size_t n = std::strlen(text);
   const std::size_t take = n < capacity - length ? n : capacity - length;
   std::memcpy(buffer + length, text, take);
   length += take;
+}
+
+// A run has at most one temporary file at a time; a few slots leave room.
+// Everything the handler reads is written before `used` is set, the two
+// messages it may say among it: a handler may not translate.
+struct Slot {
+  std::atomic<bool> used{false};
+  char path[4096];
+  struct Message {
+    char text[8192];  // "quornel: interrupted; <original> was left unchanged ...\n"
+    std::size_t length = 0;
+  } leftUnchanged, alreadyReplaced;
+};
+
+Slot slots[4];
+
+void Compose(Slot::Message& message, const std::string& text) {
+  message.length = 0;
+  // However long the name, the line ends.
+  Append(message.text, message.length, sizeof message.text - 1, "quornel: ");
+  Append(message.text, message.length, sizeof message.text - 1, text.c_str());
+  message.text[message.length++] = '\n';
 }
 
 extern "C" void OnInterrupt(int signal) {
@@ -41,9 +52,8 @@ extern "C" void OnInterrupt(int signal) {
   for (Slot& slot : slots) {
     if (!slot.used.load(std::memory_order_acquire)) continue;
     const bool renamed = ::unlink(slot.path) != 0 && errno == ENOENT;
-    ssize_t ignored = ::write(STDERR_FILENO, slot.message, slot.messageLength);
-    ignored = renamed ? ::write(STDERR_FILENO, kAlreadyReplaced, sizeof kAlreadyReplaced - 1)
-                      : ::write(STDERR_FILENO, kLeftUnchanged, sizeof kLeftUnchanged - 1);
+    const Slot::Message& message = renamed ? slot.alreadyReplaced : slot.leftUnchanged;
+    const ssize_t ignored = ::write(STDERR_FILENO, message.text, message.length);
     (void)ignored;
   }
   std::signal(signal, SIG_DFL);
@@ -82,9 +92,10 @@ int RemoveOnInterrupt(const std::string& path, const std::string& original) {
     Slot& slot = slots[i];
     if (slot.used.load(std::memory_order_relaxed)) continue;
     std::memcpy(slot.path, path.c_str(), path.size() + 1);
-    slot.messageLength = 0;
-    Append(slot.message, slot.messageLength, sizeof slot.message, "quornel: interrupted; ");
-    Append(slot.message, slot.messageLength, sizeof slot.message, original.c_str());
+    Compose(slot.leftUnchanged,
+            Format(_("interrupted; {0} was left unchanged and the temporary file removed"), original));
+    Compose(slot.alreadyReplaced,
+            Format(_("interrupted; {0} had already been replaced by its filtered text"), original));
     slot.used.store(true, std::memory_order_release);
     return i;
   }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <new>
 
+#include "cli/i18n.h"
+
 namespace quornel::cli {
 namespace {
 
@@ -68,7 +70,7 @@ bool OrderedOutput::MakeOne(std::unique_lock<std::mutex>& lock, Maker& maker) {
          maker.encoder.Encode(std::u16string_view(maker.units.data(), size), bytes, piece.error);
     piece.out.assign(bytes);
   } catch (const std::bad_alloc&) {
-    piece.error = "out of memory";  // a thread of its own: nothing may leave it
+    piece.error = _("out of memory");  // a thread of its own: nothing may leave it
   }
   lock.lock();
   piece.done = true;

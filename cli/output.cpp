@@ -6,19 +6,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "cli/i18n.h"
 #include "cli/interrupts.h"
 
 namespace quornel::cli {
 
 namespace {
 
-// Writes all of `bytes` to `fd`; false with a message naming `name`.
+// Writes all of `bytes` to `fd`; false with a message naming `name` (none:
+// standard output).
 bool WriteAll(int fd, std::string_view bytes, const std::string& name, std::string& error) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      error = "cannot write " + name + ": " + std::strerror(errno);
+      error = name.empty() ? Format(_("cannot write to standard output: {0}"), std::strerror(errno))
+                           : Format(_("cannot write {0}: {1}"), name, std::strerror(errno));
       return false;
     }
     bytes.remove_prefix(static_cast<std::size_t>(n));
@@ -29,13 +32,13 @@ bool WriteAll(int fd, std::string_view bytes, const std::string& name, std::stri
 class StandardOutputStream : public Output {
  public:
   bool Write(std::string_view bytes, std::string& error) override {
-    return WriteAll(STDOUT_FILENO, bytes, "to standard output", error);
+    return WriteAll(STDOUT_FILENO, bytes, "", error);
   }
   // A file system may report a write's failure only when the file is
   // closed (a quota, NFS): the run has succeeded only once close says so.
   bool Commit(std::string& error) override {
     if (::close(STDOUT_FILENO) != 0 && errno != EINTR) {
-      error = std::string("cannot write to standard output: ") + std::strerror(errno);
+      error = Format(_("cannot write to standard output: {0}"), std::strerror(errno));
       return false;
     }
     return true;
@@ -53,7 +56,7 @@ class DirectOutput : public Output {
   bool Open(const std::string& path, std::string& error) {
     path_ = path;
     fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd_ < 0) error = "cannot open " + path + ": " + std::strerror(errno);
+    if (fd_ < 0) error = Format(_("cannot open {0}: {1}"), path, std::strerror(errno));
     return fd_ >= 0;
   }
   bool Write(std::string_view bytes, std::string& error) override {
@@ -63,7 +66,7 @@ class DirectOutput : public Output {
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) {
-      error = "cannot write " + path_ + ": " + std::strerror(errno);
+      error = Format(_("cannot write {0}: {1}"), path_, std::strerror(errno));
       return false;
     }
     return true;
@@ -116,7 +119,7 @@ std::unique_ptr<Output> FileOutput(const std::string& path, std::string& error) 
   struct stat info {};
   if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
     if (S_ISDIR(info.st_mode)) {
-      error = "cannot write " + path + ": it is a directory";
+      error = Format(_("cannot write {0}: it is a directory"), path);
       return nullptr;
     }
     auto output = std::make_unique<DirectOutput>();

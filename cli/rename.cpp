@@ -15,6 +15,7 @@
 #include <unicode/utf8.h>
 
 #include "cli/display.h"
+#include "cli/i18n.h"
 #include "engine/repair/mojibake_repair.h"
 #include "engine/repair/name_reading.h"
 #include "platform/unicode_text.h"
@@ -90,7 +91,7 @@ class Renamer {
   }
   bool NewName(const std::string& name, const std::string& path, std::string& target);
   bool RepairedName(const std::string& name, const std::string& path, std::string& target);
-  bool Named(std::u16string_view result, const char* maker, const std::string& name, const std::string& path,
+  bool Named(std::u16string_view result, const char* unfit, const std::string& name, const std::string& path,
              std::string& target);
   void Directory(int fd, dev_t device, const std::string& shown);
   void Apply(int fd, const std::string& directory, const std::vector<Change>& changes);
@@ -112,8 +113,7 @@ bool Renamer::NewName(const std::string& name, const std::string& path, std::str
   if (options_.repair) return RepairedName(name, path, target);
   if (!utf8.Feed(name, text, error) || !utf8.Finish(text, error)) {
     if (!options_.nameEncoding) {
-      Report(path, "the name is not valid UTF-8 (" + error +
-                       "), left alone; --name-encoding names its encoding",
+      Report(path, Format(_("the name is not valid UTF-8 ({0}), left alone; --name-encoding names its encoding"), error),
              1);
       return false;
     }
@@ -121,32 +121,30 @@ bool Renamer::NewName(const std::string& name, const std::string& path, std::str
     error.clear();
     Decoder named(*options_.nameEncoding, options_.nameCodePage);
     if (!named.Feed(name, text, error) || !named.Finish(text, error)) {
-      Report(path, "the name decodes neither as UTF-8 nor as --name-encoding (" + error +
-                       "), left alone",
-             1);
+      Report(path, Format(_("the name decodes neither as UTF-8 nor as --name-encoding ({0}), left alone"), error), 1);
       return false;
     }
   }
   // The result ends at its first U+0000, so a NUL cannot reach the name.
-  return Named(plugin_.Execute(options_.filter, text.c_str()), "the filter", name, path, target);
+  return Named(plugin_.Execute(options_.filter, text.c_str()),
+               _("the filter makes the name \"{0}\", which cannot name a file; left alone"), name, path, target);
 }
 
-// `result`, what `maker` made of `name`, as the new name in UTF-8 in
-// `target`: false when it keeps the name or cannot name a file (reported).
-bool Renamer::Named(std::u16string_view result, const char* maker, const std::string& name,
+// `result`, what the filter or the repair made of `name`, as the new name in
+// UTF-8 in `target`: false when it keeps the name or cannot name a file
+// (reported with `unfit`, which {0} in it names).
+bool Renamer::Named(std::u16string_view result, const char* unfit, const std::string& name,
                     const std::string& path, std::string& target) {
   if (result.empty() || result == u"." || result == u".." || result.find(u'/') != std::u16string_view::npos ||
       result.find(u'\0') != std::u16string_view::npos) {
-    Report(path, std::string(maker) + " makes the name \"" + ShownName(platform::Utf8Lenient(result)) +
-                     "\", which cannot name a file; left alone",
-           1);
+    Report(path, Format(unfit, ShownName(platform::Utf8Lenient(result))), 1);
     return false;
   }
   target.clear();
   std::string error;
   Encoder encoder(Encoding::Utf8, 0);
   if (!encoder.Encode(result, target, error) || !encoder.Finish(target, error)) {
-    Report(path, "the new name cannot be written in UTF-8 (" + error + "), left alone", 1);
+    Report(path, Format(_("the new name cannot be written in UTF-8 ({0}), left alone"), error), 1);
     return false;
   }
   return target != name;
@@ -162,7 +160,7 @@ bool Renamer::RepairedName(const std::string& name, const std::string& path, std
   if (!utf8.Feed(name, text, error) || !utf8.Finish(text, error)) {
     const std::optional<engine::repair::NameReading> read = engine::repair::ReadStoredName(name);
     if (!read) {
-      Report(path, "the name is not valid UTF-8 (" + error + ") and reads in no encoding tried; left alone", 1);
+      Report(path, Format(_("the name is not valid UTF-8 ({0}) and reads in no encoding tried; left alone"), error), 1);
       return false;
     }
     target = read->utf8;
@@ -175,12 +173,13 @@ bool Renamer::RepairedName(const std::string& name, const std::string& path, std
   for (const engine::repair::Change& change : repaired.changes) {
     if (change.Sure()) continue;
     Report(path,
-           "the repair (\"" + ShownName(platform::Utf8Lenient(repaired.text)) + "\", " + change.chain +
-               ") is a guess where bytes were lost; left alone",
+           Format(_("the repair (\"{0}\", {1}) is a guess where bytes were lost; left alone"),
+                  ShownName(platform::Utf8Lenient(repaired.text)), change.chain),
            1);
     return false;
   }
-  return Named(repaired.text, "the repair", name, path, target);
+  return Named(repaired.text, _("the repair makes the name \"{0}\", which cannot name a file; left alone"), name,
+               path, target);
 }
 
 // What the directory open as `fd` holds, deepest first: each directory's
@@ -203,7 +202,7 @@ void Renamer::Directory(int fd, dev_t device, const std::string& shown) {
     // A symbolic link is not followed: it is renamed itself, like a file.
     if (S_ISDIR(info.st_mode)) {
       if (info.st_dev != device) {
-        Report(path, "another file system is mounted here; not entered, not renamed", 1);
+        Report(path, _("another file system is mounted here; not entered, not renamed"), 1);
         continue;
       }
       const int child = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -212,7 +211,7 @@ void Renamer::Directory(int fd, dev_t device, const std::string& shown) {
         Report(path, std::strerror(errno), 2);
       } else if (::fstat(child, &opened) != 0 || opened.st_dev != device) {
         // Replaced by a mount or a link since it was looked at.
-        Report(path, "changed while it was read; not entered, not renamed", 1);
+        Report(path, _("changed while it was read; not entered, not renamed"), 1);
         ::close(child);
         continue;
       } else {
@@ -235,7 +234,7 @@ void Renamer::Apply(int fd, const std::string& directory, const std::vector<Chan
     const std::string from = Join(directory, change.name);
     const std::string to = Join(directory, change.target);
     if (claims[change.target] > 1) {
-      Report(from, "another name here becomes " + ShownName(to) + " too; left alone", 1);
+      Report(from, Format(_("another name here becomes {0} too; left alone"), ShownName(to)), 1);
       continue;
     }
     int error = 0;
@@ -248,12 +247,13 @@ void Renamer::Apply(int fd, const std::string& directory, const std::vector<Chan
       error = MoveNoReplace(fd, change.name.c_str(), change.target.c_str());
     }
     if (error == EEXIST) {
-      Report(from, ShownName(to) + " exists; left alone", 1);
+      Report(from, Format(_("{0} exists; left alone"), ShownName(to)), 1);
     } else if (error != 0) {
-      Report(from, std::string("cannot rename to ") + ShownName(to) + ": " + std::strerror(error), 2);
+      Report(from, Format(_("cannot rename to {0}: {1}"), ShownName(to), std::strerror(error)), 2);
     } else {
       ++changes_;
-      out_ << (options_.apply ? "renamed: " : "rename: ") << ShownName(from) << " -> " << ShownName(to)
+      out_ << Format(options_.apply ? _("renamed: {0} -> {1}") : _("rename: {0} -> {1}"), ShownName(from),
+                     ShownName(to))
            << "\n";
     }
   }
@@ -304,7 +304,7 @@ int Rename(PluginHost& plugin, const RenameOptions& options, std::ostream& out,
   if (const std::string messages = plugin.TakeMessages(); !messages.empty()) err << messages;
   out.flush();
   if (!options.apply && renamer.AnyChange()) {
-    err << "quornel: rename: a dry run, nothing renamed; --apply renames\n";
+    err << "quornel: rename: " << _("a dry run, nothing renamed; --apply renames") << "\n";
   }
   return renamer.Status();
 }

@@ -12,6 +12,7 @@
 
 #include "cli/check_fix.h"
 #include "cli/guess_input.h"
+#include "cli/i18n.h"
 #include "cli/output.h"
 #include "cli/whole_files.h"
 #include "engine/repair/mojibake_repair.h"
@@ -29,7 +30,7 @@ using engine::Encoding;
 
 namespace {
 
-std::string Shown(const std::string& file) { return file == "-" ? "(standard input)" : file; }
+std::string Shown(const std::string& file) { return file == "-" ? _("(standard input)") : file; }
 
 // One input as read, and as repaired.
 struct Repairing {
@@ -282,7 +283,7 @@ int Repair(const RepairOptions& options, std::ostream& out, std::ostream& err) {
   std::vector<std::string_view> all;
   for (const std::string& file : files) {
     if (options.inPlace && file == "-") {
-      err << "quornel: repair: --in-place needs files, not standard input\n";
+      err << "quornel: repair: " << _("--in-place needs files, not standard input") << "\n";
       failed = true;
       continue;
     }
@@ -296,7 +297,8 @@ int Repair(const RepairOptions& options, std::ostream& out, std::ostream& err) {
     }
     if (r.archive && !options.inPlace && !options.check && !options.diff && !(options.explain && !options.output) &&
         files.size() > 1) {
-      err << "quornel: repair: " << Shown(file) << ": a ZIP archive is repaired on its own (one FILE with -o, or -i)\n";
+      err << "quornel: repair: "
+          << Format(_("{0}: a ZIP archive is repaired on its own (one FILE with -o, or -i)"), Shown(file)) << "\n";
       failed = true;
       continue;
     }
@@ -322,8 +324,11 @@ int Repair(const RepairOptions& options, std::ostream& out, std::ostream& err) {
     if (guesses != 0 && !options.explain && !options.diff && !options.check) {
       // A repair where bytes were lost is a guess, and is not passed off
       // as certain.
-      err << "quornel: " << Shown(file) << ": " << guesses << " of " << changes
-          << " repairs are guesses (--explain lists them)\n";
+      err << "quornel: "
+          << Format(ngettext("{0}: {1} of {2} repairs are guesses (--explain lists them)",
+                             "{0}: {1} of {2} repairs are guesses (--explain lists them)", guesses),
+                    Shown(file), guesses, changes)
+          << "\n";
     }
     if (options.explain) Explain(file, r, out);
     if (options.diff || (options.inPlace && changes != 0)) r.Join();
@@ -347,7 +352,7 @@ int Repair(const RepairOptions& options, std::ostream& out, std::ostream& err) {
   if (!options.inPlace && !options.check && !options.diff && (options.output || !options.explain)) {
     std::string error;
     if (failed && options.output) {
-      err << "quornel: " << *options.output << " was not written\n";
+      err << "quornel: " << Format(_("{0} was not written"), *options.output) << "\n";
       return 2;
     }
     std::unique_ptr<Output> output = options.output ? FileOutput(*options.output, error) : StandardOutput();

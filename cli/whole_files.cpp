@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <memory>
 
+#include "cli/i18n.h"
 #include "cli/output.h"
 #include "platform/files.h"
 
@@ -27,7 +28,7 @@ bool ReadStandardInput(std::string& bytes, std::string& error) {
     if (got == 0) return true;
     if (got < 0) {
       if (errno == EINTR) continue;
-      error = "standard input: cannot be read";
+      error = _("standard input: cannot be read");
       return false;
     }
     bytes.append(buffer, static_cast<std::size_t>(got));
@@ -39,23 +40,26 @@ bool ReplaceIfUnchanged(const std::string& path, std::string_view read, std::str
   refused = true;
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-    error = "not a regular file, so it cannot be replaced; left unchanged";
+    error = _("not a regular file, so it cannot be replaced; left unchanged");
     return false;
   }
   if (info.st_nlink > 1) {
-    error = "has " + std::to_string(info.st_nlink - 1) +
-            " other hard link(s), which replacing it would leave with the old text; left unchanged";
+    const auto others = static_cast<unsigned long>(info.st_nlink - 1);
+    error = Format(ngettext("has {0} other hard link(s), which replacing it would leave with the old text; left unchanged",
+                            "has {0} other hard link(s), which replacing it would leave with the old text; left unchanged",
+                            others),
+                   others);
     return false;
   }
   std::string now;
   if (!platform::ReadWholeFile(path, now, error) || now != read) {
-    error = "changed while it was read; left unchanged";
+    error = _("changed while it was read; left unchanged");
     return false;
   }
   refused = false;
   std::unique_ptr<Output> output = FileOutput(path, error);
   if (!output || !output->Write(written, error) || !output->Commit(error)) {
-    error += "; left unchanged";
+    error += _("; left unchanged");
     return false;
   }
   return true;

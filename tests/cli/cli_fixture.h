@@ -30,6 +30,11 @@ class CliTest : public ::testing::Test {
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
+    // quornel speaks English unless a test asks otherwise: the messages the
+    // tests look for are its English ones, whatever language the machine
+    // running them speaks.
+    ::unsetenv("LANGUAGE");
+    ::setenv("LC_MESSAGES", "C", 1);
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
