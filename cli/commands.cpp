@@ -30,6 +30,7 @@
 #include "engine/check/check_report.h"
 #include "engine/codec/encoding_aliases.h"
 #include "engine/codec/encoding_names.h"
+#include "engine/codec/text_convert.h"
 #include "engine/filters/filter_text.h"
 #include "engine/filters/plugin_host.h"
 #include "engine/filters/plugin_settings.h"
@@ -61,6 +62,7 @@ struct RunLine {
   CLI::Option* tableDir = nullptr;
   std::string tableDirectory;
   bool noProgress = false;
+  std::string errors = "best-fit";
 };
 
 struct CheckLine {
@@ -180,7 +182,10 @@ void DescribeRun(CLI::App& app, CommandLine& line) {
   RunLine& run = line.runLine;
   CLI::App& command = *(line.run = Command(
       app, "run", "filter files (or standard input) to standard output"));
-  command.add_option("FILTER", run.filter, "an index 0-9 or a short name (below)")->required();
+  command.add_option("FILTER", run.filter,
+                     "an index 0-9 or a short name (below); several joined by commas (nfc,jisx0208) are "
+                     "applied in turn")
+      ->required();
   command.add_option("FILE", run.files, "the files to filter (none or -: standard input)");
   run.output = Value(command, "-o,--output", run.outputFile, "FILE",
                      "write to FILE instead (replaced only on success; through a symbolic link, "
@@ -193,7 +198,11 @@ void DescribeRun(CLI::App& app, CommandLine& line) {
   Values(command, "--input-encoding", run.inputEncodings, "E", kEncodingHelp);
   Values(command, "--output-encoding", run.outputEncodings, "E",
          "the same but auto; utf-16 writes a byte order mark. Characters a code page lacks are "
-         "written as Windows writes them (a look-alike or \"?\") and counted on standard error");
+         "written as --errors says and named on standard error with their line and column");
+  Value(command, "--errors", run.errors, "HOW",
+        "what to write for a character the output code page lacks: best-fit (the default: what "
+        "Windows writes, a look-alike or \"?\"), lookalike (the look-alike the filters write, else "
+        "best fit), replace (\"?\"), or strict (stop with an error; nothing is replaced)");
   run.tableDir = Value(command, "--table-dir", run.tableDirectory, "DIR",
                        "where filter 9 keeps Quornel_SJIS.tbl (default: $XDG_CONFIG_HOME/quornel)");
   command.add_flag("--no-progress", run.noProgress, "no progress on standard error");
@@ -587,8 +596,24 @@ int Guess(std::vector<std::string> files, std::ostream& out, std::ostream& err) 
 
 int RunCommand(const Global& global, const RunLine& line, std::ostream& err) {
   RunOptions options;
-  const std::optional<int> filter = FilterOrSay(line.filter, "0-9", err);
-  if (!filter) return 2;
+  // FILTER, or several joined by commas, applied in turn.
+  std::vector<int> filters;
+  for (std::size_t at = 0;;) {
+    const std::size_t comma = line.filter.find(',', at);
+    const std::optional<int> one = FilterOrSay(line.filter.substr(at, comma - at), "0-9", err);
+    if (!one) return 2;
+    filters.push_back(*one);
+    if (comma == std::string::npos) break;
+    at = comma + 1;
+  }
+  const std::optional<int> filter = filters.front();
+  options.thenFilters.assign(filters.begin() + 1, filters.end());
+  const std::optional<EncodeErrors> errors = ParseEncodeErrors(line.errors);
+  if (!errors || *errors == EncodeErrors::kIgnore) {
+    err << "quornel: run: unknown --errors " << line.errors << " (strict, lookalike, best-fit, replace)\n";
+    return 2;
+  }
+  options.errors = *errors;
   if (!InputEncodingsOrSay(line.inputEncodings, options.guessInput, options.input, options.inputCodePage, err)) {
     return 2;
   }
@@ -608,7 +633,8 @@ int RunCommand(const Global& global, const RunLine& line, std::ostream& err) {
   options.files = line.files;
   options.filter = *filter;
   // The dialog of filter 9 owns the terminal while it asks.
-  options.progress = !line.noProgress && *filter != 9 && isatty(STDERR_FILENO);
+  options.progress = !line.noProgress && std::find(filters.begin(), filters.end(), 9) == filters.end() &&
+                     isatty(STDERR_FILENO);
   if (const char* piece = std::getenv("QUORNEL_PIECE_UNITS")) {  // for tests of the cutting
     if (const auto n = ParseNumber(piece); n && *n > 0) options.pieceUnits = *n;
   }
@@ -619,7 +645,7 @@ int RunCommand(const Global& global, const RunLine& line, std::ostream& err) {
   if (!LoadPlugin(global, plugin, err)) return 1;
   options.ansiCodePage = platform::GetACP();
   std::error_code ec;
-  if (*filter == 9) fs::create_directories(tableDirectory, ec);
+  if (std::find(filters.begin(), filters.end(), 9) != filters.end()) fs::create_directories(tableDirectory, ec);
   plugin.Init(platform::WidePath(tableDirectory + "/"), platform::WidePath(global.plugin));
   if (const std::string messages = plugin.TakeMessages(); !messages.empty()) err << messages;
   const int status = Run(plugin, options, err);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <fcntl.h>
 #include <poll.h>
@@ -18,10 +19,13 @@
 #include "cli/screened_blocks.h"
 #include "platform/code_page_stream.h"
 #include "engine/codec/encoding_names.h"
+#include "engine/filters/lookalikes.h"
 #include "engine/guess/encoding_guess.h"
 #include "engine/pipeline/chunker.h"
 #include "engine/pipeline/pass_through.h"
 #include "engine/pipeline/pipeline.h"
+#include "engine/text/character_labels.h"
+#include "platform/unicode_text.h"
 
 namespace quornel::cli {
 
@@ -167,20 +171,209 @@ class StopSignal {
   int fds_[2] = {-1, -1};
 };
 
-// A zero-terminated piece through the filter, then encoded and written.
-// A filter that failed handed its text back unfiltered: that is no success,
-// and nothing may be written or replaced as if it were. `outputFailed` says
-// whether it was the encoding or the writing that failed.
-bool FilterAndWrite(PluginHost& plugin, int filter, const char16_t* piece, Encoder& encoder, Output& output,
-                    bool& outputFailed, std::string& failure) {
-  const std::optional<std::u16string_view> result = plugin.Filter(filter, piece);
-  if (!result) {
-    failure = "filter " + std::to_string(filter) + " failed";
+// The characters the output encoding lacks, each named with its line and
+// column in the output (as the filters wrote it); and, with --errors other
+// than best-fit, the encoder that writes them as asked (the platform's
+// encoder writes best fit, as Windows does).
+class LackedCharacters {
+ public:
+  LackedCharacters(PluginHost& plugin, const RunOptions& options)
+      : to_{options.output_encoding, CodePageOf(options.output_encoding, options.outputCodePage, options)},
+        errors_(options.errors),
+        language_(options.language),
+        lookalikes_(plugin),
+        checker_(to_, EncodeErrors::kStrict) {
+    if (errors_ != EncodeErrors::kBestFit) {
+      writer_ = std::make_unique<TextEncoder>(to_, errors_, [this](std::u16string_view character) {
+        return lookalikes_.For(character, Lookalikes::kTowardCp932);
+      });
+    }
+  }
+
+  // Only a code page lacks characters (UTF-8 and UTF-16 carry them all).
+  [[nodiscard]] bool Watching() const { return to_.encoding == Encoding::Ansi || to_.encoding == Encoding::CodePage; }
+
+  // The output of `file` begins: its lines count from 1.
+  void StartFile(const std::string& file) {
+    file_ = file == "-" ? "(standard input)" : file;
+    line_ = column_ = 1;
+  }
+
+  // Notes what the next stretch of output holds that the encoding lacks.
+  void Note(std::u16string_view text) {
+    if (!Watching()) return;
+    std::u16string units;
+    platform::ForEachCodePoint(text, [&](char32_t c, bool) {
+      if (c == U'\n') {
+        ++line_;
+        column_ = 1;
+        return;
+      }
+      units.clear();
+      platform::AppendUtf16(units, c);  // a lone surrogate as itself
+      if (c >= 0x80 && !checker_.Carries(units)) {
+        if (named_.size() < kNamed) named_.push_back({file_, line_, column_, c});
+        ++count_;
+      }
+      ++column_;
+    });
+  }
+
+  // Counts the lines and columns of whole characters passed through as
+  // they were read, in the output's own code page (which has them all).
+  void Skip(std::string_view bytes) {
+    if (!Watching()) return;
+    if (!passed_) passed_.emplace(to_.encoding, to_.codePage, true);
+    std::size_t size = 0;
+    std::string error;
+    if (!passed_->FeedInto(bytes, passedUnits_, size, error)) return;  // read from this page: cannot happen
+    platform::ForEachCodePoint(std::u16string_view(passedUnits_.data(), size), [&](char32_t c, bool) {
+      if (c == U'\n') {
+        ++line_;
+        column_ = 1;
+      } else {
+        ++column_;
+      }
+    });
+  }
+
+  // `text` in the output encoding; false with `error` where --errors strict
+  // meets a character the encoding lacks (the last one noted).
+  bool Encode(std::u16string_view text, Encoder& bestFit, std::string_view& bytes, std::string& error) {
+    if (!writer_) return bestFit.Encode(text, bytes, error);
+    buffer_.clear();
+    CodecFault fault;
+    if (!writer_->Encode(text, false, buffer_, fault)) {
+      // Nothing lacking came before this piece, or it would have failed.
+      error = named_.empty() ? fault.reason : StrictFault(named_.front());
+      return false;
+    }
+    bytes = buffer_;
+    return true;
+  }
+
+  // The bytes that end the output (a stateful code page back to ASCII).
+  bool Finish(Encoder& bestFit, std::string& tail, std::string& error) {
+    if (!writer_) return bestFit.Finish(tail, error);
+    CodecFault fault;
+    if (writer_->Encode(u"", true, tail, fault)) return true;
+    error = fault.reason;
     return false;
   }
+
+  // Says on `err` which characters were written as something else, and as
+  // what; where they went unnamed (text passed through), how many.
+  void Report(std::ostream& err, const Encoder& bestFit, const std::string& file) const {
+    if (count_ == 0) {
+      if (bestFit.Substitutes() == 0) return;
+      err << "quornel: " << (file.empty() ? "" : file + ": ") << bestFit.Substitutes()
+          << " character(s) that code page " << to_.codePage
+          << " lacks were written as look-alikes or its default character\n";
+      return;
+    }
+    const char* mode = errors_ == EncodeErrors::kLookalike ? "lookalike"
+                       : errors_ == EncodeErrors::kReplace ? "replace"
+                                                           : "best-fit";
+    for (const Named& n : named_) {
+      err << "quornel: " << Place(n) << ": " << Lacks(n.c) << "; written as " << Written(n.c) << " (--errors "
+          << mode << ")\n";
+    }
+    if (count_ > named_.size()) err << "quornel: and " << count_ - named_.size() << " more\n";
+  }
+
+ private:
+  struct Named {
+    std::string file;
+    std::uint64_t line, column;
+    char32_t c;
+  };
+  static constexpr std::size_t kNamed = 20;
+
+  static std::string Place(const Named& n) {
+    return n.file + ":" + std::to_string(n.line) + ":" + std::to_string(n.column);
+  }
+  std::string Lacks(char32_t c) const {
+    return CharacterLabel(c, language_) + ": code page " + std::to_string(to_.codePage) + " lacks it";
+  }
+  std::string StrictFault(const Named& n) const {
+    return "line " + std::to_string(n.line) + ", column " + std::to_string(n.column) + ": " + Lacks(n.c) +
+           " (--errors strict)";
+  }
+
+  // What the run wrote for `c`: the character alone through an encoder of
+  // the same kind, read back.
+  std::string Written(char32_t c) const {
+    std::u16string units;
+    platform::AppendUtf16(units, c);
+    TextEncoder encoder(to_, errors_, [this](std::u16string_view character) {
+      return lookalikes_.For(character, Lookalikes::kTowardCp932);
+    });
+    std::string bytes;
+    std::u16string back;
+    CodecFault fault;
+    TextDecoder decoder(to_, DecodeErrors::kReplace);
+    if (errors_ == EncodeErrors::kBestFit) {
+      Encoder bestFit(to_.encoding, to_.codePage);
+      std::string error;
+      if (!bestFit.Encode(units, bytes, error) || !bestFit.Finish(bytes, error)) return "?";
+    } else if (!encoder.Encode(units, true, bytes, fault)) {
+      return "?";
+    }
+    if (!decoder.Decode(bytes, true, back, fault)) return "?";
+    return CharactersLabel(std::u16string_view(back), language_);
+  }
+
+  NamedEncoding to_;
+  EncodeErrors errors_;
+  Language language_;
+  mutable Lookalikes lookalikes_;
+  TextEncoder checker_;
+  std::unique_ptr<TextEncoder> writer_;
+  std::string buffer_;
+  std::optional<Decoder> passed_;
+  std::u16string passedUnits_;
+  std::string file_;
+  std::uint64_t line_ = 1, column_ = 1, count_ = 0;
+  std::vector<Named> named_;
+};
+
+// A zero-terminated piece through the filters in turn, then encoded and
+// written. A filter that failed handed its text back unfiltered: that is no
+// success, and nothing may be written or replaced as if it were.
+// `outputFailed` says whether it was the encoding or the writing that
+// failed. `lacked` names what the output encoding lacks and writes it as
+// --errors asks.
+bool FilterAndWrite(PluginHost& plugin, const RunOptions& options, const char16_t* piece, Encoder& encoder,
+                    LackedCharacters& lacked, Output& output, bool& outputFailed, std::string& failure) {
+  std::optional<std::u16string_view> result = plugin.Filter(options.filter, piece);
+  if (!result) {
+    failure = "filter " + std::to_string(options.filter) + " failed";
+    return false;
+  }
+  // Each next filter reads the last one's result, zero-terminated, from a
+  // buffer other than the one that result may lie in.
+  thread_local std::u16string chained[2];
+  std::size_t turn = 0;
+  for (const int next : options.thenFilters) {
+    std::u16string& into = chained[turn ^= 1];
+    into.assign(result->data(), result->size());
+    into += u'\0';
+    result = plugin.Filter(next, into.data());
+    if (!result) {
+      failure = "filter " + std::to_string(next) + " failed";
+      return false;
+    }
+  }
   std::string_view encoded;
-  outputFailed = !encoder.Encode(*result, encoded, failure) || !output.Write(encoded, failure);
+  lacked.Note(*result);
+  outputFailed = !lacked.Encode(*result, encoder, encoded, failure) || !output.Write(encoded, failure);
   return !outputFailed;
+}
+
+// Whether any filter of the run is 9, whose dialog shares the terminal.
+bool Asks(const RunOptions& options) {
+  return options.filter == 9 || std::find(options.thenFilters.begin(), options.thenFilters.end(), 9) !=
+                                    options.thenFilters.end();
 }
 
 // The long way's output queued behind the pieces made before it.
@@ -282,8 +475,8 @@ class WhileUnchanged final : public Output {
 // below. `characters` reads a code page's bytes.
 Outcome PassThroughOne(PluginHost& plugin, const RunOptions& options, int fd, bool regular, const std::string& head,
                        const NamedEncoding& form, const platform::ByteCharacters* characters,
-                       const ChangeScreen& screen, Output& rawOutput, Encoder& encoder, Progress& progress,
-                       const StopSignal& stop, std::string& failure, HandOver& handOver) {
+                       const ChangeScreen& screen, Output& rawOutput, Encoder& encoder, LackedCharacters& lacked,
+                       Progress& progress, const StopSignal& stop, std::string& failure, HandOver& handOver) {
   // A code page's decoder starts afresh for each stretch: it follows the
   // bytes it was given to place a failure, and the pass skips some.
   const bool freshDecoder = characters != nullptr;
@@ -312,6 +505,7 @@ Outcome PassThroughOne(PluginHost& plugin, const RunOptions& options, int fd, bo
   Output& longWayOutput = ordered ? static_cast<Output&>(queue) : output;
   const auto write = [&](std::string_view bytes) {
     if (asRead) {
+      lacked.Skip(bytes);
       outputFailed = !output.Write(bytes, failure);
       return !outputFailed;
     }
@@ -337,7 +531,7 @@ Outcome PassThroughOne(PluginHost& plugin, const RunOptions& options, int fd, bo
     }
     if (units.size() <= size) units.resize(size + 1);
     units[size] = u'\0';
-    return FilterAndWrite(plugin, options.filter, units.data(), encoder, longWayOutput, outputFailed, failure);
+    return FilterAndWrite(plugin, options, units.data(), encoder, lacked, longWayOutput, outputFailed, failure);
   };
   PassThrough pass(screen, write, longWay, *PassedForm(form.encoding), characters);
   // The pieces' substitutes are the run's too, however it ends.
@@ -457,8 +651,9 @@ Outcome PassThroughOne(PluginHost& plugin, const RunOptions& options, int fd, bo
 // of the input leaves the output usable for the next input; a failure to
 // encode or write does not.
 Outcome FilterOne(PluginHost& plugin, const RunOptions& options, const std::string& file,
-                  const ChangeScreen* screen, Output& output, Encoder& encoder, Progress& progress,
-                  std::ostream& err, std::string& error) {
+                  const ChangeScreen* screen, Output& output, Encoder& encoder, LackedCharacters& lacked,
+                  Progress& progress, std::ostream& err, std::string& error) {
+  lacked.StartFile(file);
   int fd = STDIN_FILENO;
   if (file != "-") {
     fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
@@ -502,7 +697,7 @@ Outcome FilterOne(PluginHost& plugin, const RunOptions& options, const std::stri
       (form == ByteForm::kUtf8 || (itself && (form != ByteForm::kCodePage || characters != nullptr)))) {
     std::string failure;
     const Outcome outcome = PassThroughOne(plugin, options, fd, regular, head, input, characters.get(), *screen,
-                                           output, encoder, progress, stop, failure, handOver);
+                                           output, encoder, lacked, progress, stop, failure, handOver);
     if (!handOver.handed) {
       if (outcome != Outcome::kDone) error = DisplayName(file) + ": " + failure;
       return outcome;
@@ -546,7 +741,7 @@ Outcome FilterOne(PluginHost& plugin, const RunOptions& options, const std::stri
   const std::size_t longLine = std::max(options.longLineUnits, options.pieceUnits);
   Chunker chunker(options.pieceUnits, longLine, [&](std::u16string_view piece) {
     // The chunker leaves a zero unit after the piece, as the protocol wants.
-    return FilterAndWrite(plugin, options.filter, piece.data(), encoder, output, outputFailed, pieceFailure);
+    return FilterAndWrite(plugin, options, piece.data(), encoder, lacked, output, outputFailed, pieceFailure);
   });
   const ConsumeBlock consume = [&](std::u16string_view block, bool flush, std::string& failure) {
     chunker.Buffer().append(block);
@@ -555,7 +750,7 @@ Outcome FilterOne(PluginHost& plugin, const RunOptions& options, const std::stri
     return false;
   };
   std::string failure;
-  bool done = RunBlocks(produce, consume, options.filter != 9, failure, [&] { stop.Raise(); });
+  bool done = RunBlocks(produce, consume, !Asks(options), failure, [&] { stop.Raise(); });
   if (done && !chunker.Finish()) {
     done = false;
     failure = pieceFailure;
@@ -578,20 +773,9 @@ std::uint64_t TotalSize(const std::vector<std::string>& files) {
   return total;
 }
 
-bool FinishOutput(Output& output, Encoder& encoder, std::string& error) {
+bool FinishOutput(Output& output, Encoder& encoder, LackedCharacters& lacked, std::string& error) {
   std::string tail;
-  return encoder.Finish(tail, error) && output.Write(tail, error) && output.Commit(error);
-}
-
-// What the output code page lacked was written anyway, as Windows programs
-// and iconv -c do; the count tells the user the text is not all there.
-void ReportSubstitutes(std::ostream& err, const RunOptions& options, const Encoder& encoder,
-                       const std::string& file) {
-  if (encoder.Substitutes() == 0) return;
-  err << "quornel: " << (file.empty() ? "" : file + ": ") << encoder.Substitutes()
-      << " character(s) that code page "
-      << CodePageOf(options.output_encoding, options.outputCodePage, options)
-      << " lacks were written as look-alikes or its default character\n";
+  return lacked.Finish(encoder, tail, error) && output.Write(tail, error) && output.Commit(error);
 }
 
 void Report(std::ostream& err, PluginHost& plugin, const std::string& error) {
@@ -613,6 +797,13 @@ std::optional<ChangeScreen> ScreenFor(PluginHost& plugin, const RunOptions& opti
   // Into itself, UTF-16 of a byte order named or a code page.
   const bool itself = options.input != Encoding::Utf8 &&
                       IntoItself(options, {options.input, CodePageOf(options.input, options.inputCodePage, options)});
+  // Several filters, an --errors other than best fit, or an output code
+  // page the text may lack characters of (each is then named with its
+  // place): the long way only.
+  const bool lacking = options.output_encoding == Encoding::Ansi || options.output_encoding == Encoding::CodePage;
+  if (!options.thenFilters.empty() || options.errors != EncodeErrors::kBestFit || (lacking && !itself)) {
+    return std::nullopt;
+  }
   if (mode == "never" || options.filter < 0 || options.filter > 8 ||
       (options.input != Encoding::Utf8 && !options.guessInput && !itself)) {
     return std::nullopt;
@@ -711,10 +902,11 @@ int Run(PluginHost& plugin, const RunOptions& options, std::ostream& err) {
       }
       auto output = FileOutput(file, error);
       Encoder encoder = MakeOutputEncoder(options);
+      LackedCharacters lacked(plugin, options);
       if (!output ||
-          FilterOne(plugin, options, file, screen ? &*screen : nullptr, *output, encoder, progress, err, error) !=
-              Outcome::kDone ||
-          !FinishOutput(*output, encoder, error)) {
+          FilterOne(plugin, options, file, screen ? &*screen : nullptr, *output, encoder, lacked, progress, err,
+                    error) != Outcome::kDone ||
+          !FinishOutput(*output, encoder, lacked, error)) {
         progress.Done();
         Report(err, plugin,
                error + (options.guessInput ? "" : ReadingHint(file, error)) +
@@ -722,7 +914,7 @@ int Run(PluginHost& plugin, const RunOptions& options, std::ostream& err) {
         failed = true;
         continue;
       }
-      ReportSubstitutes(err, options, encoder, file);
+      lacked.Report(err, encoder, file);
     }
     progress.Done();
     Report(err, plugin, "");
@@ -739,9 +931,10 @@ int Run(PluginHost& plugin, const RunOptions& options, std::ostream& err) {
   // With -o the output holds every input or is not written at all.
   const std::string notWritten = options.output ? "; " + *options.output + " was not written" : "";
   Encoder encoder = MakeOutputEncoder(options);
+  LackedCharacters lacked(plugin, options);
   for (const std::string& file : files) {
-    const Outcome outcome =
-        FilterOne(plugin, options, file, screen ? &*screen : nullptr, *output, encoder, progress, err, error);
+    const Outcome outcome = FilterOne(plugin, options, file, screen ? &*screen : nullptr, *output, encoder, lacked,
+                                      progress, err, error);
     if (outcome == Outcome::kDone) continue;
     progress.Done();
     Report(err, plugin,
@@ -757,11 +950,11 @@ int Run(PluginHost& plugin, const RunOptions& options, std::ostream& err) {
   }
   // Standard output gets the end of the text (a stateful code page returns
   // to ASCII) after the good inputs, also when others failed.
-  if (!FinishOutput(*output, encoder, error)) {
+  if (!FinishOutput(*output, encoder, lacked, error)) {
     Report(err, plugin, error);
     return 1;
   }
-  ReportSubstitutes(err, options, encoder, options.output.value_or(""));
+  lacked.Report(err, encoder, options.output.value_or(""));
   Report(err, plugin, "");
   return failed ? 1 : 0;
 }

@@ -1,5 +1,6 @@
-// `quornel run`: files or standard input through one filter, a piece at a
-// time, to standard output, a file, or back over each input.
+// `quornel run`: files or standard input through one filter or several in
+// turn, a piece at a time, to standard output, a file, or back over each
+// input.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +10,9 @@
 #include <vector>
 
 #include "engine/codec/text_codec.h"
+#include "engine/codec/text_convert.h"
 #include "engine/filters/plugin_host.h"
+#include "engine/text/messages.h"
 
 namespace quornel::cli {
 
@@ -18,6 +21,11 @@ using engine::PluginHost;
 
 struct RunOptions {
   int filter = 0;
+  std::vector<int> thenFilters;       // applied after `filter`, in order
+  // What to do with a character the output encoding lacks: best fit (what
+  // Windows writes), its look-alike, the default character, or fail.
+  engine::EncodeErrors errors = engine::EncodeErrors::kBestFit;
+  engine::Language language = engine::Language::English;  // of the characters' names on standard error
   std::vector<std::string> files;     // none: standard input; "-" is standard input too
   std::optional<std::string> output;  // -o FILE
   bool inPlace = false;

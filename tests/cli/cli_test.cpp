@@ -289,10 +289,10 @@ TEST_F(Cli, CheckOptionsChooseTheConfigurationAndWhatIsWritten) {
     std::string after;  // a.txt afterwards
   };
   const Row rows[] = {
-      {"check a.txt", "a.txt:1:1: ansi: U+525D", "剝\n"},
+      {"check a.txt", "a.txt:1:1: ansi: 剝 U+525D", "剝\n"},
       {"check a.txt --codepage 932", "(code page 932 has", "剝\n"},
-      {"check --no-config a.txt", "a.txt:1:1: shift_jis: U+525D", "剝\n"},
-      {"check --config other.toml a.txt", "a.txt:1:1: jisx0213-to-0208: U+525D", "剝\n"},
+      {"check --no-config a.txt", "a.txt:1:1: shift_jis: 剝 U+525D", "剝\n"},
+      {"check --config other.toml a.txt", "a.txt:1:1: jisx0213-to-0208: 剝 U+525D", "剝\n"},
       {"check --config other.toml --diff a.txt", "-剝\n+剥\n", "剝\n"},
       {"check --config other.toml --fix a.txt", "", "剥\n"},
   };

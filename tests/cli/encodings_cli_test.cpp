@@ -116,22 +116,67 @@ TEST_F(EncodingsCli, TakesWebIanaAndPythonNames) {
   EXPECT_EQ(r.out, "ß中\n");
 }
 
-TEST_F(EncodingsCli, WhatTheOutputPageLacksIsWrittenAsWindowsDoesAndCounted) {
+TEST_F(EncodingsCli, WhatTheOutputPageLacksIsWrittenAsWindowsDoesAndNamed) {
   WriteFile(dir_ / "a.txt", "a\u0E01b\n");
   WriteFile(dir_ / "b.txt", "日本\n");
   Result r = Quornel("run 6 --output-encoding iso-2022-jp a.txt b.txt");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "a?b\n\x1B$BF|K\\\x1B(B\n");
-  EXPECT_NE(r.err.find("quornel: 1 character(s) that code page 50220 lacks"), std::string::npos)
-      << r.err;
+  EXPECT_EQ(r.err,
+            "quornel: a.txt:1:2: \u0E01 U+0E01 THAI CHARACTER KO KAI: code page 50220 lacks it; written as ? U+003F "
+            "QUESTION MARK (--errors best-fit)\n");
 
   r = Quornel("run 6 --output-encoding shift_jis -i a.txt b.txt");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ReadFile(dir_ / "a.txt"), "a?b\n");
-  EXPECT_NE(r.err.find("quornel: a.txt: 1 character(s) that code page 932 lacks"),
-            std::string::npos)
-      << r.err;
+  EXPECT_NE(r.err.find("quornel: a.txt:1:2: \u0E01 U+0E01"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("b.txt"), std::string::npos) << "b.txt lacked nothing: " << r.err;
+}
+
+// --errors chooses what a character the output page lacks becomes; each one
+// is named with its line and column, here on the second line, after a
+// character of the astral planes (one column).
+TEST_F(EncodingsCli, ErrorsChooseWhatALackedCharacterBecomes) {
+  const std::string text = "x\n\U00020B9F9\u6642\u301C17\u6642\n";
+  const struct {
+    const char* errors;
+    std::string out;  // in Shift_JIS
+    const char* written;
+  } cases[] = {
+      {"best-fit", "x\n??9\x8E\x9E?17\x8E\x9E\n",  // as Windows: a ? per unit of the pair
+       "written as ? U+003F QUESTION MARK (--errors best-fit)"},
+      {"lookalike", "x\n\x8E\xB6" "9\x8E\x9E\x81\x60" "17\x8E\x9E\n", "written as \uFF5E U+FF5E FULLWIDTH TILDE (--errors lookalike)"},
+      {"replace", "x\n?9\x8E\x9E?17\x8E\x9E\n", "written as ? U+003F QUESTION MARK (--errors replace)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.errors);
+    const Result r = Quornel(std::string("run nfc --output-encoding shift_jis --errors ") + c.errors, text);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_NE(r.err.find("quornel: (standard input):2:4: \u301C U+301C WAVE DASH: code page 932 lacks it; " +
+                         std::string(c.written)),
+              std::string::npos)
+        << r.err;
+  }
+  // strict stops at the first, and -o then writes nothing.
+  const Result strict = Quornel("run nfc --output-encoding shift_jis --errors strict -o out.txt", text);
+  EXPECT_EQ(strict.status, 1);
+  EXPECT_NE(strict.err.find("line 2, column 1: \U00020B9F U+20B9F CJK UNIFIED IDEOGRAPH-20B9F: code page 932 lacks it "
+                            "(--errors strict)"),
+            std::string::npos)
+      << strict.err;
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "out.txt"));
+  EXPECT_EQ(Quornel("run nfc --errors ignore", "x").status, 2);
+}
+
+// Several filters joined by commas run in turn, each on the last one's text.
+TEST_F(EncodingsCli, SeveralFiltersRunInTurn) {
+  const Result r = Quornel("run nfc,jisx0208,jisx0213-to-0208", "\u304B\u3099\u301C\u525D\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "\u304C\uFF5E\u5265\n");
+  // The other order: jisx0213-to-0208 before nfd leaves nfd the last word.
+  EXPECT_EQ(Quornel("run jisx0213-to-0208,nfd", "\u304C\u525D\n").out, "\u304B\u3099\u5265\n");
+  EXPECT_EQ(Quornel("run nfc,bogus", "x").status, 2);
 }
 
 // Regression: started by a bare name from PATH, the program's own copy of
