@@ -2,6 +2,7 @@
 // for.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "engine/text/character_labels.h"
@@ -77,6 +78,18 @@ TEST(MessageLanguage, TheEnvironmentIsReadAsGettextReadsIt) {
   EXPECT_EQ(LanguageOfLocale("ja"), Language::Japanese);
   EXPECT_EQ(LanguageOfLocale("ja-JP"), Language::Japanese);
   EXPECT_EQ(LanguageOfLocale("jam"), Language::English);
+}
+
+// The engine's Japanese messages are the catalogue's: the table made from
+// po/ja.po is current.
+TEST(MessageLanguage, TheEnginesTableIsTheCatalogues) {
+  if (std::system("python3 --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
+  const std::string command =
+      "python3 " QUORNEL_SOURCE_DIR "/tables/messages/gen_engine_messages.py --check";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  EXPECT_EQ(Translate("half-width katakana", Language::Japanese), "半角カタカナ");
+  EXPECT_EQ(Translate("half-width katakana", Language::English), "half-width katakana");
+  EXPECT_EQ(Translate("no such message", Language::Japanese), "no such message");
 }
 
 }  // namespace
