@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string_view>
 
@@ -23,6 +24,7 @@
 #include "cli/display.h"
 #include "cli/guess_input.h"
 #include "cli/help_format.h"
+#include "cli/i18n.h"
 #include "cli/install_layout.h"
 #include "cli/rename.h"
 #include "cli/repair.h"
@@ -163,187 +165,187 @@ void EndWithHelp(CLI::App& command, const std::string& description) {
   command.set_help_flag("-h,--help", description);
 }
 
-const char* const kEncodingHelp =
+const char* const kEncodingHelp = N_(
     "utf-8 (default), utf-16, utf-16le, utf-16be, ansi, a MIME charset name (euc-jp, "
     "iso-2022-jp, shift_jis, windows-1252, ...), also WHATWG, IANA and Python codec names "
     "(gb18030, windows-31j, sjis, uhc, euc_jp), or a code page number (cp51932 or 51932); auto "
     "reads each input in the encoding guess names for it (a file guessed on whole, a pipe or a "
-    "terminal on its first 64 KiB)";
+    "terminal on its first 64 KiB)");
 
-const char* const kRuleHelp =
+const char* const kRuleHelp = N_(
     "a rule (repeatable; default: shift_jis and mojibake): shift_jis (what the code page cannot carry as "
     "itself, with the look-alike the filters write), a filter's short name (0-8: where it would "
     "change the text), ansi (what the ANSI code page cannot show as itself), jis-charset "
     "(outside JIS X 0213:2004 and JIS X 0201), hankaku-kana (half-width katakana), "
     "spacing-marks (゛ ゜ typed after a kana that has a voiced form), mojibake (text read in the "
-    "wrong encoding, with its repair, as quornel repair makes it)";
+    "wrong encoding, with its repair, as quornel repair makes it)");
 
 void DescribeRun(CLI::App& app, CommandLine& line) {
   RunLine& run = line.runLine;
   CLI::App& command = *(line.run = Command(
-      app, "run", "filter files (or standard input) to standard output"));
+      app, "run", _("filter files (or standard input) to standard output")));
   command.add_option("FILTER", run.filter,
-                     "an index 0-9 or a short name (below); several joined by commas (nfc,jisx0208) are "
-                     "applied in turn")
+                     _("an index 0-9 or a short name (below); several joined by commas (nfc,jisx0208) are "
+                       "applied in turn"))
       ->required();
-  command.add_option("FILE", run.files, "the files to filter (none or -: standard input)");
+  command.add_option("FILE", run.files, _("the files to filter (none or -: standard input)"));
   run.output = Value(command, "-o,--output", run.outputFile, "FILE",
-                     "write to FILE instead (replaced only on success; through a symbolic link, "
-                     "its target)");
+                     _("write to FILE instead (replaced only on success; through a symbolic link, "
+                       "its target)"));
   command.add_flag("-i,--in-place", run.inPlace,
-                   "replace each FILE with its filtered text; a symbolic link has the file it "
-                   "points to replaced (the link stays); a file with other hard links is left "
-                   "unchanged (exit status 1)")
+                   _("replace each FILE with its filtered text; a symbolic link has the file it "
+                     "points to replaced (the link stays); a file with other hard links is left "
+                     "unchanged (exit status 1)"))
       ->excludes(run.output);
-  Values(command, "--input-encoding", run.inputEncodings, "E", kEncodingHelp);
+  Values(command, "--input-encoding", run.inputEncodings, "E", _(kEncodingHelp));
   Values(command, "--output-encoding", run.outputEncodings, "E",
-         "the same but auto; utf-16 writes a byte order mark. Characters a code page lacks are "
-         "written as --errors says and named on standard error with their line and column");
+         _("the same but auto; utf-16 writes a byte order mark. Characters a code page lacks are "
+           "written as --errors says and named on standard error with their line and column"));
   Value(command, "--errors", run.errors, "HOW",
-        "what to write for a character the output code page lacks: best-fit (the default: what "
-        "Windows writes, a look-alike or \"?\"), lookalike (the look-alike the filters write, else "
-        "best fit), replace (\"?\"), or strict (stop with an error; nothing is replaced)");
+        _("what to write for a character the output code page lacks: best-fit (the default: what "
+          "Windows writes, a look-alike or \"?\"), lookalike (the look-alike the filters write, else "
+          "best fit), replace (\"?\"), or strict (stop with an error; nothing is replaced)"));
   run.tableDir = Value(command, "--table-dir", run.tableDirectory, "DIR",
-                       "where filter 9 keeps Quornel_SJIS.tbl (default: $XDG_CONFIG_HOME/quornel)");
-  command.add_flag("--no-progress", run.noProgress, "no progress on standard error");
-  EndWithHelp(command, "this text");
-  command.footer("FILTER is an index 0-9 or a short name:\n" + FilterTable(0, kFilterCount - 1));
+                       _("where filter 9 keeps Quornel_SJIS.tbl (default: $XDG_CONFIG_HOME/quornel)"));
+  command.add_flag("--no-progress", run.noProgress, _("no progress on standard error"));
+  EndWithHelp(command, _("this text"));
+  command.footer(std::string(_("FILTER is an index 0-9 or a short name:")) + "\n" + FilterTable(0, kFilterCount - 1));
 }
 
 void DescribeCheck(CLI::App& app, CommandLine& line) {
   CheckLine& check = line.checkLine;
   CLI::App& command = *(line.check = Command(
       app, "check",
-      "report every place a rule finds text that will break\n\n"
-      "Each finding is a line, file:line:column (counted in characters), and nothing is changed "
-      "unless --fix says so. Folders are walked; what git ignores and binary files are left out. "
-      "Rules, code page and excluded paths come from the nearest .quornel.toml above each file "
-      "unless --rule, --codepage, --config or --no-config say otherwise.\n\n"
-      "Exit status 0: nothing found, 1: found, 2: error"));
+      _("report every place a rule finds text that will break\n\n"
+        "Each finding is a line, file:line:column (counted in characters), and nothing is changed "
+        "unless --fix says so. Folders are walked; what git ignores and binary files are left out. "
+        "Rules, code page and excluded paths come from the nearest .quornel.toml above each file "
+        "unless --rule, --codepage, --config or --no-config say otherwise.\n\n"
+        "Exit status 0: nothing found, 1: found, 2: error")));
   command.add_option("PATH", check.paths,
-                     "the files and folders to check (none: standard input when it is a pipe "
-                     "or a file, else the current folder; -: standard input)");
-  Values(command, "--rule", check.rules, "R", kRuleHelp);
+                     _("the files and folders to check (none: standard input when it is a pipe "
+                       "or a file, else the current folder; -: standard input)"));
+  Values(command, "--rule", check.rules, "R", _(kRuleHelp));
   Values(command, "--format", check.formats, "F",
-         "text (default), json (an object a line), github (Actions annotations), sarif (2.1.0)");
+         _("text (default), json (an object a line), github (Actions annotations), sarif (2.1.0)"));
   Values(command, "--input-encoding", check.inputEncodings, "E",
-         "as for run; auto (the default) guesses each file's encoding from its first 64 KiB");
+         _("as for run; auto (the default) guesses each file's encoding from its first 64 KiB"));
   check.stdinName = Value(command, "--stdin-filename", check.stdinFilename, "NAME",
-                          "the name standard input goes by in findings");
-  command.add_flag("--fix", check.fix, "write every proposal into the files");
+                          _("the name standard input goes by in findings"));
+  command.add_flag("--fix", check.fix, _("write every proposal into the files"));
   command.add_flag("--diff", check.diff,
-                   "print what --fix would change as a unified diff, writing nothing; with --fix, what it "
-                   "changed");
+                   _("print what --fix would change as a unified diff, writing nothing; with --fix, what it "
+                     "changed"));
   check.config = Value(command, "--config", check.configFile, "FILE",
-                       "use this configuration file; none is searched for");
-  command.add_flag("--no-config", check.noConfig, "no configuration file")->excludes(check.config);
-  EndWithHelp(command, "this text");
+                       _("use this configuration file; none is searched for"));
+  command.add_flag("--no-config", check.noConfig, _("no configuration file"))->excludes(check.config);
+  EndWithHelp(command, _("this text"));
 }
 
 void DescribeRename(CLI::App& app, CommandLine& line) {
   RenameLine& rename = line.renameLine;
   CLI::App& command = *(line.rename = Command(
       app, "rename",
-      "rename the files and folders whose names FILTER changes\n\n"
-      "Each PATH, and the files and folders under it, whose name FILTER changes is renamed (nfc "
-      "repairs the decomposed names macOS leaves); a dry run prints old -> new unless --apply. "
-      "Deepest first, never over an existing name (a clash is left alone), symbolic links "
-      "renamed but not followed, no other file system entered. With --repair, no FILTER: the "
-      "names that were read in the wrong encoding are repaired.\n\n"
-      "Exit status 0: done, 1: a name left alone, 2: error"));
-  command.add_option("FILTER", rename.filter, "an index 0-8 or a short name (below); none with --repair");
-  command.add_option("PATH", rename.paths, "what to rename, with what it holds");
-  command.add_flag("--apply", rename.apply, "rename");
+      _("rename the files and folders whose names FILTER changes\n\n"
+        "Each PATH, and the files and folders under it, whose name FILTER changes is renamed (nfc "
+        "repairs the decomposed names macOS leaves); a dry run prints old -> new unless --apply. "
+        "Deepest first, never over an existing name (a clash is left alone), symbolic links "
+        "renamed but not followed, no other file system entered. With --repair, no FILTER: the "
+        "names that were read in the wrong encoding are repaired.\n\n"
+        "Exit status 0: done, 1: a name left alone, 2: error")));
+  command.add_option("FILTER", rename.filter, _("an index 0-8 or a short name (below); none with --repair"));
+  command.add_option("PATH", rename.paths, _("what to rename, with what it holds"));
+  command.add_flag("--apply", rename.apply, _("rename"));
   command.add_flag("--repair", rename.repair,
-                   "instead of a filter, repair names read in the wrong encoding (a ZIP's names "
-                   "extracted as CP437, names copied through a Latin-1 system; names in CP932 bytes "
-                   "become UTF-8); only sure repairs are made");
+                   _("instead of a filter, repair names read in the wrong encoding (a ZIP's names "
+                     "extracted as CP437, names copied through a Latin-1 system; names in CP932 bytes "
+                     "become UTF-8); only sure repairs are made"));
   Values(command, "--name-encoding", rename.nameEncodings, "E",
-         "read names that are not UTF-8 in E (shift_jis, euc-jp, any name run --input-encoding "
-         "takes); they are written back in UTF-8");
-  EndWithHelp(command, "this text");
-  command.footer("FILTER is an index 0-8 or a short name:\n" + FilterTable(0, kFilterCount - 2));
+         _("read names that are not UTF-8 in E (shift_jis, euc-jp, any name run --input-encoding "
+           "takes); they are written back in UTF-8"));
+  EndWithHelp(command, _("this text"));
+  command.footer(std::string(_("FILTER is an index 0-8 or a short name:")) + "\n" + FilterTable(0, kFilterCount - 2));
 }
 
 void DescribeRepair(CLI::App& app, CommandLine& line) {
   RepairLine& repair = line.repairLine;
   CLI::App& command = *(line.repair = Command(
       app, "repair",
-      "repair text that was read in the wrong encoding (mojibake, 文字化け)\n\n"
-      "Each stretch garbled by a wrong reading (UTF-8 read as CP932: 縺薙ｓ縺ｫ縺｡縺ｯ; Shift_JIS "
-      "read as Windows-1252: ‚±‚ñ‚É‚¿‚Í; EUC-JP read as CP932: ､ｳ､ｳ; ...) is read back as "
-      "the bytes it was made of and decoded as they were written, when the result reads as far "
-      "likelier Japanese; everything else stays as it is. Where the wrong reading lost bytes "
-      "(CP932's ・), the repair is a guess and says so. The repaired text goes to standard "
-      "output (UTF-8, or the UTF-16 it was read in).\n\n"
-      "A ZIP archive (known by its signature) has the names of its entries repaired instead: "
-      "each name stored without the UTF-8 flag that is not ASCII is read as its bytes say "
-      "(CP932 most often; Info-ZIP's Unicode Path field wins) and written in UTF-8 with the "
-      "flag set; the entries' data is copied byte for byte. --explain lists the names.\n\n"
-      "Exit status 0: done, 1: --check found something to repair, 2: error"));
-  command.add_option("FILE", repair.files, "the files to repair (none or -: standard input)");
+      _("repair text that was read in the wrong encoding (mojibake, 文字化け)\n\n"
+        "Each stretch garbled by a wrong reading (UTF-8 read as CP932: 縺薙ｓ縺ｫ縺｡縺ｯ; Shift_JIS "
+        "read as Windows-1252: ‚±‚ñ‚É‚¿‚Í; EUC-JP read as CP932: ､ｳ､ｳ; ...) is read back as "
+        "the bytes it was made of and decoded as they were written, when the result reads as far "
+        "likelier Japanese; everything else stays as it is. Where the wrong reading lost bytes "
+        "(CP932's ・), the repair is a guess and says so. The repaired text goes to standard "
+        "output (UTF-8, or the UTF-16 it was read in).\n\n"
+        "A ZIP archive (known by its signature) has the names of its entries repaired instead: "
+        "each name stored without the UTF-8 flag that is not ASCII is read as its bytes say "
+        "(CP932 most often; Info-ZIP's Unicode Path field wins) and written in UTF-8 with the "
+        "flag set; the entries' data is copied byte for byte. --explain lists the names.\n\n"
+        "Exit status 0: done, 1: --check found something to repair, 2: error")));
+  command.add_option("FILE", repair.files, _("the files to repair (none or -: standard input)"));
   repair.output = Value(command, "-o,--output", repair.outputFile, "FILE",
-                        "write to FILE instead (replaced only on success)");
+                        _("write to FILE instead (replaced only on success)"));
   command.add_flag("-i,--in-place", repair.inPlace,
-                   "replace each FILE that has something to repair; a symbolic link has the file "
-                   "it points to replaced; a file with other hard links is left unchanged")
+                   _("replace each FILE that has something to repair; a symbolic link has the file "
+                     "it points to replaced; a file with other hard links is left unchanged"))
       ->excludes(repair.output);
   Values(command, "--input-encoding", repair.inputEncodings, "E",
-         "as for run (default utf-8; auto guesses each input's encoding)");
+         _("as for run (default utf-8; auto guesses each input's encoding)"));
   command.add_flag("--explain", repair.explain,
-                   "print a line per repaired stretch, FILE:LINE:COLUMN, before, after, the wrong "
-                   "reading, sure or uncertain, and the confidence, a tab apart (the text goes "
-                   "only to -o or -i then)");
+                   _("print a line per repaired stretch, FILE:LINE:COLUMN, before, after, the wrong "
+                     "reading, sure or uncertain, and the confidence, a tab apart (the text goes "
+                     "only to -o or -i then)"));
   CLI::Option* diff = command.add_flag("--diff", repair.diff,
-                                       "print the repair as a unified diff, writing nothing");
+                                       _("print the repair as a unified diff, writing nothing"));
   command.add_flag("--check", repair.check,
-                   "write nothing; exit status 1 when something would be repaired")
+                   _("write nothing; exit status 1 when something would be repaired"))
       ->excludes(diff);
   Values(command, "--min-confidence", repair.minConfidence, "P",
-         "make only repairs at least this sure, 0-1 (default 0.5: each that is likelier than not)");
-  EndWithHelp(command, "this text");
+         _("make only repairs at least this sure, 0-1 (default 0.5: each that is likelier than not)"));
+  EndWithHelp(command, _("this text"));
 }
 
 void DescribeList(CLI::App& app, CommandLine& line) {
-  line.list = Command(app, "list", "the filters, with index, name and description");
-  EndWithHelp(*line.list, "this text");
+  line.list = Command(app, "list", _("the filters, with index, name and description"));
+  EndWithHelp(*line.list, _("this text"));
 }
 
 void DescribeOthers(CLI::App& app, CommandLine& line) {
-  line.table = Command(app, "table", "the answers filter 9 remembers");
+  line.table = Command(app, "table", _("the answers filter 9 remembers"));
   line.tableDir = Value(*line.table, "--table-dir", line.tableDirectory, "DIR",
-                        "where filter 9 keeps Quornel_SJIS.tbl (default: $XDG_CONFIG_HOME/quornel)");
-  EndWithHelp(*line.table, "this text");
+                        _("where filter 9 keeps Quornel_SJIS.tbl (default: $XDG_CONFIG_HOME/quornel)"));
+  EndWithHelp(*line.table, _("this text"));
 
   line.guess = Command(app, "guess",
-                       "the encoding of each file (or standard input)\n\n"
-                       "One of utf-8, utf-16le or utf-16be with a byte order mark, shift_jis, "
-                       "euc-jp, iso-2022-jp or ascii; two names, marked ambiguous, when the text "
-                       "is too short to tell them apart.");
-  line.guess->add_option("FILE", line.guessFiles, "the files to read (none or -: standard input)");
-  EndWithHelp(*line.guess, "this text");
+                       _("the encoding of each file (or standard input)\n\n"
+                         "One of utf-8, utf-16le or utf-16be with a byte order mark, shift_jis, "
+                         "euc-jp, iso-2022-jp or ascii; two names, marked ambiguous, when the text "
+                         "is too short to tell them apart."));
+  line.guess->add_option("FILE", line.guessFiles, _("the files to read (none or -: standard input)"));
+  EndWithHelp(*line.guess, _("this text"));
 
-  line.demo = Command(app, "demo", "each filter's effect on the bundled sample (or FILE)");
-  line.sample = line.demo->add_option("FILE", line.demoSample, "the text to show instead of the sample");
-  EndWithHelp(*line.demo, "this text");
+  line.demo = Command(app, "demo", _("each filter's effect on the bundled sample (or FILE)"));
+  line.sample = line.demo->add_option("FILE", line.demoSample, _("the text to show instead of the sample"));
+  EndWithHelp(*line.demo, _("this text"));
 
   line.lsp = Command(app, "lsp",
-                     "a language server (LSP) on standard input and output\n\n"
-                     "It publishes check's findings as diagnostics while a document is edited and "
-                     "offers each proposal as a quick fix; rules and code page come from the "
-                     "nearest .quornel.toml above each document unless --codepage says otherwise. "
-                     "Exit status 0 when the client asks to exit after shutdown, 1 otherwise.");
+                     _("a language server (LSP) on standard input and output\n\n"
+                       "It publishes check's findings as diagnostics while a document is edited and "
+                       "offers each proposal as a quick fix; rules and code page come from the "
+                       "nearest .quornel.toml above each document unless --codepage says otherwise. "
+                       "Exit status 0 when the client asks to exit after shutdown, 1 otherwise."));
   // Clients start servers with --stdio; standard input and output are the
   // only transport there is.
   line.lsp->add_flag("--stdio")->description(
-      "standard input and output (the only transport, so the default)");
-  EndWithHelp(*line.lsp, "this text");
+      _("standard input and output (the only transport, so the default)"));
+  EndWithHelp(*line.lsp, _("this text"));
 
   // Unlisted: the words older scripts use for --help and --version.
-  line.help = app.add_subcommand("help", "the help of quornel or of COMMAND");
+  line.help = app.add_subcommand("help", _("the help of quornel or of COMMAND"));
   line.help->group("");
-  line.help->add_option("COMMAND", line.helpTopic, "a command");
-  line.versionCommand = app.add_subcommand("version", "as --version");
+  line.help->add_option("COMMAND", line.helpTopic, _("a command"));
+  line.versionCommand = app.add_subcommand("version", _("as --version"));
   line.versionCommand->group("");
 }
 
@@ -355,12 +357,12 @@ void Describe(CLI::App& app, CommandLine& line) {
   app.fallthrough();
   app.require_subcommand(0, 1);
   line.plugin = Value(app, "--plugin", line.pluginPath, "PATH",
-                      "the plug-in to load (default: Quornel.so beside quornel, else in the "
-                      "installed tree, ../lib/quornel from quornel's folder, or QUORNEL_PLUGIN)");
+                      _("the plug-in to load (default: Quornel.so beside quornel, else in the "
+                        "installed tree, ../lib/quornel from quornel's folder, or QUORNEL_PLUGIN)"));
   Values(app, "--codepage", line.codePages, "N",
-         "the ANSI code page (default: 932, Shift_JIS, or QUORNEL_ACP)");
-  app.add_flag("--version", line.version, "version of quornel and of the plug-in");
-  EndWithHelp(app, "this text; after a command, the command's");
+         _("the ANSI code page (default: 932, Shift_JIS, or QUORNEL_ACP)"));
+  app.add_flag("--version", line.version, _("version of quornel and of the plug-in"));
+  EndWithHelp(app, _("this text; after a command, the command's"));
   DescribeList(app, line);
   DescribeRun(app, line);
   DescribeCheck(app, line);
@@ -368,14 +370,36 @@ void Describe(CLI::App& app, CommandLine& line) {
   DescribeRepair(app, line);
   DescribeOthers(app, line);
   // After the commands, which would take it over as their own.
-  app.footer(Wrap("--plugin and --codepage may also follow the command. quornel COMMAND --help "
-                  "shows a command's arguments and options.",
+  app.footer(Wrap(_("--plugin and --codepage may also follow the command. quornel COMMAND --help "
+                    "shows a command's arguments and options."),
                   kHelpColumns) +
-             "\n\nFILTER is an index 0-9 or a short name:\n" + FilterTable(0, kFilterCount - 1) +
+             "\n\n" + _("FILTER is an index 0-9 or a short name:") + "\n" + FilterTable(0, kFilterCount - 1) +
              "\n\n" +
-             Wrap("The ANSI code page is 932 (Shift_JIS) unless --codepage or QUORNEL_ACP says "
-                  "otherwise.",
+             Wrap(_("The ANSI code page is 932 (Shift_JIS) unless --codepage or QUORNEL_ACP says "
+                    "otherwise."),
                   kHelpColumns));
+}
+
+// What the parser says is wrong, in the user's language: its message read
+// for the names in it and said again (CLI11's own words, in English, where
+// its message is none of these).
+std::string ParserMessage(const CLI::ParseError& error) {
+  const std::string what = error.what();
+  std::smatch found;
+  if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr &&
+      std::regex_match(what, found, std::regex("(.+) is required"))) {
+    return Format(_("{0} is required"), found[1].str());
+  }
+  if (dynamic_cast<const CLI::ExcludesError*>(&error) != nullptr &&
+      std::regex_match(what, found, std::regex("(\\S+) excludes (\\S+)"))) {
+    return Format(_("{0} excludes {1}"), found[1].str(), found[2].str());
+  }
+  if (dynamic_cast<const CLI::ConversionError*>(&error) != nullptr &&
+      std::regex_match(what, found, std::regex("Could not convert: (\\S+) = (.*)"))) {
+    // A value given to a flag (--fix=yes).
+    return Format(_("Could not convert: {0} = {1}"), found[1].str(), found[2].str());
+  }
+  return what;
 }
 
 // A usage error from the parser: what is wrong, then where the usage is.
@@ -383,24 +407,25 @@ std::string UsageError(const CLI::App& app, const CLI::ParseError& error,
                        const std::vector<std::string>& given) {
   const std::vector<CLI::App*> chosen = app.get_subcommands();
   const CLI::App* command = chosen.empty() ? nullptr : chosen.front();
-  std::string what = error.what();
+  std::string what = ParserMessage(error);
   if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
     const std::vector<std::string> extras = app.remaining(true);
     if (!extras.empty()) {
       const std::string& first = extras.front();
-      what = first.size() > 1 && first[0] == '-' ? "unknown option " + first
-             : command == nullptr                ? "unknown command " + first
-                                                 : "unexpected argument " + first;
+      what = Format(first.size() > 1 && first[0] == '-' ? _("unknown option {0}")
+                    : command == nullptr                ? _("unknown command {0}")
+                                                        : _("unexpected argument {0}"),
+                    first);
     }
   } else if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr && !given.empty() &&
              given.back().size() > 1 && given.back()[0] == '-') {
     // The parser takes a value whatever it looks like: one is missing only
     // when the line ends.
-    what = given.back() + " needs a value";
+    what = Format(_("{0} needs a value"), given.back());
   }
-  if (command == nullptr) return "quornel: " + what + " (quornel --help shows the usage)\n";
+  if (command == nullptr) return "quornel: " + Format(_("{0} (quornel --help shows the usage)"), what) + "\n";
   const std::string& name = command->get_name();
-  return "quornel: " + name + ": " + what + " (quornel " + name + " --help shows the usage)\n";
+  return "quornel: " + name + ": " + Format(_("{0} (quornel {1} --help shows the usage)"), what, name) + "\n";
 }
 
 // --- The commands -----------------------------------------------------------------
@@ -410,12 +435,6 @@ struct Global {
   std::optional<std::uint32_t> codePage;
 };
 
-std::string ExecutableDirectory() {
-  std::error_code ec;
-  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string(".") : exe.parent_path().string();
-}
-
 // The charset names come from the MIME database the build and the install
 // put beside Quornel.so. The platform code linked into quornel itself would
 // look beside the program under the name it was started by, which has no
@@ -423,7 +442,7 @@ std::string ExecutableDirectory() {
 // code are pointed at the plug-in's file, so they agree.
 void UseMimeDatabaseBesidePlugin(const std::string& plugin) {
   std::error_code ec;
-  UseMimeDatabaseIn({fs::absolute(plugin, ec).parent_path().string(), ExecutableDirectory()});
+  UseMimeDatabaseIn({fs::absolute(plugin, ec).parent_path().string(), ProgramDirectory()});
 }
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
@@ -437,8 +456,9 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
 std::optional<int> FilterOrSay(const std::string& text, const char* indexes, std::ostream& err) {
   const std::optional<int> filter = FindFilter(text);
   if (!filter) {
-    err << "quornel: unknown filter " << text << " (an index " << indexes
-        << " or a short name; quornel list shows them)\n";
+    err << "quornel: "
+        << Format(_("unknown filter {0} (an index {1} or a short name; quornel list shows them)"), text, indexes)
+        << "\n";
   }
   return filter;
 }
@@ -526,7 +546,7 @@ int Table(const std::string& directory, std::ostream& out, std::ostream& err) {
     return 1;
   }
   if (!exists) {
-    out << path << ": no answers remembered yet\n";
+    out << Format(_("{0}: no answers remembered yet"), path) << "\n";
     return 0;
   }
   if (!platform::ReadWholeFile(path, bytes, error)) {
@@ -534,19 +554,22 @@ int Table(const std::string& directory, std::ostream& out, std::ostream& err) {
     return 1;
   }
   const auto entries = plugin::DecodeTableFile(bytes, platform::GetACP());
-  out << path << ": " << entries.size() << " entries, most recently used first\n";
+  out << Format(ngettext("{0}: {1} entry, most recently used first", "{0}: {1} entries, most recently used first",
+                         entries.size()),
+                path, entries.size())
+      << "\n";
   for (const std::u16string& entry : entries) {
     if (entry.empty()) {
-      out << "  (empty line)\n";
+      out << "  " << _("(empty line)") << "\n";
       continue;
     }
     const std::u16string_view key(entry.data(), 1);
     const std::u16string_view replacement = std::u16string_view(entry).substr(1);
     out << "  " << CodePoints(key) << " " << Utf8ForDisplay(key) << "  ->  ";
     if (replacement.empty()) {
-      out << "(removed)\n";
+      out << _("(removed)") << "\n";
     } else if (replacement == key) {
-      out << "(kept as it is)\n";
+      out << _("(kept as it is)") << "\n";
     } else {
       out << Visible(replacement) << "  (" << CodePoints(replacement) << ")\n";
     }
@@ -567,10 +590,10 @@ bool GuessFile(const std::string& file, EncodingGuess& guess, std::string& error
   struct stat info {};
   bool ok = true;
   if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-    error = file + ": is a directory";
+    error = Format(_("{0}: is a directory"), file);
     ok = false;
   } else if (!GuessFromDescriptor(fd, 0, nullptr, guess, error)) {
-    error = (file == "-" ? std::string("(standard input)") : file) + ": " + error;
+    error = (file == "-" ? std::string(_("(standard input)")) : file) + ": " + error;
     ok = false;
   }
   if (fd != STDIN_FILENO) ::close(fd);
@@ -589,7 +612,7 @@ int Guess(std::vector<std::string> files, std::ostream& out, std::ostream& err) 
       status = 2;
       continue;
     }
-    out << (file == "-" ? "(standard input)" : file) << ": " << DescribeGuess(guess) << "\n";
+    out << (file == "-" ? _("(standard input)") : file) << ": " << DescribeGuess(guess) << "\n";
   }
   return status;
 }
@@ -610,17 +633,19 @@ int RunCommand(const Global& global, const RunLine& line, std::ostream& err) {
   options.thenFilters.assign(filters.begin() + 1, filters.end());
   const std::optional<EncodeErrors> errors = ParseEncodeErrors(line.errors);
   if (!errors || *errors == EncodeErrors::kIgnore) {
-    err << "quornel: run: unknown --errors " << line.errors << " (strict, lookalike, best-fit, replace)\n";
+    err << "quornel: run: " << Format(_("unknown --errors {0} (strict, lookalike, best-fit, replace)"), line.errors)
+        << "\n";
     return 2;
   }
   options.errors = *errors;
+  options.language = MessageLanguage();
   if (!InputEncodingsOrSay(line.inputEncodings, options.guessInput, options.input, options.inputCodePage, err)) {
     return 2;
   }
   for (const std::string& name : line.outputEncodings) {
     if (EqualsNoCase(name, "auto")) {
-      err << "quornel: --output-encoding auto: auto is for reading (--input-encoding); "
-             "name the encoding to write\n";
+      err << "quornel: "
+          << _("--output-encoding auto: auto is for reading (--input-encoding); name the encoding to write") << "\n";
       return 2;
     }
     const auto named = EncodingOrSay(name, Direction::kOutput, err);
@@ -661,7 +686,7 @@ int CheckCommand(const Global& global, const CheckLine& line, std::ostream& out,
   for (const std::string& name : line.formats) {
     const auto format = ParseCheckFormat(name);
     if (!format) {
-      err << "quornel: check: unknown format " << name << " (text, json, github, sarif)\n";
+      err << "quornel: check: " << Format(_("unknown format {0} (text, json, github, sarif)"), name) << "\n";
       return 2;
     }
     options.format = *format;
@@ -697,7 +722,7 @@ int RepairCommand(const RepairLine& line, std::ostream& out, std::ostream& err) 
     errno = 0;
     const double value = std::strtod(given.c_str(), &end);
     if (given.empty() || errno != 0 || *end != '\0' || !(value >= 0 && value <= 1)) {
-      err << "quornel: repair: --min-confidence needs a number from 0 to 1, not " << given << "\n";
+      err << "quornel: repair: " << Format(_("--min-confidence needs a number from 0 to 1, not {0}"), given) << "\n";
       return 2;
     }
     options.minConfidence = value;
@@ -715,7 +740,8 @@ int RenameCommand(const Global& global, const RenameLine& line, std::ostream& ou
     if (!line.filter.empty()) options.paths.push_back(line.filter);
     options.paths.insert(options.paths.end(), line.paths.begin(), line.paths.end());
     if (options.paths.empty()) {
-      err << "quornel: rename: --repair needs a PATH (quornel rename --help shows the usage)\n";
+      err << "quornel: rename: "
+          << Format(_("{0} (quornel {1} --help shows the usage)"), _("--repair needs a PATH"), "rename") << "\n";
       return 2;
     }
     PluginHost plugin;
@@ -723,8 +749,10 @@ int RenameCommand(const Global& global, const RenameLine& line, std::ostream& ou
     return Rename(plugin, options, out, err);
   }
   if (line.filter.empty() || line.paths.empty()) {
-    err << "quornel: rename: " << (line.filter.empty() ? "FILTER" : "PATH")
-        << " is required (quornel rename --help shows the usage)\n";
+    err << "quornel: rename: "
+        << Format(_("{0} (quornel {1} --help shows the usage)"),
+                  Format(_("{0} is required"), line.filter.empty() ? "FILTER" : "PATH"), "rename")
+        << "\n";
     return 2;
   }
   const std::optional<int> filter = FilterOrSay(line.filter, "0-8", err);
@@ -736,7 +764,7 @@ int RenameCommand(const Global& global, const RenameLine& line, std::ostream& ou
   }
   if (*filter == 9) {
     // It asks about each character in a dialog: no way to rename a tree.
-    err << "quornel: rename: filter 9 (sjis-replace) asks in a dialog; use 8 (sjis-auto)\n";
+    err << "quornel: rename: " << _("filter 9 (sjis-replace) asks in a dialog; use 8 (sjis-auto)") << "\n";
     return 2;
   }
   options.filter = *filter;
@@ -768,8 +796,8 @@ int LspCommand(const Global& global, std::ostream& err) {
 }
 
 int Dispatch(const std::vector<std::string>& given, std::ostream& out, std::ostream& err) {
-  CLI::App app("quornel runs the filters of the Quornel plug-in over text files: CP932 and JIS X "
-               "0208/0213 mapping fixes, Unicode normalization and Shift_JIS fixes.",
+  CLI::App app(_("quornel runs the filters of the Quornel plug-in over text files: CP932 and JIS X "
+                 "0208/0213 mapping fixes, Unicode normalization and Shift_JIS fixes."),
                "quornel");
   CommandLine line;
   Describe(app, line);
@@ -791,11 +819,11 @@ int Dispatch(const std::vector<std::string>& given, std::ostream& out, std::ostr
   } else if (const char* path = std::getenv("QUORNEL_PLUGIN"); path != nullptr && *path != '\0') {
     global.plugin = path;
   } else {
-    global.plugin = DefaultPluginPath(ExecutableDirectory());
+    global.plugin = DefaultPluginPath(ProgramDirectory());
   }
   for (const std::string& codePage : line.codePages) {
     if (!(global.codePage = ParseNumber(codePage))) {
-      err << "quornel: --codepage needs a code page number such as 932, not " << codePage << "\n";
+      err << "quornel: " << Format(_("--codepage needs a code page number such as 932, not {0}"), codePage) << "\n";
       return 2;
     }
   }
@@ -818,7 +846,9 @@ int Dispatch(const std::vector<std::string>& given, std::ostream& out, std::ostr
       return !c->get_group().empty() && c->get_name() == line.helpTopic;
     });
     if (topics.empty()) {
-      err << "quornel: unknown command " << line.helpTopic << " (quornel --help shows the usage)\n";
+      err << "quornel: "
+          << Format(_("{0} (quornel --help shows the usage)"), Format(_("unknown command {0}"), line.helpTopic))
+          << "\n";
       return 2;
     }
     out << topics.front()->help("quornel");
@@ -835,11 +865,11 @@ int Dispatch(const std::vector<std::string>& given, std::ostream& out, std::ostr
   if (command == line.guess) return Guess(line.guessFiles, out, err);
   if (command == line.demo) {
     const std::string sample =
-        line.sample->count() > 0 ? line.demoSample : DefaultSamplePath(ExecutableDirectory());
+        line.sample->count() > 0 ? line.demoSample : DefaultSamplePath(ProgramDirectory());
     return DemoCommand(global, sample, out, err);
   }
   if (command == line.lsp) return LspCommand(global, err);
-  err << "quornel: " << command->get_name() << ": not a command\n";
+  err << "quornel: " << Format(_("{0}: not a command"), command->get_name()) << "\n";
   return 2;
 }
 
@@ -854,7 +884,7 @@ int Main(const std::vector<std::string>& given, std::ostream& out, std::ostream&
     out.flush();
     err << "quornel: " << e.what() << "\n";
   } catch (...) {
-    err << "quornel: unexpected failure\n";
+    err << "quornel: " << _("unexpected failure") << "\n";
   }
   return 1;
 }

@@ -113,8 +113,8 @@ bool Renamer::NewName(const std::string& name, const std::string& path, std::str
   if (options_.repair) return RepairedName(name, path, target);
   if (!utf8.Feed(name, text, error) || !utf8.Finish(text, error)) {
     if (!options_.nameEncoding) {
-      Report(path, Format(_("the name is not valid UTF-8 ({0}), left alone; --name-encoding names its encoding"), error),
-             1);
+      Report(path,
+             Format(_("the name is not valid UTF-8 ({0}), left alone; --name-encoding names its encoding"), error), 1);
       return false;
     }
     text.clear();

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "cli/guess_input.h"
+#include "cli/i18n.h"
 #include "cli/ordered_output.h"
 #include "cli/output.h"
 #include "cli/screened_blocks.h"
@@ -58,7 +59,9 @@ class Progress {
     shown_ = true;
     const double mib = static_cast<double>(done_) / (1 << 20);
     if (total_ > 0) {
-      std::fprintf(stderr, "\rquornel: %3.0f%%  %.1f of %.1f MiB", 100.0 * done_ / total_, mib,
+      std::fputs("\rquornel: ", stderr);
+      // TRANSLATORS: the share done, the MiB done and the MiB in all.
+      std::fprintf(stderr, _("%3.0f%%  %.1f of %.1f MiB"), 100.0 * done_ / total_, mib,
                    static_cast<double>(total_) / (1 << 20));
     } else {
       std::fprintf(stderr, "\rquornel: %.1f MiB", mib);
@@ -89,7 +92,7 @@ Encoder MakeOutputEncoder(const RunOptions& options) {
 }
 
 std::string DisplayName(const std::string& file) {
-  return file == "-" ? "(standard input)" : file;
+  return file == "-" ? _("(standard input)") : file;
 }
 
 enum class Outcome { kDone, kInputFailed, kOutputFailed };
@@ -123,8 +126,8 @@ bool ChooseEncoding(int fd, const RunOptions& options, const std::string& file,
   chosen = ReadingOf(read);
   if (guess.Ambiguous() || guess.encoding == Guessed::kUnknown) {
     progress.Done();
-    err << "quornel: " << DisplayName(file) << ": " << DescribeGuess(guess) << "; read as "
-        << GuessedName(read) << "\n";
+    err << "quornel: " << DisplayName(file) << ": "
+        << Format(_("{0}; read as {1}"), DescribeGuess(guess), GuessedName(read)) << "\n";
   }
   return true;
 }
@@ -195,7 +198,7 @@ class LackedCharacters {
 
   // The output of `file` begins: its lines count from 1.
   void StartFile(const std::string& file) {
-    file_ = file == "-" ? "(standard input)" : file;
+    file_ = DisplayName(file);
     line_ = column_ = 1;
   }
 
@@ -266,19 +269,27 @@ class LackedCharacters {
   void Report(std::ostream& err, const Encoder& bestFit, const std::string& file) const {
     if (count_ == 0) {
       if (bestFit.Substitutes() == 0) return;
-      err << "quornel: " << (file.empty() ? "" : file + ": ") << bestFit.Substitutes()
-          << " character(s) that code page " << to_.codePage
-          << " lacks were written as look-alikes or its default character\n";
+      const auto substitutes = static_cast<unsigned long>(bestFit.Substitutes());
+      err << "quornel: " << (file.empty() ? "" : file + ": ")
+          << Format(ngettext("{0} character(s) that code page {1} lacks were written as look-alikes or its default "
+                             "character",
+                             "{0} character(s) that code page {1} lacks were written as look-alikes or its default "
+                             "character",
+                             substitutes),
+                    substitutes, to_.codePage)
+          << "\n";
       return;
     }
     const char* mode = errors_ == EncodeErrors::kLookalike ? "lookalike"
                        : errors_ == EncodeErrors::kReplace ? "replace"
                                                            : "best-fit";
     for (const Named& n : named_) {
-      err << "quornel: " << Place(n) << ": " << Lacks(n.c) << "; written as " << Written(n.c) << " (--errors "
-          << mode << ")\n";
+      err << "quornel: " << Place(n) << ": "
+          << Format(_("{0}; written as {1} (--errors {2})"), Lacks(n.c), Written(n.c), mode) << "\n";
     }
-    if (count_ > named_.size()) err << "quornel: and " << count_ - named_.size() << " more\n";
+    if (const auto more = static_cast<unsigned long>(count_ - named_.size()); count_ > named_.size()) {
+      err << "quornel: " << Format(ngettext("and {0} more", "and {0} more", more), more) << "\n";
+    }
   }
 
  private:
@@ -293,11 +304,10 @@ class LackedCharacters {
     return n.file + ":" + std::to_string(n.line) + ":" + std::to_string(n.column);
   }
   std::string Lacks(char32_t c) const {
-    return CharacterLabel(c, language_) + ": code page " + std::to_string(to_.codePage) + " lacks it";
+    return Format(_("{0}: code page {1} lacks it"), CharacterLabel(c, language_), to_.codePage);
   }
   std::string StrictFault(const Named& n) const {
-    return "line " + std::to_string(n.line) + ", column " + std::to_string(n.column) + ": " + Lacks(n.c) +
-           " (--errors strict)";
+    return Format(_("line {0}, column {1}: {2} (--errors strict)"), n.line, n.column, Lacks(n.c));
   }
 
   // What the run wrote for `c`: the character alone through an encoder of
@@ -347,7 +357,7 @@ bool FilterAndWrite(PluginHost& plugin, const RunOptions& options, const char16_
                     LackedCharacters& lacked, Output& output, bool& outputFailed, std::string& failure) {
   std::optional<std::u16string_view> result = plugin.Filter(options.filter, piece);
   if (!result) {
-    failure = "filter " + std::to_string(options.filter) + " failed";
+    failure = Format(_("filter {0} failed"), options.filter);
     return false;
   }
   // Each next filter reads the last one's result, zero-terminated, from a
@@ -360,7 +370,7 @@ bool FilterAndWrite(PluginHost& plugin, const RunOptions& options, const char16_
     into += u'\0';
     result = plugin.Filter(next, into.data());
     if (!result) {
-      failure = "filter " + std::to_string(next) + " failed";
+      failure = Format(_("filter {0} failed"), next);
       return false;
     }
   }
@@ -456,7 +466,7 @@ class WhileUnchanged final : public Output {
     struct stat info {};
     changed_ = changed_ || (mapped_ && (ScreenedBlocks::Changed() ||
                                         (::fstat(fd_, &info) == 0 && info.st_size < size_)));
-    if (changed_) error = "the file changed while it was read";
+    if (changed_) error = _("the file changed while it was read");
     return changed_;
   }
 
@@ -664,7 +674,7 @@ Outcome FilterOne(PluginHost& plugin, const RunOptions& options, const std::stri
     struct stat info {};
     if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
       ::close(fd);
-      error = file + ": is a directory";
+      error = Format(_("{0}: is a directory"), file);
       return Outcome::kInputFailed;
     }
   }
@@ -849,7 +859,7 @@ std::string ReadingHint(const std::string& file, const std::string& error) {
   }
   const std::optional<std::string_view> name = DecodableName(guess.encoding);
   if (!name) return "";
-  return "; it reads as " + std::string(*name) + " (--input-encoding " + std::string(*name) + ", or auto)";
+  return Format(_("; it reads as {0} (--input-encoding {0}, or auto)"), *name);
 }
 
 }  // namespace
@@ -870,7 +880,7 @@ int Run(PluginHost& plugin, const RunOptions& options, std::ostream& err) {
       std::string error;
       if (file == "-") {
         progress.Done();
-        Report(err, plugin, "--in-place needs files, not standard input");
+        Report(err, plugin, _("--in-place needs files, not standard input"));
         failed = true;
         continue;
       }
@@ -884,8 +894,8 @@ int Run(PluginHost& plugin, const RunOptions& options, std::ostream& err) {
         Report(err, plugin,
                file + ": " +
                    (found != 0 ? std::string(std::strerror(why))
-                    : S_ISDIR(info.st_mode) ? std::string("is a directory")
-                                            : std::string("not a regular file, so it cannot be replaced")));
+                    : S_ISDIR(info.st_mode) ? std::string(_("is a directory"))
+                                            : std::string(_("not a regular file, so it cannot be replaced"))));
         failed = true;
         continue;
       }
@@ -893,10 +903,15 @@ int Run(PluginHost& plugin, const RunOptions& options, std::ostream& err) {
       // one is replaced by a new file: such a file is left alone.
       if (info.st_nlink > 1) {
         progress.Done();
+        const auto others = static_cast<unsigned long>(info.st_nlink - 1);
         Report(err, plugin,
-               file + ": has " + std::to_string(info.st_nlink - 1) +
-                   " other hard link(s), which replacing it would leave with the old text; it was "
-                   "left unchanged");
+               file + ": " +
+                   Format(ngettext("has {0} other hard link(s), which replacing it would leave with the old text; "
+                                   "it was left unchanged",
+                                   "has {0} other hard link(s), which replacing it would leave with the old text; "
+                                   "it was left unchanged",
+                                   others),
+                          others));
         failed = true;
         continue;
       }
@@ -910,7 +925,7 @@ int Run(PluginHost& plugin, const RunOptions& options, std::ostream& err) {
         progress.Done();
         Report(err, plugin,
                error + (options.guessInput ? "" : ReadingHint(file, error)) +
-                   (output ? "; " + file + " was left unchanged" : ""));
+                   (output ? Format(_("; {0} was left unchanged"), file) : ""));
         failed = true;
         continue;
       }
@@ -929,7 +944,7 @@ int Run(PluginHost& plugin, const RunOptions& options, std::ostream& err) {
     return 1;
   }
   // With -o the output holds every input or is not written at all.
-  const std::string notWritten = options.output ? "; " + *options.output + " was not written" : "";
+  const std::string notWritten = options.output ? Format(_("; {0} was not written"), *options.output) : "";
   Encoder encoder = MakeOutputEncoder(options);
   LackedCharacters lacked(plugin, options);
   for (const std::string& file : files) {

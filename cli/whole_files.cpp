@@ -45,8 +45,10 @@ bool ReplaceIfUnchanged(const std::string& path, std::string_view read, std::str
   }
   if (info.st_nlink > 1) {
     const auto others = static_cast<unsigned long>(info.st_nlink - 1);
-    error = Format(ngettext("has {0} other hard link(s), which replacing it would leave with the old text; left unchanged",
-                            "has {0} other hard link(s), which replacing it would leave with the old text; left unchanged",
+    error = Format(ngettext("has {0} other hard link(s), which replacing it would leave with the old text; "
+                            "left unchanged",
+                            "has {0} other hard link(s), which replacing it would leave with the old text; "
+                            "left unchanged",
                             others),
                    others);
     return false;

@@ -127,6 +127,39 @@ TEST_F(MessagesCli, HelpIsJapaneseAndFitsTheTerminal) {
   EXPECT_NE(Quornel("--help", "", Environment("", "", "", "C")).out.find("\ncommands:\n"), std::string::npos);
 }
 
+// What goes wrong is said in Japanese, whoever notices it: the parser of
+// the command line (its messages said again with their details), a
+// command's own checks, or the output encoding, whose message names the
+// character as Japanese users know it.
+TEST_F(MessagesCli, ErrorsAreJapanese) {
+  const std::string japanese = Environment("", "", "", "ja_JP.UTF-8");
+  WriteFile(dir_ / "wave.txt", "〜\n");
+  struct Row {
+    std::string args;
+    int status;
+    std::string said;
+  } const rows[] = {
+      {"check --frob a.txt", 2, "quornel: check: 不明なオプション --frob です (使い方は quornel check --help)\n"},
+      {"frobnicate", 2, "quornel: 不明なコマンド frobnicate です (使い方は quornel --help)\n"},
+      {"run", 2, "quornel: run: FILTER を指定してください (使い方は quornel run --help)\n"},
+      {"run 0 a.txt -o", 2, "quornel: run: -o には値が必要です"},
+      {"list a.txt", 2, "quornel: list: 余分な引数 a.txt があります"},
+      {"run 0 -i -o out.txt a.txt", 2, "quornel: run: --output と --in-place は同時に指定できません"},
+      {"rename --apply=maybe a.txt", 2, "quornel: rename: --apply に値 maybe は指定できません"},
+      {"run 99 a.txt", 2, "quornel: 不明なフィルタ 99 です (番号 0-9 か短い名前で指定してください。一覧は quornel list)"},
+      {"--codepage x list", 2, "quornel: --codepage にはコードページ番号 (932 など) を指定してください。x は使えません"},
+      {"check --format xml a.txt", 2, "quornel: check: 不明な形式 xml です (text、json、github、sarif)"},
+      {"rename nfc", 2, "quornel: rename: PATH を指定してください (使い方は quornel rename --help)"},
+      {"run --output-encoding cp932 --errors strict nfc wave.txt", 1,
+       "wave.txt: 1 行 1 桁: 〜 U+301C 波ダッシュ: コードページ 932 にない文字です (--errors strict)"},
+  };
+  for (const Row& row : rows) {
+    const CliResult r = Quornel(row.args, "", japanese);
+    EXPECT_EQ(r.status, row.status) << row.args;
+    EXPECT_NE(r.err.find(row.said), std::string::npos) << row.args << ":\n" << r.err;
+  }
+}
+
 // --- The pieces ---------------------------------------------------------------
 
 TEST(AskedLanguage, FollowsGnuGettextsOrder) {
