@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The Python package from a clean start: the wheel built by its own backend
 # (build requirements from PyPI, pinned in pyproject.toml), repaired into a
-# manylinux wheel with ICU inside, then installed into a fresh virtual
-# environment of the machine's Python and one of Debian's (with Debian's
-# pandas beside it), where the package's tests run against the installed
-# wheel. The command line of the same sources is built too: the tests
-# compare the module with it.
+# manylinux wheel with ICU inside (auditwheel grafts what the module and the
+# quornel program in the package link, and points both at it), then
+# installed into a fresh virtual environment of the machine's Python and one
+# of Debian's (with Debian's pandas beside it), where the package's tests run
+# against the installed wheel. The command line of the same sources is built
+# too: the tests compare the module with it.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 top=$PWD
