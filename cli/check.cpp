@@ -426,7 +426,7 @@ int Check(PluginHost& plugin, const CheckOptions& options, std::ostream& out, st
       sarif.push_back({r.name, std::move(r.findings)});
     } else if (!options.diff) {
       WriteFindings(options.format, options.format == CheckFormat::Json ? r.name : shown, r.findings, r.codePage,
-                    out);
+                    out, MessageLanguage());
     }
     r.findings.clear();
   };
@@ -467,7 +467,7 @@ int Check(PluginHost& plugin, const CheckOptions& options, std::ostream& out, st
       if (std::any_of(sets.begin(), sets.end(), uses)) used.push_back(name);
     }
     const std::uint32_t codePage = sets.empty() ? options.codePage : sets.front()->codePage;
-    WriteSarif(sarif, used, codePage, out);
+    WriteSarif(sarif, used, codePage, out, MessageLanguage());
   }
   out.flush();
 
