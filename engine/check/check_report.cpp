@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/codec/codec_messages.h"
 #include "engine/text/character_labels.h"
 #include "platform/unicode_properties.h"
 #include "platform/unicode_text.h"
@@ -30,11 +31,7 @@ std::string Utf8(std::u32string_view text) {
   return out;
 }
 
-std::string Hex(char32_t c) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "U+%04X", static_cast<unsigned>(c));
-  return buffer;
-}
+using detail::Hex;  // "U+301C"
 
 std::string Names(std::u32string_view text) {
   std::string out;

@@ -1,9 +1,9 @@
 #include "engine/text/character_labels.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <iterator>
 
+#include "engine/codec/codec_messages.h"
 #include "platform/unicode_properties.h"
 #include "platform/unicode_text.h"
 
@@ -292,11 +292,7 @@ bool ShowsNoGlyph(char32_t c, std::string_view unicodeName) {
          (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xFFF0 && c <= 0xFFFB) || (c >= 0xE0000 && c <= 0xE0FFF);
 }
 
-std::string Hex(char32_t c) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "U+%04X", static_cast<unsigned>(c));
-  return buffer;
-}
+using detail::Hex;  // "U+301C"
 
 // The glyph of `c` as shown beside its code point: a mark on a dotted
 // circle, nothing where it would show nothing.
