@@ -30,21 +30,18 @@
       "check.place": "行:桁",
       "check.char": "文字",
       "check.name": "名前",
-      "check.proposal": "提案",
+      "check.finding": "内容",
+      "check.rule": "規則",
       "check.text": "テキスト(見つかった所に色が付きます)",
       findings: (n) => n ? `${n} か所が壊れるおそれがあります。行を選ぶ(クリックか Enter)と、テキストの中で示します。` : "問題は見つかりませんでした。",
       findingsMore: (n) => `最初の ${n} か所を表示しています。`,
-      ruleDesc: {
-        shift_jis: "Shift_JIS で書けない文字", ansi: "ANSI コードページで表示できない文字",
-        "jis-charset": "JIS X 0213 と JIS X 0201 にない文字", "hankaku-kana": "半角カタカナ",
-        "spacing-marks": "かなの後の ゛ ゜",
-      },
-      ruleFilter: "が変える所",
+      alsoFound: "同じ所を見つけたほかの規則",
       filterNames: {},
       removed: "(削除)",
       remove: "削除",
       firstHalf: "前半", secondHalf: "後半",
-      rulesChosen: (r) => `調べる規則: ${r || "なし"}(開いて変更)`,
+      rulesChosen: ["調べる規則: ", "(開いて変更)"],
+      rulesNone: "なし",
       "fix.title": "3. 直す",
       "fix.filter": "フィルター",
       "fix.apply": "適用",
@@ -77,7 +74,16 @@
       "save.save": "保存",
       substitutes: (n, e) => `${n} 文字は ${e} で書けないため、似た文字か「?」で書かれます。上の置き換え表で先に直せます。`,
       allFit: (e) => `すべての文字が ${e} でそのまま書けます。`,
-      saved: (f, n) => `${f} を保存しました(${n} バイト)。`,
+      saveAs: (f) => `保存するファイル名: ${f}`,
+      saved: (f, e, n) => `保存しました: ${f} (${e}、${n} バイト)`,
+      extOnly: (n, e, cp) => `次の ${n} 文字は ${e} のうち Microsoft の ${cp} にしかありません(NEC 特殊文字 ① Ⅰ ㈱ など、` +
+        `NEC 選定 IBM 拡張文字と IBM 拡張文字 髙 \uFA11 など)。`,
+      extReaders: {
+        "euc-jp": "Python の euc_jp や iconv の EUC-JP はこのバイトを読めず、euc_jis_2004 は 髙 を 郄 と読みます。",
+        "iso-2022-jp": "Python の iso2022_jp や iconv の ISO-2022-JP はこのバイトを読めません。",
+      },
+      extPlain: "これらを似た文字か JIS X 0208 の字体で書く(〓 は代わりの字がない文字)",
+      extWritten: (n) => `${n} 文字を似た文字か JIS X 0208 の字体で書きました。`,
       enc: {
         "utf-8": "UTF-8", "utf-8-sig": "UTF-8(BOM 付き)", cp932: "Shift_JIS(Windows)",
         "euc-jp": "EUC-JP", "iso-2022-jp": "ISO-2022-JP(JIS)", "utf-16le-bom": "UTF-16LE(BOM 付き)",
@@ -143,16 +149,12 @@
       "check.place": "Line:col",
       "check.char": "Char",
       "check.name": "Name",
-      "check.proposal": "Proposal",
+      "check.finding": "Finding",
+      "check.rule": "Rule",
       "check.text": "Text (findings are highlighted)",
       findings: (n) => n ? `${n} places may break. Choose one (click or Enter) to see it in the text.` : "Nothing found.",
       findingsMore: (n) => `Showing the first ${n}.`,
-      ruleDesc: {
-        shift_jis: "what Shift_JIS cannot write", ansi: "what the ANSI code page cannot show",
-        "jis-charset": "outside JIS X 0213 and JIS X 0201", "hankaku-kana": "half-width katakana",
-        "spacing-marks": "゛ ゜ after a kana",
-      },
-      ruleFilter: "would change",
+      alsoFound: "other rules that found the same place",
       // The plug-in names its filters in Japanese only.
       filterNames: {
         cp932: ["To CP932-compatible characters", "Maps characters CP932 cannot carry to ones it can"],
@@ -169,7 +171,8 @@
       removed: "(removed)",
       remove: "remove",
       firstHalf: "first half", secondHalf: "second half",
-      rulesChosen: (r) => `Rules: ${r || "none"} (open to change)`,
+      rulesChosen: ["Rules: ", " (open to change)"],
+      rulesNone: "none",
       "fix.title": "3. Fix",
       "fix.filter": "Filter",
       "fix.apply": "Apply",
@@ -202,7 +205,16 @@
       "save.save": "Save",
       substitutes: (n, e) => `${n} characters cannot be written in ${e} and will be written as a look-alike or "?". The replacement table above can fix them first.`,
       allFit: (e) => `Every character can be written in ${e} as itself.`,
-      saved: (f, n) => `Saved ${f} (${n} bytes).`,
+      saveAs: (f) => `Saves as ${f}`,
+      saved: (f, e, n) => `Saved: ${f} (${e}, ${n} bytes)`,
+      extOnly: (n, e, cp) => `These ${n} characters exist only in ${cp}, Microsoft's ${e} (the NEC special row: ① Ⅰ ㈱ …; ` +
+        `the NEC-selected and IBM extension rows: 髙 \uFA11 …).`,
+      extReaders: {
+        "euc-jp": "Python's euc_jp and iconv's EUC-JP refuse their bytes, and euc_jis_2004 reads 髙 as 郄.",
+        "iso-2022-jp": "Python's iso2022_jp and iconv's ISO-2022-JP refuse their bytes.",
+      },
+      extPlain: "Write them as look-alikes or their JIS X 0208 forms (〓 where there is none)",
+      extWritten: (n) => `${n} characters written as look-alikes or their JIS X 0208 forms.`,
       enc: {
         "utf-8": "UTF-8", "utf-8-sig": "UTF-8 with BOM", cp932: "Shift_JIS (Windows)",
         "euc-jp": "EUC-JP", "iso-2022-jp": "ISO-2022-JP (JIS)", "utf-16le-bom": "UTF-16LE with BOM",
@@ -247,6 +259,26 @@
   const OUT_ENCODINGS = ["utf-8", "utf-8-sig", "cp932", "euc-jp", "iso-2022-jp", "utf-16le-bom"];
   const OUT_FOR_GUESS = { "utf-8-sig": "utf-8-sig", "utf-16": "utf-16le-bom", shift_jis: "cp932", cp932: "cp932",
                           "euc-jp": "euc-jp", "iso-2022-jp": "iso-2022-jp" };
+  // What a saved file's name says of its encoding ("memo.shift_jis.txt"), and
+  // the tags a name may carry already, which the new one takes the place of.
+  const FILE_TAGS = { "utf-8": "utf-8", "utf-8-sig": "utf-8-bom", cp932: "shift_jis", "euc-jp": "euc-jp",
+                      "iso-2022-jp": "iso-2022-jp", "utf-16le-bom": "utf-16le" };
+  const KNOWN_TAGS = new Set([...Object.values(FILE_TAGS), ...IN_ENCODINGS, "sjis", "utf8", "eucjp", "jis",
+                              "utf-16be", "cp51932", "cp50220"]);
+  // Microsoft's EUC-JP (code page 51932) and ISO-2022-JP (50220) write rows
+  // JIS X 0208 leaves empty: the NEC special characters (row 13) and the
+  // NEC-selected and IBM extensions (rows 89-92), which other readers refuse
+  // or read as other characters.
+  const MICROSOFT_ONLY = { "euc-jp": "CP51932", "iso-2022-jp": "CP50220" };
+  // Written instead of those, where the page can: the JIS X 0208 kanji an
+  // extension kanji is a variant of, and look-alikes of the row 13 symbols
+  // that have no compatibility decomposition. The others go by their
+  // decomposition (㈱ (株), ㍻ 平成, Ⅳ IV, 塚 U+FA10 塚; a circled one
+  // in parentheses: ① (1)), or as 〓 where that is no JIS X 0208 text either.
+  const JIS_FORMS = new Map(Array.from(
+    "髙高\uFA11崎德徳\uFA15熙昻昂曻昇栁柳桒桑淸清瀨瀬濵濱寬寛敎教橫横綠緑緖緒薰薫賴頼郞郎鄕郷靑青黑黒" +
+    "悅悦甁瓶羡羨增増冝宜靍鶴靏鶴∑Σ〝“〟”￤｜").flatMap((c, i, all) => i % 2 ? [] : [[c, all[i + 1]]]));
+  const GETA = "\u3013";
   const CODEPAGE = 932;
   const MAX_SHOWN = 1000;     // findings listed and marked; a bigger list only slows the page
   const MAX_DIFF_LINES = 500;
@@ -261,6 +293,21 @@
     e.append(...children);
     return e;
   };
+  // Text with each Latin word that holds a hyphen (EUC-JP, HYPHEN-MINUS,
+  // look-alike) kept whole: a line breaks between words, not inside a name.
+  const unbroken = (s) => s.split(/([\x21-\x7E]*\w-\w[\x21-\x7E]*)/).map((part, i) =>
+    i % 2 ? el("span", { className: "word", textContent: part }) : part).filter((part) => part !== "");
+  const say = (e, s) => e.replaceChildren(...unbroken(s));
+  // The same of a text that names a file (where "\0" stands), which may break anywhere.
+  const sayWithFile = (e, s, name) => e.replaceChildren(...s.split("\0").flatMap((part, i) =>
+    i ? [el("span", { className: "file", textContent: name }), ...unbroken(part)] : unbroken(part)));
+  // A table's row with the roles that keep it one for screen readers where
+  // the narrow layout makes it a grid (the table's own are in page.html).
+  const tableRow = (row) => {
+    row.setAttribute("role", "row");
+    for (const cell of row.cells) cell.setAttribute("role", "cell");
+    return row;
+  };
   const store = {
     get(key, fallback) {
       try { const v = localStorage.getItem("quornel." + key); return v === null ? fallback : JSON.parse(v); }
@@ -273,7 +320,6 @@
   let lang = store.get("lang", "ja") === "en" ? "en" : "ja";
   const docs = [];
   let doc = null;
-  let findings = [];
   let shownFindings = [];  // the listed ones, with their offsets in the text
   let marks = [];
   let table = store.get("table", []);
@@ -518,14 +564,14 @@
       };
       const percent = Math.floor(c.confidence * 100);
       const row = el("tr", {},
-        el("td", { textContent: `${line + 1}:${column}` }),
+        el("td", { className: "place", textContent: `${line + 1}:${column}` }),
         el("td", { className: "stretch" }, el("del", {}, ...visible(c.before)), " → ", el("ins", {}, ...visible(c.after))),
-        el("td", { className: "reading" }, t("chain", c.chain), el("br"),
+        el("td", { className: "reading" }, ...unbroken(t("chain", c.chain)), el("br"),
            c.sure ? el("span", { textContent: t("sure") }) : el("span", { className: "uncertain", textContent: t("uncertain", percent) })),
         el("td", { className: "decide" }, button("accept"), " ", button("refuse")));
       Object.assign(row.dataset, { index: i, decision, line: line + 1, column, before: c.before, after: c.after,
                                    chain: c.chain, sure: c.sure, percent });
-      return row;
+      return tableRow(row);
     }));
   }
 
@@ -571,20 +617,31 @@
 
   // --- Checking -----------------------------------------------------------------
 
+  // A rule's name, on one line, with what it finds as its title.
+  const ruleName = (r) => el("span", { className: "rule-name", textContent: r,
+                                       title: q.ruleDescription(r, { language: lang }) });
+  const checkedRules = () => [...$("rules").querySelectorAll("input:checked")].map((b) => b.value);
+
+  function renderRulesSummary(rules) {
+    const [before, after] = t("rulesChosen");
+    $("rules-summary").replaceChildren(before, ...(rules.length
+      ? rules.flatMap((r, i) => [i ? ", " : "", ruleName(r)]) : [t("rulesNone")]), after);
+  }
+
   function renderRules() {
     const chosen = store.get("rules", ["shift_jis"]).filter((r) => q.checkRules().includes(r));
-    $("rules-summary").textContent = t("rulesChosen", chosen.join(", "));
-    const filterNames = Object.fromEntries(q.filters().map((f) => [f.shortName, filterText(f)[0]]));
+    renderRulesSummary(chosen);
     $("rules").replaceChildren($("rules").firstElementChild, ...q.checkRules().map((r) => {
       const box = el("input", { type: "checkbox", value: r, checked: chosen.includes(r) });
       box.addEventListener("change", () => {
-        const rules = [...$("rules").querySelectorAll("input:checked")].map((b) => b.value);
+        const rules = checkedRules();
         store.set("rules", rules);
-        $("rules-summary").textContent = t("rulesChosen", rules.join(", "));
+        renderRulesSummary(rules);
         renderCheck();
       });
-      const desc = t("ruleDesc")[r] || (filterNames[r] ? `${filterNames[r]} ${t("ruleFilter")}` : "");
-      return el("label", { title: desc }, box, " " + r + (desc ? ` (${desc})` : ""));
+      // The engine gives a rule without a description its name.
+      const desc = q.ruleDescription(r, { language: lang });
+      return el("label", {}, box, " ", ruleName(r), desc !== r ? el("span", { className: "rule-desc" }, ...unbroken(desc)) : "");
     }));
   }
 
@@ -603,32 +660,43 @@
     return i;
   }
 
+  // The rule that speaks for a place, and the others that found it: "shift_jis (+jisx0208, ansi)".
+  function rulesCell(f) {
+    const cell = el("td", { className: "rule" }, ruleName(f.rule));
+    if (f.also.length) {
+      cell.append(" ", el("span", { className: "also", title: t("alsoFound") },
+                          "(+", ...f.also.flatMap((r, i) => [i ? ", " : "", ruleName(r)]), ")"));
+    }
+    return cell;
+  }
+
   function renderCheck() {
-    const rules = [...$("rules").querySelectorAll("input:checked")].map((b) => b.value);
+    const rules = checkedRules();
     const text = doc.text;
+    let findings = [];
     try {
-      findings = rules.length ? q.check(text, { rules, codepage: CODEPAGE }) : [];
+      findings = rules.length ? q.check(text, { rules, codepage: CODEPAGE, language: lang }) : [];
     } catch (e) {
-      findings = [];
       status(t("failed", e.message), true);
     }
+    // One row for each place, the finding that speaks for it, as the command line shows them.
+    const places = findings.filter((f) => f.speaks);
     const starts = lineStarts(text);
-    const listed = findings.slice(0, MAX_SHOWN).map((f, i) => ({
+    const listed = places.slice(0, MAX_SHOWN).map((f, i) => ({
       ...f, i, start: offsetOf(text, starts, f.line, f.column), end: offsetOf(text, starts, f.line, f.endColumn),
     }));
-    $("findings-summary").textContent = t("findings", findings.length) +
-      (findings.length > MAX_SHOWN ? " " + t("findingsMore", MAX_SHOWN) : "");
+    say($("findings-summary"), t("findings", places.length) +
+      (places.length > MAX_SHOWN ? " " + t("findingsMore", MAX_SHOWN) : ""));
     $("findings").querySelector("tbody").replaceChildren(...listed.map((f) => {
       const row = el("tr", {},
-        el("td", {}, el("button", { type: "button", className: "plain", textContent: `${f.line}:${f.column}` })),
+        el("td", { className: "place" }, el("button", { type: "button", className: "plain", textContent: `${f.line}:${f.column}` })),
         el("td", { className: "char", textContent: shown(f.text) }),
-        el("td", { textContent: charName(f.text) }),
-        f.replacement !== null ? el("td", { className: "proposal", textContent: `→ ${shown(f.replacement)}` })
-          : el("td", { textContent: f.message }));
-      Object.assign(row.dataset, { index: f.i, line: f.line, column: f.column, endColumn: f.endColumn,
-                                   rule: f.rule, text: f.text, replacement: f.replacement ?? "" });
+        el("td", { className: "message" }, ...unbroken(f.message)),
+        rulesCell(f));
+      Object.assign(row.dataset, { index: f.i, line: f.line, column: f.column, endColumn: f.endColumn, rule: f.rule,
+                                   also: f.also.join(","), text: f.text, replacement: f.replacement ?? "" });
       if (f.replacement === null) delete row.dataset.replacement;
-      return row;
+      return tableRow(row);
     }));
     // Marks go where findings start, in text order; one overlapping an earlier
     // mark (two rules on one character) is selected without a mark of its own.
@@ -836,10 +904,11 @@
       input.addEventListener("input", draft);
       remove.addEventListener("change", draft);
       const row = el("tr", {}, el("td", { className: "char" }, char), el("td", { className: "code", textContent: codePoints(unit) }),
-        el("td", { textContent: name }), el("td", {}, input, " ", el("label", {}, remove, " " + t("remove"))));
+        el("td", { className: "name" }, ...unbroken(name)),
+        el("td", { className: "answer" }, input, " ", el("label", {}, remove, " " + t("remove"))));
       row.dataset.remove = remove.checked;
       remove.addEventListener("change", () => { row.dataset.remove = remove.checked; });
-      return row;
+      return tableRow(row);
     }));
   }
 
@@ -901,15 +970,112 @@
     return out;
   }
 
+  // The name a file is saved under: the name given with the encoding's tag
+  // before its extension ("memo.txt" as Shift_JIS is "memo.shift_jis.txt");
+  // a tag the name has already gives way to the new one.
+  function savedName(name, encoding) {
+    const tag = FILE_TAGS[encoding] ?? encoding.toLowerCase().replace(/[^a-z0-9_-]+/g, "-").replace(/^-+|-+$/g, "");
+    const dot = name.lastIndexOf(".");
+    let stem = dot > 0 ? name.slice(0, dot) : name;
+    let extension = dot > 0 ? name.slice(dot) : "";
+    if (KNOWN_TAGS.has(extension.slice(1).toLowerCase())) {
+      extension = "";
+    } else {
+      const inner = stem.lastIndexOf(".");
+      if (inner > 0 && KNOWN_TAGS.has(stem.slice(inner + 1).toLowerCase())) stem = stem.slice(0, inner);
+    }
+    return tag ? `${stem}.${tag}${extension}` : name;
+  }
+
+  // The characters of `text` that only Microsoft's EUC-JP and ISO-2022-JP
+  // have, each once, in the order they come. A character is looked up once:
+  // those not seen yet go to the encoder together, one to a line, and one
+  // whose two bytes fall in row 13 or rows 89-92 is Microsoft's alone.
+  const microsoftOnlyKnown = new Map();
+  function microsoftOnly(text) {
+    const chars = new Set();
+    for (const c of text) {
+      if (c.length === 1 && c >= "\u2100" && (c < "\uD800" || c > "\uDFFF")) chars.add(c);
+    }
+    const unknown = [...chars].filter((c) => !microsoftOnlyKnown.has(c));
+    if (unknown.length) {
+      const bytes = q.encode(unknown.map((c) => c + "\n").join(""), "euc-jp", { errors: "replace" });
+      let at = 0;
+      for (const c of unknown) {
+        const end = bytes.indexOf(0x0A, at);
+        microsoftOnlyKnown.set(c, end - at === 2 && (bytes[at] === 0xAD || (bytes[at] >= 0xF9 && bytes[at] <= 0xFC)));
+        at = end + 1;
+      }
+    }
+    return [...chars].filter((c) => microsoftOnlyKnown.get(c));
+  }
+
+  // What standard EUC-JP and ISO-2022-JP write for a character only
+  // Microsoft's have.
+  const jisForms = new Map();
+  const isJis = (s) => {
+    try { q.encode(s, "euc-jp"); } catch { return false; }
+    return !microsoftOnly(s).length;
+  };
+  function jisForm(c) {
+    if (!jisForms.has(c)) {
+      const nfkc = c.normalize("NFKC");
+      const decomposed = nfkc === c ? null : charName(c).startsWith("CIRCLED ") ? `(${nfkc})` : nfkc;
+      jisForms.set(c, [JIS_FORMS.get(c), decomposed].find((s) => s && isJis(s)) ?? GETA);
+    }
+    return jisForms.get(c);
+  }
+
+  // The characters of the document only Microsoft's form of `encoding` has
+  // (none for the other encodings), found again only when the text changed.
+  function microsoftChars(d, encoding) {
+    if (!MICROSOFT_ONLY[encoding]) return [];
+    if (d.microsoft?.text !== d.text) d.microsoft = { text: d.text, chars: microsoftOnly(d.text) };
+    return d.microsoft.chars;
+  }
+
+  // The text as it is written in `encoding`: with the JIS X 0208 forms in,
+  // where the person asked for them.
+  function textToSave(d, encoding) {
+    const only = microsoftChars(d, encoding);
+    if (!only.length || !d.jisForms) return { text: d.text, rewritten: 0 };
+    const forms = new Map(only.map((c) => [c, jisForm(c)]));
+    return { text: d.text.replace(/[\u2100-\uFFFF]/g, (c) => forms.get(c) ?? c), rewritten: only.length };
+  }
+
+  function renderMicrosoftOnly(enc) {
+    const only = enc ? microsoftChars(doc, enc) : [];
+    $("microsoft").hidden = !only.length;
+    if (!only.length) {
+      $("microsoft-summary").replaceChildren();
+      $("microsoft-list").replaceChildren();
+      return;
+    }
+    say($("microsoft-summary"), t("extOnly", only.length, outEnc.label(), MICROSOFT_ONLY[enc]) + " " +
+        t("extReaders")[enc]);
+    $("microsoft-list").replaceChildren(...only.map((c) => {
+      const li = el("li", {}, ...unbroken(q.characterLabel(c, { language: lang })), " → ",
+                    el("span", { className: "form", textContent: jisForm(c) }));
+      Object.assign(li.dataset, { char: c, form: jisForm(c) });
+      return li;
+    }));
+    $("jis-forms").checked = Boolean(doc.jisForms);
+  }
+
   function renderSave() {
     const enc = outEnc.value;
     const info = $("save-info");
     doc.outEncoding = enc;
     let error = !enc;
+    try {
+      renderMicrosoftOnly(enc);
+    } catch (e) {
+      status(t("failed", e.message), true);
+    }
     if (enc) {
       try {
-        const n = q.substitutes(doc.text, enc === "utf-16le-bom" ? "utf-16le" : enc);
-        info.textContent = n ? t("substitutes", n, outEnc.label()) : t("allFit", outEnc.label());
+        const n = q.substitutes(textToSave(doc, enc).text, enc === "utf-16le-bom" ? "utf-16le" : enc);
+        say(info, n ? t("substitutes", n, outEnc.label()) : t("allFit", outEnc.label()));
         info.dataset.substitutes = n;
       } catch (e) {
         info.textContent = e.message;
@@ -919,17 +1085,33 @@
       info.textContent = "";
     }
     info.classList.toggle("warn", error || Number(info.dataset.substitutes) > 0);
-    $("save").disabled = error || !$("out-name").value.trim();
+    const name = $("out-name").value.trim();
+    $("save").disabled = error || !name;
+    sayWithFile($("save-as"), enc && name && !error ? t("saveAs", "\0") : "", savedName(name, enc));
+    // The last save of this document, said again only when it reads
+    // otherwise (the status is read out each time it changes).
+    const done = $("save-done");
+    const s = doc.saved;
+    const said = !s ? "" : t("saved", "\0", t("enc")[s.encoding] ?? s.encoding, s.size) +
+      (s.rewritten ? " " + t("extWritten", s.rewritten) : "");
+    if (said.replace("\0", s?.name) !== done.textContent) sayWithFile(done, said, s?.name);
+    done.classList.remove("warn");
   }
 
   function save() {
+    const done = $("save-done");
     try {
-      const name = $("out-name").value.trim();
-      const bytes = encodeFor(doc.text, outEnc.value);
+      const enc = outEnc.value;
+      const name = savedName($("out-name").value.trim(), enc);
+      const { text, rewritten } = textToSave(doc, enc);
+      const bytes = encodeFor(text, enc);
       download(bytes, name);
-      status(t("saved", name, bytes.length));
+      doc.saved = { name, encoding: enc, size: bytes.length, rewritten };
+      done.replaceChildren();  // a second save is said again
+      renderSave();
     } catch (e) {
-      status(t("failed", e.message), true);
+      done.textContent = t("failed", e.message);
+      done.classList.add("warn");
     }
   }
 
@@ -956,7 +1138,7 @@
     lang = l;
     store.set("lang", l);
     document.documentElement.lang = l;
-    document.querySelectorAll("[data-t]").forEach((e) => { e.textContent = t(e.dataset.t); });
+    document.querySelectorAll("[data-t]").forEach((e) => say(e, t(e.dataset.t)));
     $("lang").textContent = t("langButton");
     $("lang").lang = l === "ja" ? "en" : "ja";
     inEnc.fill();
@@ -1055,6 +1237,10 @@
     $("out-enc-other").addEventListener("input", renderSave);
     $("out-name").addEventListener("input", () => {
       doc.saveName = $("out-name").value;
+      renderSave();
+    });
+    $("jis-forms").addEventListener("change", () => {
+      doc.jisForms = $("jis-forms").checked;
       renderSave();
     });
     $("save").addEventListener("click", save);

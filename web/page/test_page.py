@@ -57,6 +57,47 @@ GARBLED_TEXT = "\n".join([
     "縺薙ｓ縺ｫ縺｡縺ｯ", "‚±‚ñ‚É‚¿‚Í", "繝・繝ｼ繧ｿ繝吶・ｼ繧ｹ", "ã\x81“ã‚“ã\x81«ã\x81¡ã\x81¯", "ƒtƒ@ƒCƒ‹.txt",
     "､ｳ､ｳ", "$B$3$s$K$A$O(B", "名前: 縺薙ｓ縺ｫ縺｡縺ｯ、住所: 東京都", "これは普通の文章です。"]) + "\n"
 
+# What only Microsoft's EUC-JP and ISO-2022-JP have: NEC special characters,
+# NEC-selected and IBM extension kanji (髙, 﨑 U+FA11, 德, 塚 U+FA10, 纊), a
+# row 13 symbol with no JIS X 0208 look-alike (∮) and ￤; then what JIS X 0208
+# has. And what a standard reader reads once the page writes them as
+# look-alikes or JIS X 0208 forms (〓 where there is none).
+MICROSOFT_TEXT = "①Ⅰ㈱№㍻の髙\ufa11さんと德と\ufa10、纊∮￤。普通の漢字と∵\n"
+MICROSOFT_FORMS = {"①": "(1)", "Ⅰ": "I", "㈱": "(株)", "№": "No", "㍻": "平成", "髙": "高", "\ufa11": "崎", "德": "徳",
+                   "\ufa10": "塚", "纊": "〓", "∮": "〓", "￤": "｜"}
+MICROSOFT_PLAIN = "(1)I(株)No平成の高崎さんと徳と塚、〓〓｜。普通の漢字と∵\n"
+
+# At 360 px, for the rows of a table (arguments[0], "#findings"): each run of
+# Latin letters, digits and signs (a word, a name, U+301C) that lies on more
+# than one line; the rows whose message (or whole row) takes several lines;
+# the sideways extents of the page and of the table's box.
+SPLIT_WORDS_JS = """
+const lines = (range) => {
+  const tops = [...range.getClientRects()].filter((b) => b.width > 0).map((b) => b.top).sort((a, b) => a - b);
+  return tops.filter((top, i) => i === 0 || top - tops[i - 1] > 5).length;
+};
+const rows = [...document.querySelectorAll(arguments[0] + ' tbody tr')];
+const words = [], split = [];
+let wrapped = 0;
+for (const row of rows) {
+  const whole = document.createRange();
+  whole.selectNodeContents(row.querySelector('td.message') ?? row);
+  if (lines(whole) > 1) wrapped++;
+  const walk = document.createTreeWalker(row, NodeFilter.SHOW_TEXT);
+  for (let n; (n = walk.nextNode());) {
+    for (const m of n.data.matchAll(/[\\x21-\\x7E]+/g)) {
+      const r = document.createRange();
+      r.setStart(n, m.index);
+      r.setEnd(n, m.index + m[0].length);
+      words.push(m[0]);
+      if (lines(r) > 1) split.push(m[0]);
+    }
+  }
+}
+const box = document.querySelector(arguments[0]).parentElement;
+return [rows.length, wrapped, words, split, document.documentElement.scrollWidth, document.documentElement.clientWidth,
+        box.scrollWidth, box.clientWidth];"""
+
 
 def zip_archive(entries):
     """An archive of (raw name, data, method) entries as a writer on
@@ -114,10 +155,20 @@ class Cli:
         return {"encoding": m.group(1), "alternative": m.group(2)}
 
     def findings(self, path, rules):
-        r = self("check", "--format", "json", "--no-config", *[a for rule in rules for a in ("--rule", rule)], path,
-                 ok=(0, 1))
-        keys = ("line", "column", "end_column", "rule", "text", "replacement", "name")
-        return [tuple(f[k] for k in keys) for f in map(json.loads, r.stdout.decode().splitlines())]
+        """One row per place, as `check` prints them (the finding that speaks
+        for it, with the other rules there), with the speaker's characters
+        from its JSON: line, column, end column, rule, text, replacement,
+        message, other rules."""
+        args = ["--no-config", *[a for rule in rules for a in ("--rule", rule)], path]
+        details = {(f["line"], f["column"], f["rule"]): f for f in map(
+            json.loads, self("check", "--format", "json", *args, ok=(0, 1)).stdout.decode().splitlines())}
+        rows = []
+        for line in self("check", *args, ok=(0, 1)).stdout.decode().splitlines():
+            m = re.fullmatch(r".*?:(\d+):(\d+): ([\w-]+): (.*?)(?: \[also: (.*)\])?", line)
+            f = details[int(m.group(1)), int(m.group(2)), m.group(3)]
+            rows.append((f["line"], f["column"], f["end_column"], f["rule"], f["text"], f["replacement"], m.group(4),
+                         tuple(m.group(5).split(", ")) if m.group(5) else ()))
+        return rows
 
 
 class Page:
@@ -169,11 +220,20 @@ class Page:
         g = self.js("const g = document.getElementById('doc-guess'); return [g.dataset.encoding, g.dataset.alternative, g.textContent]")
         return {"encoding": g[0], "alternative": g[1] or None}, g[2]
 
-    def findings(self):
-        return [tuple(f) for f in self.js("""
+    def findings(self, language="en"):
+        """The rows listed, each as Cli.findings gives a place, read with the
+        page in `language` (English: the command line's messages)."""
+        switch = self.js("return document.documentElement.lang") != language
+        if switch:
+            self.el("#lang").click()
+        rows = [(*f[:7], tuple(f[7])) for f in self.js("""
             return [...document.querySelectorAll('#findings tbody tr')].map((r) => [
               Number(r.dataset.line), Number(r.dataset.column), Number(r.dataset.endColumn), r.dataset.rule,
-              r.dataset.text, r.dataset.replacement ?? null, r.cells[2].textContent]);""")]
+              r.dataset.text, r.dataset.replacement ?? null, r.querySelector('td.message').textContent,
+              r.dataset.also ? r.dataset.also.split(',') : []]);""")]
+        if switch:
+            self.el("#lang").click()
+        return rows
 
     def set_rules(self, rules):
         if not self.el("#rules-box").get_attribute("open"):
@@ -197,17 +257,30 @@ class Page:
             field.clear()
             field.send_keys(other)
         self.el("#save").click()
-        files = self.wait("the download", lambda: [p for p in folder.iterdir() if not p.name.endswith(".crdownload")]
-                          if any(folder.iterdir()) else None)
+        return self.downloaded(folder)
+
+    def downloaded(self, folder):
+        """The name and bytes of the file downloaded into `folder`, once
+        the browser has finished it: no part file left, and its size the
+        same on two looks in a row (the file may show before its bytes)."""
+        seen = [None]
+
+        def finished():
+            files = list(folder.iterdir())
+            if not files or any(f.name.endswith(".crdownload") for f in files):
+                return None
+            sizes = [f.stat().st_size for f in files]
+            done, seen[0] = sizes == seen[0], sizes
+            return files if done else None
+
+        files = self.wait("the download", finished)
         return files[0].name, files[0].read_bytes()
 
     def export_table(self):
         folder = pathlib.Path(tempfile.mkdtemp(dir=self.downloads))
         self.d.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": str(folder)})
         self.el("#table-export").click()
-        files = self.wait("the table", lambda: [p for p in folder.iterdir() if not p.name.endswith(".crdownload")]
-                          if any(folder.iterdir()) else None)
-        return files[0].name, files[0].read_bytes()
+        return self.downloaded(folder)
 
     def screenshot(self, path, clip=None):
         options = {"format": "png", "captureBeyondViewport": True}
@@ -242,9 +315,7 @@ class Page:
         folder = pathlib.Path(tempfile.mkdtemp(dir=self.downloads))
         self.d.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": str(folder)})
         click().click()
-        files = self.wait("the download", lambda: [p for p in folder.iterdir() if not p.name.endswith(".crdownload")]
-                          if any(folder.iterdir()) else None)
-        return files[0].name, files[0].read_bytes()
+        return self.downloaded(folder)
 
 
 def start_chromium(profile, downloads):
@@ -256,6 +327,16 @@ def start_chromium(profile, downloads):
                                               "download.prompt_for_download": False})
     options.set_capability("goog:loggingPrefs", {"performance": "ALL", "browser": "ALL"})
     return webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+
+
+def lacked(stderr):
+    """How many characters `quornel run` says the output code page lacks:
+    a count, or each one named (and how many more)."""
+    m = re.search(r"(\d+) character\(s\) that code page \d+ lacks", stderr)
+    if m:
+        return int(m.group(1))
+    more = re.search(r"and (\d+) more", stderr)
+    return len(re.findall(r"lacks it; written as", stderr)) + (int(more.group(1)) if more else 0)
 
 
 def lookalike_reference(cli, work, filter_name, source):
@@ -322,6 +403,23 @@ def run(page, cli, checks, work, out):
     rules = ["shift_jis", "hankaku-kana", "jis-charset"]
     page.set_rules(rules)
     checks.equal("findings of sj.txt with rules " + ", ".join(rules), page.findings(), cli.findings(sj, rules))
+
+    # Several rules find the same characters: one row for each place, the
+    # rule that speaks for it and the others named beside it.
+    page.show("u8.txt")
+    rules = ["shift_jis", "jisx0208", "ansi", "nfc"]
+    page.set_rules(rules)
+    places, japanese = page.findings(), page.findings("ja")
+    every = cli("check", "--format", "json", "--no-config", *[a for r in rules for a in ("--rule", r)], u8, ok=(1,))
+    rule_cells = page.js("return [...document.querySelectorAll('#findings td.rule')].map((c) => c.textContent)")
+    checks.equal("one row per place, as `quornel check` prints them (rules " + ", ".join(rules) + ")",
+                 places, cli.findings(u8, rules))
+    checks.check("the places are fewer than the findings, and the rule column names the others",
+                 len(places) < len(every.stdout.splitlines()) and rule_cells[0] == "shift_jis (+jisx0208, ansi)",
+                 f"{len(places)} rows, {len(every.stdout.splitlines())} findings; {rule_cells}")
+    checks.check("in Japanese the same rows, each message in Japanese",
+                 [f[:6] + f[7:] for f in japanese] == [f[:6] + f[7:] for f in places]
+                 and japanese[0][6] == "〜 U+301C 波ダッシュ → ～ U+FF5E 全角チルダ", f"{japanese[:2]}")
     page.set_rules(["shift_jis"])
 
     # Enter on a finding's button shows it in the text: highlighted and selected.
@@ -368,7 +466,7 @@ def run(page, cli, checks, work, out):
     shutil.copytree(table_dir, cli_table)
     want = cli("run", "sjis-replace", "--table-dir", cli_table, u8).stdout
     name, data = page.save("utf-8")
-    checks.check("filter 9 with the table: saved text as `quornel run sjis-replace`", (name, data) == ("u8.txt", want),
+    checks.check("filter 9 with the table: saved text as `quornel run sjis-replace`", (name, data) == ("u8.utf-8.txt", want),
                  f"{name}: {data.decode(errors='replace')!r} vs {want.decode(errors='replace')!r}")
     _, data = page.export_table()
     checks.check("filter 9 with the table: table reordered as the command line leaves it",
@@ -383,15 +481,19 @@ def run(page, cli, checks, work, out):
         [...h.querySelectorAll('ins')].map((e) => e.textContent).join('|')])""")
     checks.equal("nfc: the change shown as a run (line, deleted, inserted)", diff, [["1 行目", "か\u3099", "が"]])
     cli_run = cli("run", "nfc", "--output-encoding", "cp932", u8)
-    m = re.search(r"(\d+) character\(s\) that code page 932 lacks", cli_run.stderr.decode())
     page.choose("#out-enc", "cp932")
     info = page.js("return [document.getElementById('save-info').dataset.substitutes, document.getElementById('save-info').textContent]")
-    checks.equal(f"characters written as look-alikes or ? before saving ({info[1]})", int(info[0]), int(m.group(1)) if m else 0)
+    checks.equal(f"characters written as look-alikes or ? before saving ({info[1]})", int(info[0]),
+                 lacked(cli_run.stderr.decode()))
     name, data = page.save("cp932")
     want = lookalike_reference(cli, work, "nfc", u8)
     checks.check("nfc saved as Shift_JIS with look-alikes: bytes of `quornel run nfc`, `check --fix`, "
-                 "`run --output-encoding cp932`", (name, data) == ("u8.txt", want),
+                 "`run --output-encoding cp932`", (name, data) == ("u8.shift_jis.txt", want),
                  f"{name}: {data.decode('cp932', errors='replace')!r}, {len(data)} vs {len(want)} bytes")
+    done = page.js("return document.getElementById('save-done').textContent")
+    checks.equal("the save is confirmed beside the button: name, encoding, size", done,
+                 f"保存しました: u8.shift_jis.txt (Shift_JIS(Windows)、{len(data)} バイト)")
+    save_names(page, checks)
 
     # Screenshot with findings, one chosen, and the change shown.
     page.d.find_elements(By.CSS_SELECTOR, "#findings tbody button")[0].click()
@@ -404,7 +506,7 @@ def run(page, cli, checks, work, out):
     want = cli("run", "jisx0208-reverse", "--input-encoding", "auto", "--output-encoding", "utf-16", sj).stdout
     name, data = page.save("utf-16le-bom")
     checks.check("jisx0208-reverse saved as UTF-16LE with mark: bytes of `quornel run ... --output-encoding utf-16`",
-                 (name, data) == ("sj.txt", want), f"{name}, {data[:8].hex()}… {len(data)} vs {len(want)} bytes")
+                 (name, data) == ("sj.utf-16le.txt", want), f"{name}, {data[:8].hex()}… {len(data)} vs {len(want)} bytes")
 
     # A name typed in: an unknown one gives the engine's message and no saving.
     page.choose("#out-enc", "")
@@ -416,8 +518,8 @@ def run(page, cli, checks, work, out):
                  and "did you mean" in info and not page.el("#save").is_enabled(), f"page: {info!r}; quornel: {cli_error.strip()!r}")
     name, data = page.save("", "utf-16be")
     want = cli("run", "jisx0208-reverse", "--input-encoding", "auto", "--output-encoding", "utf-16be", sj).stdout
-    checks.check("a typed encoding name (utf-16be) saves as `quornel run`", data == want,
-                 f"{len(data)} vs {len(want)} bytes")
+    checks.check("a typed encoding name (utf-16be) saves as `quornel run`, the name saying it", data == want
+                 and name == "sj.utf-16be.txt", f"{name}: {len(data)} vs {len(want)} bytes")
 
     # Reading the close guess the other way, and a strict failure noted.
     page.show("short.txt")
@@ -447,6 +549,7 @@ def run(page, cli, checks, work, out):
     page.show("drop.txt")
     checks.equal("a dropped file opens with its guess", page.guess()[0], cli.guess(sj))
 
+    microsoft_only_checks(page, checks)
     repair_checks(page, cli, checks, work, out)
 
     # Every text in English too, the dynamic ones included.
@@ -470,11 +573,34 @@ def run(page, cli, checks, work, out):
     checks.check("no horizontal scrolling at 360 px", widths[0] == 360 and widths[1] <= widths[2],
                  f"innerWidth {widths[0]}, scrollWidth {widths[1]}, clientWidth {widths[2]}")
     page.screenshot(out.out / "quornel-page-360.png")
+    # The text of u8.txt as it was read (the one open has been through NFC).
+    page.paste(UTF8_TEXT)
+    rules = ["shift_jis", "jisx0208", "ansi", "nfc"]
+    page.set_rules(rules)
+    places = len(cli.findings(u8, rules))
+    for language, needed in (("en", ["U+301C", "KATAKANA-HIRAGANA", "FULLWIDTH", "IDEOGRAPH-20B9F"]), ("ja", ["U+301C", "U+3099"])):
+        if page.js("return document.documentElement.lang") != language:
+            page.el("#lang").click()
+        time.sleep(0.1)
+        rows, wrapped, words, split, width, client, box, box_client = page.js(SPLIT_WORDS_JS, "#findings")
+        checks.check(f"360 px, {language}: one row per place, no word or code point of a finding split across lines, "
+                     "nothing wider than the page", rows == places and wrapped > 0 and not split
+                     and all(w in words for w in needed) and width <= client and box <= box_client,
+                     f"{rows} rows of {places} places, {wrapped} messages on several lines; split {split}; "
+                     f"missing {[w for w in needed if w not in words]}; "
+                     f"page {width}/{client} px, table {box}/{box_client} px")
+    rows, _, words, split, width, client, box, box_client = page.js(SPLIT_WORDS_JS, "#lacking")
+    checks.check("360 px: the table of what Shift_JIS lacks splits no word either, nor is wider than the page",
+                 rows and not split and "IDEOGRAPH-525D" in words and width <= client and box <= box_client,
+                 f"{rows} rows; split {split}; page {width}/{client} px, table {box}/{box_client} px")
+    page.set_rules(["shift_jis"])
     page.show("long.txt")
     time.sleep(0.2)
     widths = page.js("return [innerWidth, document.documentElement.scrollWidth, document.documentElement.clientWidth]")
-    checks.check("no horizontal scrolling at 360 px with the mojibake notice and the ZIP files",
-                 widths[0] == 360 and widths[1] <= widths[2] and page.repairs(), f"scrollWidth {widths[1]}")
+    rows, _, words, split, width, client, box, box_client = page.js(SPLIT_WORDS_JS, "#repairs")
+    checks.check("no horizontal scrolling at 360 px with the mojibake notice and the ZIP files, no word split",
+                 widths[0] == 360 and widths[1] <= widths[2] and page.repairs() and rows and not split
+                 and box <= box_client, f"scrollWidth {widths[1]}; {rows} repairs, split {split}, table {box}/{box_client} px")
     page.screenshot(out.out / "quornel-repair-360.png")
     page.d.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
 
@@ -500,6 +626,63 @@ def run(page, cli, checks, work, out):
 
     if out.package:
         package_in_browser(page, checks, work, pathlib.Path(out.package))
+
+
+def microsoft_only_checks(page, checks):
+    """Saving as EUC-JP or ISO-2022-JP names the characters only Microsoft's
+    forms of them have, and writes them as JIS X 0208 when asked."""
+    page.paste(MICROSOFT_TEXT)
+    page.choose("#out-enc", "euc-jp")
+    listed = page.js("return [...document.querySelectorAll('#microsoft-list li')].map((li) => [li.dataset.char, li.dataset.form])")
+    summary = page.js("return document.getElementById('microsoft-summary').textContent")
+    # Told apart without the page: CP932 writes them in the NEC row 13 (87),
+    # the NEC-selected rows (ED, EE) or the IBM extension rows (FA-FC).
+    microsoft = [c for c in dict.fromkeys(MICROSOFT_TEXT) if c.encode("cp932")[0] in (0x87, 0xED, 0xEE, 0xFA, 0xFB, 0xFC)]
+    checks.check("EUC-JP: the characters only CP51932 has are named, with what would go instead",
+                 [c for c, _ in listed] == microsoft == list(MICROSOFT_FORMS) and dict(listed) == MICROSOFT_FORMS
+                 and "CP51932" in summary, f"{listed}; {summary!r}")
+    name, data = page.save("euc-jp")
+    refused = None
+    try:
+        data.decode("euc_jp")
+    except UnicodeDecodeError as e:
+        refused = e
+    checks.check("saved as they are, Python's euc_jp refuses them and euc_jis_2004 reads 髙 as 郄, as the page says",
+                 name == "text.euc-jp.txt" and refused is not None and "郄" in data.decode("euc_jis_2004", "replace"),
+                 f"{name}: {refused}")
+    page.el("#jis-forms").click()
+    name, data = page.save("euc-jp")
+    done = page.js("return document.getElementById('save-done').textContent")
+    checks.check("EUC-JP without them: Python's euc_jp reads the look-alikes and JIS X 0208 forms",
+                 name == "text.euc-jp.txt" and data.decode("euc_jp") == MICROSOFT_PLAIN
+                 and done.startswith("保存しました: text.euc-jp.txt (EUC-JP、") and f"{len(MICROSOFT_FORMS)} 文字を" in done,
+                 f"{name}: {data.decode('euc_jp', 'replace')!r}; {done!r}")
+    name, data = page.save("iso-2022-jp")
+    summary = page.js("return document.getElementById('microsoft-summary').textContent")
+    checks.check("ISO-2022-JP (CP50220) the same: Python's iso2022_jp reads what is saved",
+                 "CP50220" in summary and name == "text.iso-2022-jp.txt" and data.decode("iso2022_jp") == MICROSOFT_PLAIN,
+                 f"{name}: {data!r}")
+    page.choose("#out-enc", "cp932")
+    checks.check("Shift_JIS has them all: nothing named", page.js("return document.getElementById('microsoft').hidden"))
+
+
+def save_names(page, checks):
+    """The name a file is saved under says the encoding, before the
+    extension, in place of one the name says already."""
+    kept = page.js("return [document.getElementById('out-name').value, document.getElementById('out-enc').value]")
+    cases = [("u8.txt", "cp932", "u8.shift_jis.txt"), ("memo.euc-jp.txt", "utf-8", "memo.utf-8.txt"),
+             ("a.b.txt", "iso-2022-jp", "a.b.iso-2022-jp.txt"), ("README", "utf-8-sig", "README.utf-8-bom"),
+             ("notes.sjis", "euc-jp", "notes.euc-jp"), ("表.cp932.csv", "utf-16le-bom", "表.utf-16le.csv")]
+    got = []
+    for name, encoding, _ in cases:
+        page.choose("#out-enc", encoding)
+        page.js("const f = document.getElementById('out-name'); f.value = arguments[0];"
+                "f.dispatchEvent(new Event('input'))", name)
+        got.append(page.js("return document.querySelector('#save-as .file')?.textContent"))
+    page.js("const f = document.getElementById('out-name'); f.value = arguments[0];"
+            "f.dispatchEvent(new Event('input'))", kept[0])
+    page.choose("#out-enc", kept[1])
+    checks.equal("saved names say the encoding", got, [c[2] for c in cases])
 
 
 def repair_checks(page, cli, checks, work, out):
@@ -614,7 +797,7 @@ def package_in_browser(page, checks, work, package):
     finally:
         server.shutdown()
     checks.equal("the package imported in the browser fetches quornel.wasm and works", result,
-                  ["\u304c", [0x81, 0x60, 0x82, 0xc5, 0x82, 0xb7], "U+2014 EM DASH \u2192 U+2015 HORIZONTAL BAR"])
+                  ["\u304c", [0x81, 0x60, 0x82, 0xc5, 0x82, 0xb7], "\u2014 U+2014 EM DASH \u2192 \u2015 U+2015 HORIZONTAL BAR"])
 
 
 def main():

@@ -34,6 +34,14 @@ function cli(args, input) {
   return { status: run.status, stdout: run.stdout, stderr: run.stderr.toString() };
 }
 
+// How many characters `quornel run` says the output code page lacks: a
+// count, or each one named (and how many more).
+function lacked(stderr) {
+  const count = /(\d+) character\(s\) that code page \d+ lacks/.exec(stderr);
+  if (count) return Number(count[1]);
+  return (stderr.match(/lacks it; written as/g) ?? []).length + Number(/and (\d+) more/.exec(stderr)?.[1] ?? 0);
+}
+
 function cpythonCjkFiles() {
   try {
     const dir = execFileSync("python3", ["-c", "import os, test; print(os.path.dirname(test.__file__))"])
@@ -222,7 +230,7 @@ test("check: the findings `quornel check --format json` reports, for the default
                replacement: f.replacement ?? null, message: f.message };
     });
     const ours = q.check(q.decode(bytes, "utf-8"), rules.length ? { rules } : undefined);
-    assert.deepEqual(ours, expected, `rules ${rules.join(",") || "default"}`);
+    assert.deepEqual(ours.map(({ speaks, also, ...f }) => f), expected, `rules ${rules.join(",") || "default"}`);
     assert.ok(expected.length > 0);
   }
   // Another code page for shift_jis.
@@ -234,6 +242,72 @@ test("check: the findings `quornel check --format json` reports, for the default
   assert.throws(() => q.check("a", { rules: [] }), RangeError);
   assert.throws(() => q.check("a", { rules: "nfc" }), TypeError);
   assert.throws(() => q.check("a", { codepage: 0 }), RangeError);
+});
+
+test("check: one finding speaks for each place, naming the others, as `quornel check` prints one line per place", () => {
+  // 〜 and − are found by three rules, the decomposed が by nfc and, for its
+  // mark, shift_jis and ansi; ｶﾞ by hankaku-kana alone.
+  const fixture = Buffer.from("〜と−\nｶﾞ か\u3099\n", "utf-8");
+  const rules = ["shift_jis", "jisx0208", "ansi", "nfc", "hankaku-kana"];
+  const native = cli(["check", "--no-config", ...rules.flatMap((r) => ["--rule", r]), "FILE"], fixture);
+  assert.equal(native.status, 1, native.stderr);
+  const lines = native.stdout.toString().split("\n").filter(Boolean).map((line) => line.replace(/^.*?:(?=\d+:\d+: )/, ""));
+  const findings = q.check(q.decode(fixture, "utf-8"), { rules });
+  const speakers = findings.filter((f) => f.speaks);
+  assert.deepEqual(speakers.map((f) => `${f.line}:${f.column}: ${f.rule}: ${f.message}` +
+                                      (f.also.length ? ` [also: ${f.also.join(", ")}]` : "")), lines);
+  assert.deepEqual(speakers.map((f) => [f.text, f.rule, f.also]), [
+    ["〜", "shift_jis", ["jisx0208", "ansi"]], ["−", "shift_jis", ["jisx0208", "ansi"]],
+    ["ｶﾞ", "hankaku-kana", []], ["か\u3099", "nfc", ["shift_jis", "ansi"]]]);
+  // The others are there too, each speaking for nothing and naming no one.
+  const others = findings.filter((f) => !f.speaks);
+  assert.equal(others.length, findings.length - speakers.length);
+  assert.ok(others.length >= 5 && others.every((f) => f.also.length === 0));
+  for (const f of others) {
+    assert.ok(speakers.some((s) => s.line === f.line && s.column <= f.column && f.column < s.endColumn &&
+                                   s.also.includes(f.rule)), `${f.line}:${f.column} ${f.rule}`);
+  }
+});
+
+test("check, ruleDescription, characterLabel: English and Japanese", () => {
+  const message = (language) => q.check("〜", { rules: ["shift_jis"], language })[0].message;
+  assert.equal(message(undefined), "〜 U+301C WAVE DASH → ～ U+FF5E FULLWIDTH TILDE");
+  // Any locale name or tag of Japanese asks for Japanese; others, English.
+  for (const language of ["ja", "ja-JP", "ja_JP.UTF-8", "JA"]) {
+    assert.equal(message(language), "〜 U+301C 波ダッシュ → ～ U+FF5E 全角チルダ", language);
+  }
+  for (const language of ["en", "en-US", "fr", "C", ""]) {
+    assert.equal(message(language), message(undefined), language);
+  }
+
+  const cases = [
+    ["か\u3099", "en", "か\u3099 (か U+304B HIRAGANA LETTER KA + ◌゙ U+3099 COMBINING KATAKANA-HIRAGANA VOICED SOUND MARK)"],
+    ["か\u3099", "ja", "か\u3099 (か U+304B ひらがな + ◌゙ U+3099 結合用濁点)"],
+    ["〜", "ja", "〜 U+301C 波ダッシュ"],
+    ["𠮟", "en", "𠮟 U+20B9F CJK UNIFIED IDEOGRAPH-20B9F"],
+    ["", "en", "nothing"],
+  ];
+  for (const [text, language, label] of cases) assert.equal(q.characterLabel(text, { language }), label, `${text} ${language}`);
+  // What the message says of each side is the label of its characters.
+  const [f] = q.check("ｶﾞ", { rules: ["hankaku-kana"], language: "ja" });
+  assert.equal(f.message, `${q.characterLabel("ｶﾞ", { language: "ja" })} → ${q.characterLabel("ガ", { language: "ja" })}`);
+
+  // Rule descriptions: the English as the SARIF log describes each rule;
+  // the Japanese from the message catalogue (English where it has none yet).
+  const rules = q.checkRules();
+  const sarif = JSON.parse(cli(["check", "--no-config", "--format", "sarif", ...rules.flatMap((r) => ["--rule", r]), "FILE"],
+                               Buffer.from("a\n")).stdout.toString());
+  const described = Object.fromEntries(sarif.runs[0].tool.driver.rules.map((r) => [r.id, r.shortDescription.text]));
+  assert.deepEqual(Object.keys(described).sort(), [...rules].sort());
+  for (const rule of rules) {
+    assert.equal(q.ruleDescription(rule), described[rule], rule);
+    assert.notEqual(q.ruleDescription(rule), rule, rule);
+    assert.ok(q.ruleDescription(rule, { language: "ja" }).length > 0, rule);
+  }
+  assert.equal(q.ruleDescription("no-such-rule", { language: "ja" }), "no-such-rule");
+  assert.throws(() => q.check("a", { language: 1 }), TypeError);
+  assert.throws(() => q.ruleDescription(1), TypeError);
+  assert.throws(() => q.characterLabel("a", { language: null }), TypeError);
 });
 
 test("encode: errors, names and the byte order mark", () => {
@@ -248,8 +322,7 @@ test("encode: errors, names and the byte order mark", () => {
   const text = "〜−‖¢—™";
   const native = cli(["run", "--no-progress", "--output-encoding", "cp932", "cp932-reverse", "FILE"], Buffer.from(text));
   assert.deepEqual(Buffer.from(q.encode(q.apply("cp932-reverse", text), "cp932", { errors: "best-fit" })), native.stdout);
-  assert.equal(q.substitutes(q.apply("cp932-reverse", text), "cp932"),
-               Number(/(\d+) character/.exec(native.stderr)?.[1] ?? 0));
+  assert.equal(q.substitutes(q.apply("cp932-reverse", text), "cp932"), lacked(native.stderr));
   // strict: a TypeError naming the offset (in UTF-16 units, as JavaScript counts).
   assert.throws(() => q.encode("😀a—", "shift_jis"), (e) =>
     e instanceof TypeError && e.start === 0 && e.end === 2 && /U\+1F600 at offset 0/.test(e.message));
