@@ -368,6 +368,34 @@ def run(page, cli, checks, work, out):
     checks.check("the engine loads from file:// and is window.quornel", page.js("return typeof quornel.check") == "function",
                  f"version {page.js('return quornel.version')}")
 
+    # The table of cases every front end reads, through the page's engine.
+    table = json.loads((pathlib.Path(__file__).resolve().parents[2] / "tests/fixtures/front_ends.json").read_text("utf-8"))
+    got = page.js("""
+        const [t] = arguments, q = window.quornel;
+        const bytes = (hex) => Uint8Array.from(hex.match(/../g) ?? [], (b) => parseInt(b, 16));
+        const hex = (data) => Array.from(data, (b) => b.toString(16).padStart(2, "0")).join("");
+        const findings = (c, language) => q.check(c.text, { rules: c.rules, language }).map((f) => ({
+          line: f.line, column: f.column, end_column: f.endColumn, rule: f.rule, text: f.text,
+          replacement: f.replacement, message: f.message }));
+        return {
+          decode: t.decode.map((c) => q.decode(bytes(c.bytes), c.encoding)),
+          encode: t.encode.map((c) => hex(q.encode(c.text, c.encoding, { errors: c.errors }))),
+          apply: t.apply.map((c) => q.apply(c.filter, c.text)),
+          check: t.check.map((c) => findings(c, "en")),
+          check_ja: t.check.map((c) => findings(c, "ja").map((f) => f.message)),
+          guess: t.guess.map((c) => q.guess(bytes(c.bytes)).commandLine),
+        };""", table)
+    want = {
+        "decode": [c["text"] for c in table["decode"]],
+        "encode": [c["bytes"] for c in table["encode"]],
+        "apply": [c["result"] for c in table["apply"]],
+        "check": [[{k: v for k, v in f.items() if k != "message_ja"} for f in c["findings"]] for c in table["check"]],
+        "check_ja": [[f["message_ja"] for f in c["findings"]] for c in table["check"]],
+        "guess": [c["command_line"] for c in table["guess"]],
+    }
+    wrong = {k: (got[k], want[k]) for k in want if got[k] != want[k]}
+    checks.check("the front ends' table of cases gives the same answers in the page", not wrong, str(wrong)[:800])
+
     # The language switch, remembered across a reload.
     page.el("#lang").click()
     english = page.js("return [document.documentElement.lang, document.getElementById('h-open').textContent]")
