@@ -34,6 +34,7 @@ set(QUORNEL_TEST_TIMEOUT 60)
 set(QUORNEL_LINUX_ONLY_TESTS_platform
     atomic_file_permissions_test.cpp  # POSIX permission bits
     character_names_test.cpp     # the web build's name table, with ICU's names as the reference
+    chinese_codecs_test.cpp      # the web build's GB18030 and HZ, with ICU's converters as the reference
     code_page_stream_test.cpp    # the POSIX backend's stream converters, which the host uses
     help_viewer_test.cpp         # the help viewer stand-in (topic files, the terminal's display)
     lcmap_icu_test.cpp           # ICU's collator as the reference order
