@@ -1,11 +1,8 @@
 #include "lsp/language_server.h"
 
-#include <poll.h>
-#include <signal.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <chrono>
+#include <cstddef>
 #include <cstring>
 #include <exception>
 #include <optional>
@@ -13,40 +10,10 @@
 
 #include "lsp/message_stream.h"
 #include "lsp/server.h"
+#include "lsp/stdio.h"
 
 namespace quornel::lsp {
 namespace {
-
-// While serving, a client that goes away makes a write fail with EPIPE
-// instead of killing the whole process with SIGPIPE; the signal is blocked
-// for this thread only, and one it raised is taken back before the mask is
-// restored.
-class PipeSignalBlocked {
- public:
-  PipeSignalBlocked() {
-    sigset_t pipe;
-    sigemptyset(&pipe);
-    sigaddset(&pipe, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipe, &previous_);
-  }
-  ~PipeSignalBlocked() {
-    sigset_t pipe;
-    sigemptyset(&pipe);
-    sigaddset(&pipe, SIGPIPE);
-    sigset_t pending;
-    if (sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1 && sigismember(&previous_, SIGPIPE) == 0) {
-      const timespec now{0, 0};
-      while (sigtimedwait(&pipe, nullptr, &now) == SIGPIPE) {
-      }
-    }
-    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
-  }
-  PipeSignalBlocked(const PipeSignalBlocked&) = delete;
-  PipeSignalBlocked& operator=(const PipeSignalBlocked&) = delete;
-
- private:
-  sigset_t previous_;
-};
 
 // Milliseconds from now to `when`, rounded up so the wait never ends early.
 int MillisecondsUntil(Server::Clock::time_point when) {
@@ -76,14 +43,13 @@ int ServeLoop(engine::PluginHost& plugin, const ServerOptions& options, int in, 
     }
     const std::optional<Server::Clock::time_point> due = server.CheckDue(Server::Clock::now());
     if (!outputOpen) return 1;
-    pollfd input{in, POLLIN, 0};
-    const int ready = ::poll(&input, 1, due ? MillisecondsUntil(*due) : -1);
+    const int ready = WaitForInput(in, due ? MillisecondsUntil(*due) : -1);
     if (ready < 0 && errno != EINTR) {
       log << "quornel lsp: cannot wait for input: " << std::strerror(errno) << std::endl;
       return 1;
     }
     if (ready <= 0) continue;
-    const ssize_t got = ::read(in, buffer.data(), buffer.size());
+    const std::ptrdiff_t got = ReadInput(in, buffer.data(), buffer.size());
     if (got < 0) {
       if (errno == EINTR || errno == EAGAIN) continue;
       log << "quornel lsp: cannot read input: " << std::strerror(errno) << std::endl;
@@ -100,7 +66,7 @@ int ServeLoop(engine::PluginHost& plugin, const ServerOptions& options, int in, 
 }  // namespace
 
 int Serve(engine::PluginHost& plugin, const ServerOptions& options, int in, int out, std::ostream& log) {
-  const PipeSignalBlocked blocked;
+  const StreamsPrepared prepared(in, out);
   try {
     return ServeLoop(plugin, options, in, out, log);
   } catch (const std::exception& e) {

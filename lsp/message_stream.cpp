@@ -1,10 +1,6 @@
 #include "lsp/message_stream.h"
 
-#include <sys/uio.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <optional>
@@ -129,39 +125,6 @@ std::string Frame(std::string_view body) {
   std::string framed = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
   framed.append(body);
   return framed;
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t wrote = ::write(fd, bytes.data(), bytes.size());
-    if (wrote < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(wrote));
-  }
-  return true;
-}
-
-bool WriteFramed(int fd, std::string_view body) {
-  const std::string header = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
-  std::string_view pieces[2] = {header, body};
-  while (!pieces[0].empty() || !pieces[1].empty()) {
-    iovec vectors[2] = {{const_cast<char*>(pieces[0].data()), pieces[0].size()},
-                        {const_cast<char*>(pieces[1].data()), pieces[1].size()}};
-    const ssize_t wrote = ::writev(fd, vectors, 2);
-    if (wrote < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    auto left = static_cast<std::size_t>(wrote);
-    for (std::string_view& piece : pieces) {
-      const std::size_t taken = std::min(left, piece.size());
-      piece.remove_prefix(taken);
-      left -= taken;
-    }
-  }
-  return true;
 }
 
 }  // namespace quornel::lsp

@@ -374,7 +374,7 @@ bool LoadCheckConfig(const fs::path& file, CheckConfig& config, std::string& err
 }
 
 std::shared_ptr<const CheckConfig> CheckConfigFinder::InFolder(const fs::path& folder, std::string& error) {
-  if (const auto known = byFolder_.find(folder.native()); known != byFolder_.end()) {
+  if (const auto known = byFolder_.find(folder.string()); known != byFolder_.end()) {
     if (!known->second.config) error = known->second.error;
     return known->second.config;
   }
@@ -393,7 +393,7 @@ std::shared_ptr<const CheckConfig> CheckConfigFinder::InFolder(const fs::path& f
   } else {
     found.config = std::make_shared<CheckConfig>();  // the root, and none on the way
   }
-  return byFolder_.emplace(folder.native(), std::move(found)).first->second.config;
+  return byFolder_.emplace(folder.string(), std::move(found)).first->second.config;
 }
 
 bool FindCheckConfig(const fs::path& path, CheckConfig& config, std::string& error) {
