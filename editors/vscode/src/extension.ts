@@ -5,6 +5,8 @@ import * as fs from 'node:fs';
 import * as path from 'node:path';
 import * as vscode from 'vscode';
 import {
+  CodeActionKind,
+  CodeActionRequest,
   DidChangeConfigurationNotification,
   LanguageClient,
   LanguageClientOptions,
@@ -217,16 +219,28 @@ async function fixAll(): Promise<void> {
 
 async function repairMojibake(): Promise<void> {
   const document = targetDocument();
-  if (!document) return;
-  const actions = await codeActions(document, vscode.CodeActionKind.QuickFix);
-  const edits = mojibakeRepairs(actions, document.uri.toString());
+  const running = client;
+  if (!document || !running) return;
+  const version = document.version;
+  const uri = running.code2ProtocolConverter.asUri(document.uri);
+  const actions = await running.sendRequest(CodeActionRequest.type, {
+    textDocument: { uri },
+    range: running.code2ProtocolConverter.asRange(wholeRange(document)),
+    context: { diagnostics: [], only: [CodeActionKind.QuickFix] },
+  });
+  const edits = mojibakeRepairs(actions, uri);
+  output.appendLine(`repair mojibake: ${actions?.length ?? 0} quick fixes offered, ${edits.length} of them repairs`);
   if (edits.length === 0) {
     void vscode.window.showInformationMessage(
       'Quornel: no mojibake found in this file (the mojibake rule is on unless quornel.rules or .quornel.toml leaves it out).');
     return;
   }
+  if (document.version !== version) {
+    void vscode.window.showWarningMessage('Quornel: the file changed while the repair was worked out; try again.');
+    return;
+  }
   const edit = new vscode.WorkspaceEdit();
-  for (const e of edits) edit.replace(document.uri, e.range, e.newText);
+  for (const e of edits) edit.replace(document.uri, running.protocol2CodeConverter.asRange(e.range), e.newText);
   if (!(await vscode.workspace.applyEdit(edit))) {
     void vscode.window.showErrorMessage('Quornel: the repair could not be applied (the file changed meanwhile?).');
   }

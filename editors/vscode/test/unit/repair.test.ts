@@ -1,27 +1,30 @@
 import * as assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { ActionLike, mojibakeRepairs, TextEditLike } from '../../src/repair';
+import { CodeAction, mojibakeRepairs, TextEdit } from '../../src/repair';
 
 const doc = 'file:///work/a.txt';
-const edit = (line: number, from: number, to: number, newText: string): TextEditLike =>
+const edit = (line: number, from: number, to: number, newText: string): TextEdit =>
   ({ range: { start: { line, character: from }, end: { line, character: to } }, newText });
-const action = (code: unknown, isPreferred: boolean, edits: TextEditLike[], uri = doc): ActionLike =>
-  ({ isPreferred, diagnostics: [{ source: 'quornel', code: code as string }],
-     edit: { entries: () => [[{ toString: () => uri }, edits]] } });
+// As the server writes them to a client that takes versioned document changes.
+const action = (code: string, isPreferred: boolean, edits: TextEdit[], uri = doc): CodeAction => ({
+  title: `fix (${code})`, kind: 'quickfix', isPreferred, diagnostics: [{ source: 'quornel', code }],
+  edit: { documentChanges: [{ textDocument: { uri }, edits }] },
+});
 
 test('mojibakeRepairs takes the mojibake rule\'s preferred fixes only', () => {
-  const actions: ActionLike[] = [
+  const actions = [
     action('mojibake', true, [edit(3, 0, 6, '文字化け')]),
     action('jisx0208', true, [edit(0, 4, 5, '～')]),                 // another rule's finding
     action('mojibake', false, [edit(3, 0, 6, '?')]),                 // another rule's proposal at that place
-    action({ value: 'mojibake' }, true, [edit(1, 2, 9, 'テスト')]),  // the code as {value, target}
+    { ...action('mojibake', true, []), edit: { changes: { [doc]: [edit(1, 2, 9, 'テスト')] } } },  // unversioned
     action('mojibake', true, [edit(5, 0, 1, 'x')], 'file:///work/b.txt'),
-    { isPreferred: true, diagnostics: [{ source: 'other', code: 'mojibake' }],
-      edit: { entries: () => [[{ toString: () => doc }, [edit(7, 0, 1, 'y')]]] } },
-    { isPreferred: true },                                              // no edit
+    { ...action('mojibake', true, [edit(7, 0, 1, 'y')]), diagnostics: [{ source: 'other', code: 'mojibake' }] },
+    { ...action('mojibake', true, [edit(8, 0, 1, 'z')]), kind: 'source.fixAll.quornel' },
+    { command: 'quornel.something' },
   ];
   assert.deepEqual(mojibakeRepairs(actions, doc), [edit(1, 2, 9, 'テスト'), edit(3, 0, 6, '文字化け')]);
+  assert.deepEqual(mojibakeRepairs(null, doc), []);
 });
 
 test('mojibakeRepairs drops an edit that overlaps the one before', () => {

@@ -1,0 +1,352 @@
+// The extension in a real VS Code: code-server (installed into the work
+// folder from npm on first use) with the .vsix installed, driven by Debian's
+// Chromium through playwright-core. It opens a folder whose file holds 〜, 剝
+// and 𠮟 with quornel.rules set to jisx0208 and jisx0213-to-0208, and checks:
+// the three diagnostics in the Problems panel, with the messages the server
+// itself sends (opened by a click on the status bar's count); the quick fix
+// on 〜, then "Quornel: Fix all findings in this file", then a save, leave
+// the file as `quornel run jisx0208 | quornel run jisx0213-to-0208` writes
+// it; a change of quornel.rules changes the diagnostics; "Quornel: Repair
+// mojibake in this file" writes what `quornel repair` does. Screenshots go
+// to WORK/screenshot.png (and /tmp/evidence/vscode.png).
+//   node e2e.mjs --vsix FILE --quornel EXE --work DIR
+// Exit status 0 when all passed, 1 with "e2e: FAIL: <step>: <why>", 77 when
+// code-server cannot be had here (the reason is printed).
+import { execFileSync, spawn, spawnSync } from 'node:child_process';
+import * as fs from 'node:fs';
+import * as net from 'node:net';
+import * as path from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+import { parseArgs } from 'node:util';
+
+import { chromium } from 'playwright-core';
+
+import { probe } from './lsp_probe.mjs';
+
+const codeServerVersion = '4.100.3';
+const here = path.dirname(fileURLToPath(import.meta.url));
+const { values: args } = parseArgs({ options: {
+  vsix: { type: 'string' }, quornel: { type: 'string' }, work: { type: 'string' },
+  chromium: { type: 'string', default: '/usr/bin/chromium' },
+} });
+if (!args.vsix || !args.quornel || !args.work) {
+  console.error('usage: node e2e.mjs --vsix FILE --quornel EXE --work DIR');
+  process.exit(2);
+}
+const quornel = path.resolve(args.quornel);
+const work = path.resolve(args.work);
+const vsix = path.resolve(args.vsix);
+const e2e = path.join(work, 'e2e');
+const started = Date.now();
+const say = (text) => console.log(`e2e: [${((Date.now() - started) / 1000).toFixed(1)} s] ${text}`);
+
+let step = 'setting up';
+class Skip extends Error {}
+
+// code-server from npm into WORK/code-server. Its native modules build
+// against Debian's node headers (/usr/include/node); as root npm runs its
+// install script only with unsafe-perm; node-pty's runs node-gyp through npx,
+// which must be allowed to fetch it (npm_config_yes); the ripgrep package
+// would download its program from GitHub, so its download cache is filled
+// with Debian's rg (the same ripgrep 13.0.0).
+function installCodeServer() {
+  const dir = path.join(work, 'code-server');
+  const entry = path.join(dir, 'node_modules', 'code-server', 'out', 'node', 'entry.js');
+  const marker = path.join(dir, `installed-${codeServerVersion}`);
+  if (fs.existsSync(marker) && fs.existsSync(entry)) return entry;
+  step = `installing code-server ${codeServerVersion}`;
+  say(`${step} into ${dir} (a few minutes the first time)`);
+  fs.mkdirSync(dir, { recursive: true });
+  fs.writeFileSync(path.join(dir, 'package.json'), '{"private": true}\n');
+  const tmp = path.join(dir, 'tmp');
+  const rg = spawnSync('sh', ['-c', 'command -v rg'], { encoding: 'utf8' }).stdout.trim();
+  if (!rg) throw new Skip('ripgrep (rg) is not installed: code-server\'s @vscode/ripgrep would download it from GitHub');
+  const cache = path.join(tmp, 'vscode-ripgrep-cache-1.15.11');
+  fs.mkdirSync(path.join(cache, 'rg-stage'), { recursive: true });
+  fs.copyFileSync(rg, path.join(cache, 'rg-stage', 'rg'));
+  execFileSync('tar', ['-C', path.join(cache, 'rg-stage'), '-czf',
+    path.join(cache, 'ripgrep-v13.0.0-10-x86_64-unknown-linux-musl.tar.gz'), 'rg']);
+  const log = path.join(dir, 'install.log');
+  const result = spawnSync('npm', ['install', `code-server@${codeServerVersion}`, '--no-audit', '--no-fund',
+    '--foreground-scripts'], {
+    cwd: dir, stdio: ['ignore', fs.openSync(log, 'w'), fs.openSync(log, 'a')],
+    env: { ...process.env, TMPDIR: tmp, npm_config_nodedir: '/usr', npm_config_unsafe_perm: 'true', npm_config_yes: 'true' },
+  });
+  if (result.status !== 0 || !fs.existsSync(entry)) {
+    const errors = fs.readFileSync(log, 'utf8').split('\n').filter((l) => /error|ERR!/i.test(l)).slice(0, 12);
+    throw new Skip(`npm install code-server@${codeServerVersion} failed (${log}):\n  ${errors.join('\n  ')}`);
+  }
+  fs.writeFileSync(marker, '');
+  return entry;
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+    server.on('error', reject);
+  });
+}
+
+async function poll(what, timeoutMs, condition) {
+  const deadline = Date.now() + timeoutMs;
+  let last;
+  while (Date.now() < deadline) {
+    last = await condition();
+    if (last) return last;
+    await new Promise((r) => setTimeout(r, 250));
+  }
+  throw new Error(`timed out after ${timeoutMs / 1000} s waiting for ${what}`);
+}
+
+function writeSettings(folder, settings) {
+  fs.mkdirSync(path.join(folder, '.vscode'), { recursive: true });
+  fs.writeFileSync(path.join(folder, '.vscode', 'settings.json'), JSON.stringify(settings, null, 2));
+}
+
+let codeServer;
+let context;
+let page;
+let serverLog = '';
+
+async function main() {
+  const entry = installCodeServer();
+
+  step = 'preparing the folder';
+  fs.rmSync(e2e, { recursive: true, force: true });
+  const folder = path.join(e2e, 'project');
+  const userData = path.join(e2e, 'user-data');
+  const extensions = path.join(e2e, 'extensions');
+  fs.mkdirSync(folder, { recursive: true });
+  fs.mkdirSync(path.join(userData, 'User'), { recursive: true });
+  // 〜 on the first line; 𠮟 (a surrogate pair in UTF-16) before 剝 on the second.
+  const original = '午後3時〜5時に集合。\n𠮟られて剝がれた。\n';
+  const sample = path.join(folder, 'sample.txt');
+  fs.writeFileSync(sample, original);
+  // UTF-8 read as CP932 (縺薙ｓ縺ｫ縺｡縺ｯ: こんにちは), and a 〜 the repair leaves alone.
+  const garbled = path.join(folder, 'mojibake.txt');
+  fs.writeFileSync(garbled, '縺薙ｓ縺ｫ縺｡縺ｯ、〜世界。\n');
+  const rules = ['jisx0208', 'jisx0213-to-0208'];
+  writeSettings(folder, { 'quornel.rules': rules });
+  fs.writeFileSync(path.join(userData, 'User', 'settings.json'), JSON.stringify({
+    'workbench.startupEditor': 'none',
+    'workbench.tips.enabled': false,
+    'workbench.enableExperiments': false,
+    'telemetry.telemetryLevel': 'off',
+    'update.mode': 'none',
+    'extensions.autoCheckUpdates': false,
+    'extensions.autoUpdate': false,
+    'security.workspace.trust.enabled': false,
+    'files.autoSave': 'off',
+    'git.enabled': false,
+    'editor.fontFamily': "'IPAGothic', monospace",
+    'window.title': 'quornel e2e',
+  }, null, 2));
+
+  const expected = execFileSync('sh', ['-c', '"$0" run jisx0208 "$1" | "$0" run jisx0213-to-0208', quornel, sample]);
+  if (expected.equals(Buffer.from(original))) throw new Error('the filters change nothing: the fixture is wrong');
+  const repaired = execFileSync(quornel, ['repair', garbled]);
+  const uri = pathToFileURL(sample).href;
+  const first = await probe(quornel, { uri, text: original, settings: { rules } });
+  const firstMessages = first.diagnostics.map((d) => d.message);
+  if (firstMessages.length !== 3) throw new Error(`the server finds ${firstMessages.length} places, not 3: ${firstMessages}`);
+
+  step = 'installing the extension';
+  const codeServerArgs = [entry, '--config', path.join(e2e, 'config.yaml'), '--user-data-dir', userData,
+    '--extensions-dir', extensions];
+  const install = spawnSync(process.execPath, [...codeServerArgs, '--install-extension', vsix], { encoding: 'utf8' });
+  if (install.status !== 0 || !/successfully installed/i.test(install.stdout)) {
+    throw new Error(`code-server --install-extension ended with ${install.status}:\n${install.stdout}${install.stderr}`);
+  }
+  say(install.stdout.trim().split('\n').at(-1));
+
+  step = 'starting code-server';
+  const port = await freePort();
+  // No quornel on the PATH: the extension must run the one it carries.
+  const pathWithoutQuornel = (process.env.PATH ?? '').split(':')
+    .filter((d) => d && !fs.existsSync(path.join(d, 'quornel'))).join(':');
+  codeServer = spawn(process.execPath, [...codeServerArgs, '--bind-addr', `127.0.0.1:${port}`, '--auth', 'none',
+    '--disable-telemetry', '--disable-update-check', '--disable-workspace-trust',
+    '--disable-getting-started-override', '--ignore-last-opened', folder], {
+    env: { ...process.env, PATH: pathWithoutQuornel, TMPDIR: path.join(e2e, 'tmp') },
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  fs.mkdirSync(path.join(e2e, 'tmp'));
+  codeServer.stdout.on('data', (d) => { serverLog += d; });
+  codeServer.stderr.on('data', (d) => { serverLog += d; });
+  await poll('code-server to listen', 60000, () => {
+    if (codeServer.exitCode !== null) throw new Error(`code-server ended with ${codeServer.exitCode}`);
+    return /HTTP server listening/.test(serverLog);
+  });
+  say(`code-server ${codeServerVersion} on 127.0.0.1:${port}`);
+
+  step = 'starting Chromium';
+  context = await chromium.launchPersistentContext(path.join(e2e, 'chromium'), {
+    executablePath: args.chromium,
+    headless: true,
+    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+      '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+    viewport: { width: 1400, height: 900 },
+    locale: 'en-US',
+  });
+  page = context.pages()[0] ?? await context.newPage();
+  await page.goto(`http://127.0.0.1:${port}/?folder=${encodeURIComponent(folder)}`);
+  await page.locator('.monaco-workbench').waitFor({ timeout: 60000 });
+
+  const palette = async (command) => {
+    await page.keyboard.press('F1');
+    const input = page.locator('.quick-input-widget input');
+    await input.waitFor();
+    await input.fill(`>${command}`);
+    await page.locator('.quick-input-list .monaco-list-row.focused', { hasText: command }).first().waitFor();
+    await page.keyboard.press('Enter');
+  };
+  const openFile = async (name) => {
+    await page.keyboard.press('Control+p');  // Go to File
+    const input = page.locator('.quick-input-widget input');
+    await input.waitFor();
+    await input.fill(name);
+    await page.locator('.quick-input-list .monaco-list-row.focused', { hasText: name }).first().waitFor();
+    await page.keyboard.press('Enter');
+    await page.locator('.tab.active', { hasText: name }).waitFor();
+    await page.locator('.monaco-editor .view-lines').first().click();
+  };
+  const status = page.locator('.statusbar-item', { hasText: 'Quornel' });
+  const statusText = async () => ((await status.first().textContent({ timeout: 1000 }).catch(() => '')) ?? '').trim();
+  const problems = async () => page.locator('.markers-panel .monaco-list-row .marker-message-details, ' +
+    '.markers-panel .monaco-list-row .marker-message').allInnerTexts().catch(() => []);
+  const problemsShow = async (messages, what) => {
+    const shown = await poll(what, 30000, async () => {
+      const texts = (await problems()).join('\n');
+      return messages.every((m) => texts.includes(m)) && (await problems()).length >= messages.length ? texts : false;
+    }).catch(async (e) => {
+      throw new Error(`${e.message}\nthe Problems panel shows:\n${(await problems()).join('\n')}`);
+    });
+    return shown;
+  };
+
+  step = 'waiting for the three diagnostics';
+  await openFile('sample.txt');
+  await poll('the status bar to count 3 findings', 60000, async () => (await statusText()).endsWith('Quornel: 3'));
+  say(`status bar: "${await statusText()}"`);
+  await status.first().click();  // opens the Problems panel
+  await page.locator('.markers-panel').waitFor({ timeout: 10000 });
+  await problemsShow(firstMessages, 'the server\'s three messages in the Problems panel');
+  say(`Problems panel: ${firstMessages.join(' | ')}`);
+  await page.waitForTimeout(500);  // the squiggles
+  const shot = path.join(work, 'screenshot.png');
+  await page.screenshot({ path: shot });
+  fs.mkdirSync('/tmp/evidence', { recursive: true });
+  fs.copyFileSync(shot, '/tmp/evidence/vscode.png');
+  say(`screenshot: ${shot}`);
+
+  step = 'the quick fix on 〜';
+  await page.locator('.monaco-editor .view-lines').first().click();
+  await page.keyboard.press('Control+g');
+  await page.locator('.quick-input-widget input').fill(':1:5');  // 〜 is the fifth character
+  await page.keyboard.press('Enter');
+  await page.keyboard.press('Control+.');
+  const fixTitle = first.actions.find((a) => a.kind === 'quickfix' && /U\+301C/.test(a.title)).title;
+  const item = page.locator('.action-widget .monaco-list-row', { hasText: fixTitle });
+  await item.first().waitFor({ timeout: 15000 }).catch(async (e) => {
+    const offered = await page.locator('.action-widget .monaco-list-row').allInnerTexts();
+    throw new Error(`${e.message.split('\n')[0]}: the quick fix menu offers ${JSON.stringify(offered)}`);
+  });
+  // The menu takes the keyboard (a click is caught by its pointer block):
+  // down to the fix, then Enter.
+  const focused = page.locator('.action-widget .monaco-list-row.focused', { hasText: fixTitle });
+  for (let i = 0; i < 8 && !(await focused.count()); ++i) await page.keyboard.press('ArrowDown');
+  if (!(await focused.count())) throw new Error(`the quick fix menu never focused "${fixTitle}"`);
+  await page.keyboard.press('Enter');
+  await poll('2 findings after the quick fix', 20000, async () => (await statusText()).endsWith('Quornel: 2'));
+  say(`quick fix "${fixTitle}" applied; status bar: "${await statusText()}"`);
+
+  step = 'Quornel: Fix all findings in this file';
+  await palette('Quornel: Fix all findings in this file');
+  await poll('no findings after fixing all', 20000, async () => (await statusText()) === 'Quornel');
+  await page.keyboard.press('Control+s');
+  const saved = await poll('the file to be saved', 20000, () => {
+    const now = fs.readFileSync(sample);
+    return now.equals(Buffer.from(original)) ? false : now;
+  });
+  if (!saved.equals(expected)) {
+    throw new Error(`the saved file is not what quornel run writes:\n  saved:    ${JSON.stringify(saved.toString())}\n` +
+      `  expected: ${JSON.stringify(expected.toString())}`);
+  }
+  say(`saved file = quornel run jisx0208 | quornel run jisx0213-to-0208 (${saved.length} bytes)`);
+
+  step = 'changing quornel.rules';
+  const newRules = ['jisx0208-reverse'];
+  const second = await probe(quornel, { uri, text: saved.toString(), settings: { rules: newRules } });
+  const secondMessages = second.diagnostics.map((d) => d.message);
+  if (secondMessages.length === 0) throw new Error(`the server finds nothing with ${newRules} in the fixed text`);
+  writeSettings(folder, { 'quornel.rules': newRules });
+  await poll(`${secondMessages.length} findings under ${newRules}`, 30000,
+    async () => (await statusText()).endsWith(`Quornel: ${secondMessages.length}`));
+  await problemsShow(secondMessages, `the messages of rules ${newRules}`);
+  say(`rules ${JSON.stringify(newRules)}: ${secondMessages.join(' | ')}`);
+  await page.screenshot({ path: path.join(work, 'screenshot-rules-changed.png') });
+
+  step = 'Quornel: Repair mojibake in this file';
+  writeSettings(folder, { 'quornel.rules': ['mojibake', 'jisx0208'] });
+  await openFile('mojibake.txt');
+  // The mojibake and the 〜.
+  await poll('2 findings in mojibake.txt', 30000, async () => (await statusText()).endsWith('Quornel: 2'));
+  await palette('Quornel: Repair mojibake in this file');
+  await poll('the 〜 alone after the repair', 20000, async () => (await statusText()).endsWith('Quornel: 1'));
+  await page.keyboard.press('Control+s');
+  const repairedSaved = await poll('mojibake.txt to be saved', 20000, () => {
+    const now = fs.readFileSync(garbled);
+    return now.equals(repaired) ? now : false;
+  }).catch((e) => {
+    throw new Error(`${e.message}: it holds ${JSON.stringify(fs.readFileSync(garbled, 'utf8'))}, ` +
+      `quornel repair writes ${JSON.stringify(repaired.toString())}`);
+  });
+  say(`saved mojibake.txt = quornel repair (${JSON.stringify(repairedSaved.toString())})`);
+
+  step = 'fix on save';
+  writeSettings(folder, { 'quornel.rules': ['mojibake', 'jisx0208'],
+    'editor.codeActionsOnSave': { 'source.fixAll.quornel': 'explicit' } });
+  await openFile('sample.txt');
+  await poll('no findings in the fixed sample.txt', 20000, async () => (await statusText()) === 'Quornel');
+  await page.keyboard.press('Control+Home');
+  await page.keyboard.type('〜');
+  await poll('the typed 〜 found', 20000, async () => (await statusText()).endsWith('Quornel: 1'));
+  await page.keyboard.press('Control+s');
+  const onSave = Buffer.concat([Buffer.from('～'), expected]);
+  await poll('the save to write ～ for the typed 〜', 20000, () => fs.readFileSync(sample).equals(onSave))
+    .catch((e) => { throw new Error(`${e.message}: the file holds ${JSON.stringify(fs.readFileSync(sample, 'utf8'))}`); });
+  say('fix on save: the typed 〜 was saved as ～');
+
+  step = 'the extension\'s log';
+  const logs = execFileSync('grep', ['-rl', 'lsp --stdio (bundled)', path.join(userData, 'logs')],
+    { encoding: 'utf8' }).trim();
+  if (!logs) throw new Error('the Quornel output does not say it ran the bundled program');
+  say(`the Quornel output: ${fs.readFileSync(logs.split('\n')[0], 'utf8').split('\n')[0]}`);
+}
+
+let status = 0;
+try {
+  await main();
+  say('OK: all steps passed');
+} catch (e) {
+  if (e instanceof Skip) {
+    console.log(`e2e: SKIPPED: ${e.message}`);
+    status = 77;
+  } else {
+    console.log(`e2e: FAIL: ${step}: ${e.stack ?? e}`);
+    status = 1;
+    if (page) {
+      const shot = path.join(work, 'e2e-failure.png');
+      await page.screenshot({ path: shot }).then(() => console.log(`e2e: the screen at the failure: ${shot}`), () => {});
+    }
+    if (serverLog) console.log(`--- code-server's output ---\n${serverLog.split('\n').slice(-30).join('\n')}`);
+  }
+} finally {
+  await context?.close().catch(() => {});
+  if (codeServer && codeServer.exitCode === null) codeServer.kill('SIGTERM');
+}
+process.exit(status);
