@@ -108,7 +108,9 @@ async function start(context: vscode.ExtensionContext): Promise<void> {
     }
     return;
   }
-  output.appendLine(`running ${found.command} lsp --stdio (${found.source})`);
+  // The client sends VS Code's display language as the initialize request's
+  // locale; the server's messages follow it.
+  output.appendLine(`running ${found.command} lsp --stdio (${found.source}); display language ${vscode.env.language}`);
   const serverOptions: ServerOptions = {
     // No transport: the client would add a second --stdio.
     command: found.command,

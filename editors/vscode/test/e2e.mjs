@@ -7,7 +7,10 @@
 // on 〜, then "Quornel: Fix all findings in this file", then a save, leave
 // the file as `quornel run jisx0208 | quornel run jisx0213-to-0208` writes
 // it; a change of quornel.rules changes the diagnostics; "Quornel: Repair
-// mojibake in this file" writes what `quornel repair` does. Screenshots go
+// mojibake in this file" writes what `quornel repair` does; fix on save
+// (editor.codeActionsOnSave) fixes what was typed; without any quornel one
+// notification says how to install it; under Japanese as the display
+// language the messages are the server's Japanese ones. Screenshots go
 // to WORK/screenshot.png (and /tmp/evidence/vscode.png).
 //   node e2e.mjs --vsix FILE --quornel EXE --work DIR
 // Exit status 0 when all passed, 1 with "e2e: FAIL: <step>: <why>", 77 when
@@ -163,38 +166,50 @@ async function main() {
   }
   say(install.stdout.trim().split('\n').at(-1));
 
-  step = 'starting code-server';
-  const port = await freePort();
-  // No quornel on the PATH: the extension must run the one it carries.
-  const pathWithoutQuornel = (process.env.PATH ?? '').split(':')
-    .filter((d) => d && !fs.existsSync(path.join(d, 'quornel'))).join(':');
-  codeServer = spawn(process.execPath, [...codeServerArgs, '--bind-addr', `127.0.0.1:${port}`, '--auth', 'none',
-    '--disable-telemetry', '--disable-update-check', '--disable-workspace-trust',
-    '--disable-getting-started-override', '--ignore-last-opened', folder], {
-    env: { ...process.env, PATH: pathWithoutQuornel, TMPDIR: path.join(e2e, 'tmp') },
-    stdio: ['ignore', 'pipe', 'pipe'],
-  });
-  fs.mkdirSync(path.join(e2e, 'tmp'));
-  codeServer.stdout.on('data', (d) => { serverLog += d; });
-  codeServer.stderr.on('data', (d) => { serverLog += d; });
-  await poll('code-server to listen', 60000, () => {
-    if (codeServer.exitCode !== null) throw new Error(`code-server ended with ${codeServer.exitCode}`);
-    return /HTTP server listening/.test(serverLog);
-  });
-  say(`code-server ${codeServerVersion} on 127.0.0.1:${port}`);
+  // code-server (with `extra` arguments) and Chromium on the folder; an
+  // earlier pair is closed first.
+  const launch = async (extra = []) => {
+    step = 'starting code-server';
+    await context?.close();
+    if (codeServer) {
+      const ended = new Promise((r) => codeServer.once('exit', r));
+      codeServer.kill('SIGTERM');
+      await ended;
+    }
+    serverLog = '';
+    const port = await freePort();
+    // No quornel on the PATH: the extension must run the one it carries.
+    const pathWithoutQuornel = (process.env.PATH ?? '').split(':')
+      .filter((d) => d && !fs.existsSync(path.join(d, 'quornel'))).join(':');
+    fs.mkdirSync(path.join(e2e, 'tmp'), { recursive: true });
+    codeServer = spawn(process.execPath, [...codeServerArgs, '--bind-addr', `127.0.0.1:${port}`, '--auth', 'none',
+      '--disable-telemetry', '--disable-update-check', '--disable-workspace-trust',
+      '--disable-getting-started-override', '--ignore-last-opened', ...extra, folder], {
+      env: { ...process.env, PATH: pathWithoutQuornel, TMPDIR: path.join(e2e, 'tmp') },
+      stdio: ['ignore', 'pipe', 'pipe'],
+    });
+    codeServer.stdout.on('data', (d) => { serverLog += d; });
+    codeServer.stderr.on('data', (d) => { serverLog += d; });
+    await poll('code-server to listen', 60000, () => {
+      if (codeServer.exitCode !== null) throw new Error(`code-server ended with ${codeServer.exitCode}`);
+      return /HTTP server listening/.test(serverLog);
+    });
+    say(`code-server ${codeServerVersion} on 127.0.0.1:${port} ${extra.join(' ')}`);
 
-  step = 'starting Chromium';
-  context = await chromium.launchPersistentContext(path.join(e2e, 'chromium'), {
-    executablePath: args.chromium,
-    headless: true,
-    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-      '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-    viewport: { width: 1400, height: 900 },
-    locale: 'en-US',
-  });
-  page = context.pages()[0] ?? await context.newPage();
-  await page.goto(`http://127.0.0.1:${port}/?folder=${encodeURIComponent(folder)}`);
-  await page.locator('.monaco-workbench').waitFor({ timeout: 60000 });
+    step = 'starting Chromium';
+    context = await chromium.launchPersistentContext(path.join(e2e, 'chromium'), {
+      executablePath: args.chromium,
+      headless: true,
+      args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+        '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+      viewport: { width: 1400, height: 900 },
+      locale: 'en-US',
+    });
+    page = context.pages()[0] ?? await context.newPage();
+    await page.goto(`http://127.0.0.1:${port}/?folder=${encodeURIComponent(folder)}`);
+    await page.locator('.monaco-workbench').waitFor({ timeout: 60000 });
+  };
+  await launch();
 
   const palette = async (command) => {
     await page.keyboard.press('F1');
@@ -214,8 +229,8 @@ async function main() {
     await page.locator('.tab.active', { hasText: name }).waitFor();
     await page.locator('.monaco-editor .view-lines').first().click();
   };
-  const status = page.locator('.statusbar-item', { hasText: 'Quornel' });
-  const statusText = async () => ((await status.first().textContent({ timeout: 1000 }).catch(() => '')) ?? '').trim();
+  const status = () => page.locator('.statusbar-item', { hasText: 'Quornel' });
+  const statusText = async () => ((await status().first().textContent({ timeout: 1000 }).catch(() => '')) ?? '').trim();
   const problems = async () => page.locator('.markers-panel .monaco-list-row .marker-message-details, ' +
     '.markers-panel .monaco-list-row .marker-message').allInnerTexts().catch(() => []);
   const problemsShow = async (messages, what) => {
@@ -232,7 +247,7 @@ async function main() {
   await openFile('sample.txt');
   await poll('the status bar to count 3 findings', 60000, async () => (await statusText()).endsWith('Quornel: 3'));
   say(`status bar: "${await statusText()}"`);
-  await status.first().click();  // opens the Problems panel
+  await status().first().click();  // opens the Problems panel
   await page.locator('.markers-panel').waitFor({ timeout: 10000 });
   await problemsShow(firstMessages, 'the server\'s three messages in the Problems panel');
   say(`Problems panel: ${firstMessages.join(' | ')}`);
@@ -326,6 +341,68 @@ async function main() {
     { encoding: 'utf8' }).trim();
   if (!logs) throw new Error('the Quornel output does not say it ran the bundled program');
   say(`the Quornel output: ${fs.readFileSync(logs.split('\n')[0], 'utf8').split('\n')[0]}`);
+
+  step = 'no quornel anywhere';
+  // The program gone from the extension (and none on the PATH): a restart
+  // finds none, says how to install it, and the rest keeps quiet.
+  const [installed] = fs.readdirSync(extensions).filter((d) => d.startsWith('quornel.quornel-'));
+  const bundled = path.join(extensions, installed, 'bin', 'quornel');
+  fs.renameSync(bundled, `${bundled}.moved`);
+  await palette('Quornel: Restart the language server');
+  const toast = page.locator('.notifications-toasts .notification-toast', { hasText: 'quornel program was not found' });
+  await toast.first().waitFor({ timeout: 20000 });
+  const advice = (await toast.first().innerText()).replace(/\s+/g, ' ');
+  for (const way of ['apt-get install', 'pip install', 'quornel.path']) {
+    if (!advice.includes(way)) throw new Error(`the notification does not mention ${way}: ${advice}`);
+  }
+  await poll('the status bar item to go', 10000, async () => (await statusText()) === '');
+  await palette('Quornel: Fix all findings in this file');
+  await page.locator('.notifications-toasts .notification-toast', { hasText: 'language server is not running' })
+    .first().waitFor({ timeout: 10000 });
+  say(`without quornel: "${advice.slice(0, 90)}…"; the commands say the server is not running`);
+  fs.renameSync(`${bundled}.moved`, bundled);
+
+  step = 'Japanese display language';
+  // VS Code's display language comes from a language pack. One that
+  // declares Japanese with no translations of its own (the Marketplace's
+  // cannot be had here) makes VS Code say "ja", which the client passes to
+  // the server as the locale: the messages must be the server's Japanese.
+  const pack = path.join(e2e, 'ja-pack');
+  fs.mkdirSync(path.join(pack, 'translations'), { recursive: true });
+  fs.writeFileSync(path.join(pack, 'package.json'), JSON.stringify({
+    name: 'ja-display-language', publisher: 'quornel-test', version: '0.0.1', engines: { vscode: '^1.82.0' },
+    description: 'Japanese as the display language, without translations',
+    contributes: { localizations: [{ languageId: 'ja', languageName: 'Japanese', localizedLanguageName: '日本語',
+      translations: [{ id: 'vscode', path: './translations/main.i18n.json' }] }] },
+  }));
+  fs.writeFileSync(path.join(pack, 'translations', 'main.i18n.json'), '{"version": "1.0.0", "contents": {}}');
+  fs.writeFileSync(path.join(pack, 'README.md'), 'Japanese, for the test.\n');
+  execFileSync(path.join(here, '..', 'node_modules', '.bin', 'vsce'), ['package', '--skip-license',
+    '--allow-missing-repository', '--out', path.join(e2e, 'ja-pack.vsix')], { cwd: pack, stdio: 'ignore' });
+  const packInstall = spawnSync(process.execPath, [...codeServerArgs, '--install-extension',
+    path.join(e2e, 'ja-pack.vsix')], { encoding: 'utf8' });
+  if (packInstall.status !== 0) throw new Error(`installing the language pack: ${packInstall.stdout}${packInstall.stderr}`);
+  // What VS Code itself writes when a pack is installed from the Marketplace.
+  const packDir = fs.readdirSync(extensions).find((d) => d.startsWith('quornel-test.ja-display-language-'));
+  fs.writeFileSync(path.join(userData, 'languagepacks.json'), JSON.stringify({ ja: {
+    hash: '0123456789abcdef', label: '日本語',
+    extensions: [{ extensionIdentifier: { id: 'quornel-test.ja-display-language' }, version: '0.0.1' }],
+    translations: { vscode: path.join(extensions, packDir, 'translations', 'main.i18n.json') } } }));
+  const japanese = path.join(folder, 'japanese.txt');
+  fs.writeFileSync(japanese, '午後3時〜5時\n');
+  const inJapanese = await probe(quornel, { uri: pathToFileURL(japanese).href, text: '午後3時〜5時\n',
+    settings: { rules: ['mojibake', 'jisx0208'] }, locale: 'ja' });
+  const japaneseMessages = inJapanese.diagnostics.map((d) => d.message);
+  if (!japaneseMessages.length || japaneseMessages.some((m) => !/[ぁ-んァ-ン]/.test(m))) {
+    throw new Error(`the server's messages for locale ja are not Japanese: ${japaneseMessages}`);
+  }
+  await launch(['--locale', 'ja']);
+  await openFile('japanese.txt');
+  await poll('1 finding in japanese.txt', 60000, async () => (await statusText()).endsWith('Quornel: 1'));
+  await status().first().click();
+  await problemsShow(japaneseMessages, 'the Japanese message in the Problems panel');
+  await page.screenshot({ path: path.join(work, 'screenshot-ja.png') });
+  say(`display language ja: ${japaneseMessages.join(' | ')}`);
 }
 
 let status = 0;
