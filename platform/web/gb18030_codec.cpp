@@ -155,8 +155,16 @@ class Gb18030Decoder final : public Decoder {
       }
     }
     while (i < n) {
-      if (s[i] < 0x80) {
-        *w++ = s[i++];
+      const std::uint8_t b = s[i];
+      if (b < 0x80) {
+        *w++ = b;
+        ++i;
+        continue;
+      }
+      // Most of a Chinese text is pairs: they skip the general reading.
+      if (i + 1 < n && IsLead(b) && IsPairTrail(s[i + 1])) {
+        *w++ = DecodePair(cp936_, b, s[i + 1]);
+        i += 2;
         continue;
       }
       Step step = Read(cp936_, s + i, n - i);

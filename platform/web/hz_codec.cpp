@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -51,6 +52,33 @@ struct HzTail {
     }
   }
   [[nodiscard]] bool Cut() const { return tilde || (gb && lead); }
+
+  // Track over a piece, skipping what leaves the state as it is: between
+  // escapes, in ASCII mode all but a tilde, in GB mode a line break or a
+  // lead byte other than a tilde with the byte after it.
+  void TrackAll(const std::uint8_t* s, std::size_t n) {
+    for (std::size_t i = 0; i < n;) {
+      if (!tilde && !lead) {
+        if (!gb) {
+          const void* at = std::memchr(s + i, '~', n - i);
+          if (at == nullptr) return;
+          i = static_cast<std::size_t>(static_cast<const std::uint8_t*>(at) - s);
+        } else {
+          while (i < n && s[i] != '~') {
+            if (s[i] == '\n' || s[i] == '\r') {
+              ++i;
+            } else if (i + 1 < n) {
+              i += 2;
+            } else {
+              break;
+            }
+          }
+          if (i == n) return;
+        }
+      }
+      Track(s[i++]);
+    }
+  }
 };
 
 class HzDecoder final : public Decoder {
@@ -59,7 +87,7 @@ class HzDecoder final : public Decoder {
 
   bool Feed(std::string_view bytes, bool last, std::u16string& out) override {
     const auto* s = reinterpret_cast<const std::uint8_t*>(bytes.data());
-    for (std::size_t i = 0; i < bytes.size(); ++i) tail_.Track(s[i]);
+    tail_.TrackAll(s, bytes.size());
     // One unit a byte at most, and one for the end.
     const std::size_t base = out.size();
     out.resize(base + bytes.size() + 1);
@@ -82,15 +110,26 @@ class HzDecoder final : public Decoder {
 
   bool Run(const std::uint8_t* s, std::size_t n, char16_t*& w) {
     for (std::size_t i = 0; i < n;) {
+      if (state_ == kGb) {
+        // Most of GB mode: whole pairs ('~' is no lead byte).
+        while (i + 1 < n && IsHzLead(s[i]) && IsHzTrail(s[i + 1])) {
+          *w++ = cp936_.DecodePair(s[i] | 0x80, s[i + 1] | 0x80);
+          after_escape_ = false;
+          i += 2;
+        }
+        if (i == n) return true;
+      }
       const std::uint8_t b = s[i];
       switch (state_) {
         case kAscii:
           // Most of a text: ASCII between the escapes.
-          while (i < n && s[i] < 0x80 && s[i] != '~') {
-            *w++ = s[i++];
+          if (s[i] < 0x80 && s[i] != '~') {
+            do {
+              *w++ = s[i++];
+            } while (i < n && s[i] < 0x80 && s[i] != '~');
             after_escape_ = false;
+            if (i == n) return true;
           }
-          if (i == n) return true;
           if (s[i] == '~') {
             state_ = kTilde;
           } else if (!Bad(w)) {
