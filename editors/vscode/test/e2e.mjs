@@ -6,10 +6,12 @@
 // itself sends (opened by a click on the status bar's count); the quick fix
 // on 〜, then "Quornel: Fix all findings in this file", then a save, leave
 // the file as `quornel run jisx0208 | quornel run jisx0213-to-0208` writes
-// it; a change of quornel.rules changes the diagnostics; "Quornel: Repair
+// it; a change of quornel.rules changes the diagnostics, and a .quornel.toml
+// wins over it; "Quornel: Repair
 // mojibake in this file" writes what `quornel repair` does; fix on save
 // (editor.codeActionsOnSave) fixes what was typed; without any quornel one
-// notification says how to install it; under Japanese as the display
+// notification says how to install it, and quornel.path brings the server
+// back; under Japanese as the display
 // language the messages are the server's Japanese ones. Screenshots go
 // to WORK/screenshot.png (and /tmp/evidence/vscode.png).
 //   node e2e.mjs --vsix FILE --quornel EXE --work DIR
@@ -231,16 +233,17 @@ async function main() {
   };
   const status = () => page.locator('.statusbar-item', { hasText: 'Quornel' });
   const statusText = async () => ((await status().first().textContent({ timeout: 1000 }).catch(() => '')) ?? '').trim();
-  const problems = async () => page.locator('.markers-panel .monaco-list-row .marker-message-details, ' +
-    '.markers-panel .monaco-list-row .marker-message').allInnerTexts().catch(() => []);
+  // The Problems panel's rows of findings (the rows of files hold no U+).
+  const problems = async () => (await page.locator('.markers-panel .monaco-list-row').allInnerTexts().catch(() => []))
+    .map((row) => row.replace(/\s+/g, ' ').trim()).filter((row) => /U\+[0-9A-F]{4}/.test(row));
+  // Waits for the panel to show these messages and no others.
   const problemsShow = async (messages, what) => {
-    const shown = await poll(what, 30000, async () => {
-      const texts = (await problems()).join('\n');
-      return messages.every((m) => texts.includes(m)) && (await problems()).length >= messages.length ? texts : false;
+    await poll(what, 30000, async () => {
+      const rows = await problems();
+      return rows.length === messages.length && messages.every((m) => rows.some((row) => row.includes(m)));
     }).catch(async (e) => {
-      throw new Error(`${e.message}\nthe Problems panel shows:\n${(await problems()).join('\n')}`);
+      throw new Error(`${e.message}\nthe Problems panel shows:\n  ${(await problems()).join('\n  ')}`);
     });
-    return shown;
   };
 
   step = 'waiting for the three diagnostics';
@@ -305,6 +308,18 @@ async function main() {
   say(`rules ${JSON.stringify(newRules)}: ${secondMessages.join(' | ')}`);
   await page.screenshot({ path: path.join(work, 'screenshot-rules-changed.png') });
 
+  step = '.quornel.toml wins over the settings';
+  const tomlRules = ['nfd'];
+  const third = await probe(quornel, { uri, text: saved.toString(), settings: { rules: tomlRules } });
+  const thirdMessages = third.diagnostics.map((d) => d.message);
+  if (thirdMessages.length === 0) throw new Error(`the server finds nothing with ${tomlRules} in the fixed text`);
+  const toml = path.join(folder, '.quornel.toml');
+  fs.writeFileSync(toml, `rules = ${JSON.stringify(tomlRules)}\n`);
+  await problemsShow(thirdMessages, `the messages of .quornel.toml's rules ${tomlRules}`);
+  fs.rmSync(toml);
+  await problemsShow(secondMessages, 'the settings\' rules again once .quornel.toml is gone');
+  say(`.quornel.toml with rules ${JSON.stringify(tomlRules)}: ${thirdMessages.join(' | ')}; without it the settings' again`);
+
   step = 'Quornel: Repair mojibake in this file';
   writeSettings(folder, { 'quornel.rules': ['mojibake', 'jisx0208'] });
   await openFile('mojibake.txt');
@@ -360,6 +375,15 @@ async function main() {
   await page.locator('.notifications-toasts .notification-toast', { hasText: 'language server is not running' })
     .first().waitFor({ timeout: 10000 });
   say(`without quornel: "${advice.slice(0, 90)}…"; the commands say the server is not running`);
+
+  step = 'quornel.path';
+  // The setting names the program: the server starts again with it.
+  writeSettings(folder, { 'quornel.rules': ['mojibake', 'jisx0208'], 'quornel.path': quornel });
+  await poll('the status bar item back', 20000, async () => (await statusText()).startsWith('Quornel'));
+  await poll('the Quornel output to name the program of quornel.path', 10000, () =>
+    spawnSync('grep', ['-rlF', `${quornel} lsp --stdio (setting)`, path.join(userData, 'logs')]).status === 0);
+  say(`quornel.path ${quornel}: the server runs again`);
+  writeSettings(folder, { 'quornel.rules': ['mojibake', 'jisx0208'] });
   fs.renameSync(`${bundled}.moved`, bundled);
 
   step = 'Japanese display language';
