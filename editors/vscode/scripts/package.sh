@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Packages the compiled extension (out/) as platform-specific .vsix files,
+# Packages the built extension (dist/) as platform-specific .vsix files,
 # each with the quornel program for its platform in bin/ and the message
 # catalogues in locale/ (the ../locale the program looks in, as in the build
 # tree).
@@ -18,32 +18,24 @@ ext=$(cd "$(dirname "$0")/.." && pwd)
 vsce="$ext/node_modules/.bin/vsce"
 version=$(node -p "require('$ext/package.json').version")
 
-[ -f "$ext/out/src/extension.js" ] || { echo "package.sh: $ext/out is not compiled (npm run compile)" >&2; exit 1; }
+[ -f "$ext/dist/extension.js" ] || { echo "package.sh: $ext/dist is not built (npm run compile)" >&2; exit 1; }
 mkdir -p "$out"
 
-# The extension's own files and the packages it needs at run time (not the
-# build and test tools), as each package's stage starts.
+# The extension's own files, as each package's stage starts: the manifest,
+# the page and the bundled script (vscode-languageclient inside it).
 stage_common() {
   local stage=$1
   rm -rf "$stage"
-  mkdir -p "$stage/out" "$stage/node_modules" "$stage/bin"
+  mkdir -p "$stage/dist" "$stage/bin"
   cp "$ext/package.json" "$ext/README.md" "$stage/"
-  cp -r "$ext/out/src" "$stage/out/src"
-  find "$stage/out" -name '*.map' -delete
-  (cd "$ext" && npm ls --omit=dev --all --parseable) | tail -n +2 |
-    grep -E '/node_modules/(@[^/]+/)?[^/]+$' | grep -vE '/node_modules/.+/node_modules/' |
-    while read -r dir; do
-      rel=${dir#"$ext"/}
-      mkdir -p "$stage/$(dirname "$rel")"
-      cp -r "$dir" "$stage/$rel"
-    done
+  cp "$ext/dist/extension.js" "$stage/dist/"
 }
 
 pack() {
   local stage=$1 target=$2
   local vsix="$out/quornel-$target-$version.vsix"
   rm -f "$vsix"
-  (cd "$stage" && "$vsce" package --target "$target" --out "$vsix" \
+  (cd "$stage" && "$vsce" package --target "$target" --out "$vsix" --no-dependencies \
      --skip-license --allow-missing-repository --no-update-package-json >/dev/null)
   echo "package.sh: $vsix"
 }
