@@ -3,6 +3,7 @@
 // platform (bin/quornel with its plug-in beside it); `quornel` on PATH, where
 // the Debian package and the Python wheel put it. Kept free of the vscode
 // module so that it runs under plain node in the tests.
+import { spawnSync } from 'node:child_process';
 import * as fs from 'node:fs';
 import * as path from 'node:path';
 
@@ -25,6 +26,14 @@ export interface LookupInput {
   workspaceDir?: string;
   /** Whether a file can be run; injectable for the tests. */
   isExecutable?: (file: string) => boolean;
+  /**
+   * Whether the bundled program starts (`quornel --version`): on a system
+   * without the shared libraries it was built against (ICU) it does not,
+   * and the PATH's is taken instead. Injectable for the tests.
+   */
+  starts?: (file: string) => boolean;
+  /** Told why a program was passed over. */
+  log?: (line: string) => void;
 }
 
 export function programName(platform: NodeJS.Platform): string {
@@ -39,6 +48,11 @@ function defaultIsExecutable(file: string): boolean {
   } catch {
     return false;
   }
+}
+
+function defaultStarts(file: string): boolean {
+  const result = spawnSync(file, ['--version'], { timeout: 10000, stdio: 'ignore', windowsHide: true });
+  return result.status === 0;
 }
 
 function expandHome(file: string, env: NodeJS.ProcessEnv): string {
@@ -94,7 +108,11 @@ export function findQuornel(input: LookupInput): Found | undefined {
     throw new NotFoundError(`quornel.path names "${setting}", which is not a program that can be run`);
   }
   const bundled = p.join(input.extensionDir, 'bin', programName(input.platform));
-  if (isExecutable(bundled)) return { command: bundled, source: 'bundled' };
+  if (isExecutable(bundled)) {
+    if ((input.starts ?? defaultStarts)(bundled)) return { command: bundled, source: 'bundled' };
+    input.log?.(`${bundled} does not start here (quornel --version fails; a shared library missing?): ` +
+      'looking on the PATH');
+  }
   const found = onPath('quornel', input.platform, input.env, isExecutable);
   if (found) return { command: found, source: 'path' };
   return undefined;

@@ -89,6 +89,7 @@ async function start(context: vscode.ExtensionContext): Promise<void> {
       platform: process.platform,
       env: process.env,
       workspaceDir: vscode.workspace.workspaceFolders?.[0]?.uri.fsPath,
+      log: (line) => output.appendLine(line),
     });
   } catch (e) {
     if (!(e instanceof NotFoundError)) throw e;

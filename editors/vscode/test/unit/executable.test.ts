@@ -15,6 +15,7 @@ const cases: {
   platform?: NodeJS.Platform;
   env?: NodeJS.ProcessEnv;
   workspaceDir?: string;
+  broken?: string[];  // run, but do not start
   found?: [string, string] | undefined;
   error?: RegExp;
 }[] = [
@@ -33,6 +34,8 @@ const cases: {
     found: ['/home/u/.local/bin/quornel', 'setting'] },
   { name: 'the bundled program before the PATH', files: ['/ext/bin/quornel', '/usr/bin/quornel'],
     found: ['/ext/bin/quornel', 'bundled'] },
+  { name: 'a bundled program that does not start gives way to the PATH', files: ['/ext/bin/quornel', '/usr/bin/quornel'],
+    broken: ['/ext/bin/quornel'], found: ['/usr/bin/quornel', 'path'] },
   { name: 'the PATH in its order', files: ['/usr/bin/quornel', '/usr/local/bin/quornel'],
     found: ['/usr/local/bin/quornel', 'path'] },
   { name: 'empty PATH entries are skipped', files: ['/usr/bin/quornel'], env: { PATH: '::/usr/bin:' },
@@ -58,6 +61,7 @@ test('findQuornel: the order of the places looked in', async (t) => {
         env: c.env ?? { PATH: '/usr/local/bin:/usr/bin', HOME: '/home/u' },
         workspaceDir: c.workspaceDir,
         isExecutable: (f: string) => files.has(f),
+        starts: (f: string) => !c.broken?.includes(f),
       };
       if (c.error) {
         assert.throws(() => findQuornel(input), (e: unknown) => e instanceof NotFoundError && c.error!.test(e.message));
@@ -87,4 +91,30 @@ test('the install advice names every way to get quornel', () => {
   const windows = installAdvice('win32');
   assert.doesNotMatch(windows, /apt-get/);
   assert.match(windows, /pip install.*quornel\.path/);
+});
+
+test('findQuornel passes over a bundled program that does not start, on a real file system', (t) => {
+  if (process.platform === 'win32') return t.skip('shell scripts');
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'quornel-bundled-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  fs.mkdirSync(path.join(dir, 'ext', 'bin'), { recursive: true });
+  fs.mkdirSync(path.join(dir, 'path'));
+  const bundled = path.join(dir, 'ext', 'bin', 'quornel');
+  const onThePath = path.join(dir, 'path', 'quornel');
+  fs.writeFileSync(onThePath, '#!/bin/sh\nexit 0\n', { mode: 0o755 });
+  const find = () => {
+    const logged: string[] = [];
+    const found = findQuornel({ setting: undefined, extensionDir: path.join(dir, 'ext'), platform: process.platform,
+      env: { PATH: path.join(dir, 'path') }, log: (line) => logged.push(line) });
+    return { found, logged };
+  };
+  // As a program whose shared libraries are missing: the loader fails it with 127.
+  fs.writeFileSync(bundled, '#!/bin/sh\nexit 127\n', { mode: 0o755 });
+  let { found, logged } = find();
+  assert.deepEqual(found, { command: onThePath, source: 'path' });
+  assert.match(logged.join('\n'), /does not start/);
+  fs.writeFileSync(bundled, '#!/bin/sh\n[ "$1" = --version ] && exit 0\nexit 2\n', { mode: 0o755 });
+  ({ found, logged } = find());
+  assert.deepEqual(found, { command: bundled, source: 'bundled' });
+  assert.deepEqual(logged, []);
 });
