@@ -98,9 +98,10 @@ void ExpectSameDecoding(UINT cp, std::string_view bytes) {
       const Decoded native = Feed(*Native(cp, strict), bytes, cuts);
       const Decoded web = Feed(*Web(cp, strict), bytes, cuts);
       if (native != web) {
-        ADD_FAILURE() << "code page " << cp << ", " << Hex(bytes) << (strict ? "strictly " : "leniently ")
-                      << (cuts.empty() ? "whole" : "in " + std::to_string(cuts.size() + 1) + " pieces") << ": native " << (native.ok ? "" : "fails after ")
-                      << Hex(native.units) << ", web " << (web.ok ? "" : "fails after ") << Hex(web.units)
+        const std::string how = cuts.empty() ? "whole" : "in " + std::to_string(cuts.size() + 1) + " pieces";
+        ADD_FAILURE() << "code page " << cp << ", " << Hex(bytes) << (strict ? "strictly " : "leniently ") << how
+                      << ": native " << (native.ok ? "" : "fails after ") << Hex(native.units) << ", web "
+                      << (web.ok ? "" : "fails after ") << Hex(web.units)
                       << (native.held != web.held ? "(they hold other bytes)" : "");
         return;
       }
@@ -275,7 +276,7 @@ TEST_F(ChineseCodecs, MalformedInput) {
       {kHz, "a~{", u"a", "an open GB mode at the end is no fault"},
       {kHz, "~{\x30\x21\x30", u"\u554A\uFFFD", "a pair cut short by the end"},
       {kHz, "a~", u"a\uFFFD", "an escape cut short by the end"},
-      {kHz, "~x~\r~\x80", u"\uFFFDx\uFFFD\r\uFFFD", "bad escapes in ASCII mode: only a byte above 7F goes with the tilde"},
+      {kHz, "~x~\r~\x80", u"\uFFFDx\uFFFD\r\uFFFD", "bad escapes in ASCII mode: a byte above 7F goes with the tilde"},
       {kHz, "~{~x0~\r\n", u"\uFFFD\uE243\uFFFD", "bad escapes in GB mode: a byte that can begin a pair is read again"},
       {kHz, "~{~}a~}~}b", u"\uFFFDa\uFFFDb", "two escapes in a row leave an empty stretch"},
       {kHz, "~{~\n~}a", u"\uFFFDa", "a line join is nothing between two escapes"},
