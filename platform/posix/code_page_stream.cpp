@@ -195,9 +195,9 @@ std::unique_ptr<Decoder> MakeStreamDecoder(UINT codePage, DWORD flags) {
     case CP_UTF7:
       return MakeUtf7Decoder(strict);
     case 52936:
-      return MakeIcuDecoder("HZ", strict);
+      return MakeNamedDecoder("HZ", strict);
     case 54936:
-      return MakeIcuDecoder("gb18030", strict);
+      return MakeNamedDecoder("gb18030", strict);
     default:
       return MakeIso2022JpDecoder(codePage, strict);
   }
@@ -208,9 +208,9 @@ std::unique_ptr<Encoder> MakeStreamEncoder(UINT codePage, DWORD flags, LPCSTR de
     case CP_UTF7:
       return MakeUtf7Encoder();
     case 52936:
-      return MakeIcuEncoder("HZ", false, defaultChar);
+      return MakeNamedEncoder("HZ", false, defaultChar);
     case 54936:
-      return MakeIcuEncoder("gb18030", (flags & WC_ERR_INVALID_CHARS) != 0, defaultChar);
+      return MakeNamedEncoder("gb18030", (flags & WC_ERR_INVALID_CHARS) != 0, defaultChar);
     default:
       return MakeIso2022JpEncoder(codePage, defaultChar);
   }

@@ -15,7 +15,7 @@ bool IsStream(UINT codePage) {
       return true;
     case 52936:
     case 54936:
-      return HasIcuConverters();
+      return HasNamedConverters();
     default:
       return false;
   }

@@ -186,15 +186,15 @@ class IcuEncoder final : public Encoder {
 
 }  // namespace
 
-bool HasIcuConverters() { return true; }
+bool HasNamedConverters() { return true; }
 
-std::unique_ptr<Decoder> MakeIcuDecoder(const char* icuName, bool strict) {
+std::unique_ptr<Decoder> MakeNamedDecoder(const char* icuName, bool strict) {
   Converter c = OpenConverter(icuName);
   if (c == nullptr) return nullptr;
   return std::make_unique<IcuDecoder>(std::move(c), strict);
 }
 
-std::unique_ptr<Encoder> MakeIcuEncoder(const char* icuName, bool strict, LPCSTR defaultChar) {
+std::unique_ptr<Encoder> MakeNamedEncoder(const char* icuName, bool strict, LPCSTR defaultChar) {
   Converter c = OpenConverter(icuName);
   if (c == nullptr) return nullptr;
   return std::make_unique<IcuEncoder>(std::move(c), strict, defaultChar);

@@ -16,12 +16,13 @@ namespace quornel::platform::detail {
 [[nodiscard]] std::unique_ptr<Encoder> MakeIso2022JpEncoder(UINT codePage, LPCSTR defaultChar);
 [[nodiscard]] std::unique_ptr<Decoder> MakeUtf7Decoder(bool strict);
 [[nodiscard]] std::unique_ptr<Encoder> MakeUtf7Encoder();
-// Whether ICU's converters are there: HZ (52936) and GB18030 (54936) are
-// code pages of this system only where they are.
-[[nodiscard]] bool HasIcuConverters();
-// ICU's stateful converters, by ICU name.
-[[nodiscard]] std::unique_ptr<Decoder> MakeIcuDecoder(const char* icuName, bool strict);
-[[nodiscard]] std::unique_ptr<Encoder> MakeIcuEncoder(const char* icuName, bool strict,
-                                                      LPCSTR defaultChar);
+// Whether the converters given by name are there (ICU's on POSIX, the web
+// backend's own): HZ (52936) and GB18030 (54936) are code pages of this
+// system only where they are.
+[[nodiscard]] bool HasNamedConverters();
+// Those stateful converters, by ICU's names for them ("HZ", "gb18030").
+[[nodiscard]] std::unique_ptr<Decoder> MakeNamedDecoder(const char* icuName, bool strict);
+[[nodiscard]] std::unique_ptr<Encoder> MakeNamedEncoder(const char* icuName, bool strict,
+                                                        LPCSTR defaultChar);
 
 }  // namespace quornel::platform::detail

@@ -14,16 +14,16 @@
 
 namespace quornel::platform::detail {
 
-bool HasIcuConverters() { return true; }
+bool HasNamedConverters() { return true; }
 
-std::unique_ptr<Decoder> MakeIcuDecoder(const char* icuName, bool strict) {
+std::unique_ptr<Decoder> MakeNamedDecoder(const char* icuName, bool strict) {
   const std::string_view name(icuName);
   if (name == "gb18030") return web::MakeGb18030Decoder(strict);
   if (name == "HZ") return web::MakeHzDecoder(strict);
   return nullptr;
 }
 
-std::unique_ptr<Encoder> MakeIcuEncoder(const char* icuName, bool strict, LPCSTR defaultChar) {
+std::unique_ptr<Encoder> MakeNamedEncoder(const char* icuName, bool strict, LPCSTR defaultChar) {
   const std::string_view name(icuName);
   if (name == "gb18030") return web::MakeGb18030Encoder(strict, defaultChar);
   if (name == "HZ") return web::MakeHzEncoder(defaultChar);

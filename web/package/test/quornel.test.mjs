@@ -151,8 +151,6 @@ test("decode and encode: CPython's CJK test files read and written as the comman
     "shift_jisx0213": "shift_jisx0213", "euc_jisx0213": "euc_jisx0213", "iso2022_kr": "iso-2022-kr",
     "big5hkscs": "big5hkscs", "gb18030": "gb18030", "hz": "hz-gb-2312",
   };
-  // The command line reads these through ICU, which the web build lacks.
-  const notHere = new Set(["gb18030", "hz"]);
   let compared = 0;
   for (const [file, name] of Object.entries(names)) {
     const bytes = readFileSync(join(cjk, `${file}.txt`));
@@ -161,10 +159,6 @@ test("decode and encode: CPython's CJK test files read and written as the comman
       // Refused natively (a name it does not know, or bytes it will not
       // read): refused here too.
       assert.throws(() => q.apply("nfc", q.decode(bytes, name)), /./, `${file}: ${native.stderr}`);
-      continue;
-    }
-    if (notHere.has(file)) {
-      assert.throws(() => q.decode(bytes, name), { name: "RangeError", message: /not one quornel can read/ }, file);
       continue;
     }
     const text = q.decode(bytes, name);
