@@ -398,8 +398,11 @@ EMSCRIPTEN_KEEPALIVE int qn_characters_label(const char16_t* units, std::size_t 
   return 0;
 }
 
-EMSCRIPTEN_KEEPALIVE int qn_character_name(std::uint32_t c) {
-  json = pf::CharacterName(static_cast<char32_t>(c));
+// The character's name in `language` (a locale name or tag): the name
+// Japanese users know it by for "ja" where it has one, its Unicode name
+// otherwise.
+EMSCRIPTEN_KEEPALIVE int qn_character_name(std::uint32_t c, const char* language) {
+  json = en::NameIn(static_cast<char32_t>(c), en::LanguageOfLocale(language));
   return 0;
 }
 

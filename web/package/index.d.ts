@@ -124,8 +124,8 @@ export interface Quornel {
   ruleDescription(rule: string, options?: { language?: string }): string;
   /** The characters of `text` by glyph, code point and name ("〜 U+301C WAVE DASH"; in Japanese "〜 U+301C 波ダッシュ"). */
   characterLabel(text: string, options?: { language?: string }): string;
-  /** The Unicode name of the first character of `character`. */
-  characterName(character: string): string;
+  /** The name of the first character of `character`: Unicode's, or with language "ja" the one Japanese users know where it has one. */
+  characterName(character: string, options?: { language?: string }): string;
   /** Columns in an East Asian fixed-pitch layout. */
   width(text: string): number;
   /** The longest start of `text` within `columns` columns. */

@@ -422,11 +422,17 @@ class Quornel {
     return this.#m.UTF8ToString(this.#m._qn_json());
   }
 
-  /** The Unicode name of the first character of `character`. */
-  characterName(character) {
+  /**
+   * The name of the first character of `character`: its Unicode name, or with
+   * `options.language` "ja" the name Japanese users know it by where it has
+   * one ("波ダッシュ", "半角カタカナ").
+   */
+  characterName(character, options) {
     needString(character, "character", "characterName");
     if (character.length === 0) throw new RangeError("characterName() argument 'character' is empty");
-    this.#m._qn_character_name(character.codePointAt(0));
+    const { language = "en" } = options ?? {};
+    needLanguage(language, "characterName");
+    this.#withCString(language, (l) => this.#m._qn_character_name(character.codePointAt(0), l));
     return this.#m.UTF8ToString(this.#m._qn_json());
   }
 

@@ -336,8 +336,10 @@
     $("status").classList.toggle("error", error);
   }
   const codePoints = (s) => Array.from(s, (c) => "U+" + c.codePointAt(0).toString(16).toUpperCase().padStart(4, "0")).join(" ");
-  function charName(s) {
-    try { return q.characterName(s); } catch { return ""; }
+  // The Unicode name; `language` "ja" gives the name Japanese users know
+  // where there is one (for display only: the Unicode name is what code reads).
+  function charName(s, language = "en") {
+    try { return q.characterName(s, { language }); } catch { return ""; }
   }
   // A combining mark on its own gets a dotted circle to sit on.
   const shown = (s) => /^\p{M}/u.test(s) ? "\u25CC" + s : s;
@@ -873,12 +875,12 @@
   // as its two halves: each is shown as the whole character, marked 1/2 or 2/2.
   function unitCell(unit) {
     const u = unit.charCodeAt(0);
-    if (u < 0xD800 || u > 0xDFFF) return [shown(unit), charName(unit)];
+    if (u < 0xD800 || u > 0xDFFF) return [shown(unit), charName(unit, lang)];
     const at = doc.text.indexOf(unit);
     const whole = String.fromCodePoint(doc.text.codePointAt(u < 0xDC00 ? at : at - 1) ?? 0xFFFD);
     const pair = whole.length === 2 ? whole : "\uFFFD";
     return [el("span", {}, pair, el("span", { className: "half", textContent: u < 0xDC00 ? " 1/2" : " 2/2" })),
-            `${charName(pair)} (${t(u < 0xDC00 ? "firstHalf" : "secondHalf")})`];
+            `${charName(pair, lang)} (${t(u < 0xDC00 ? "firstHalf" : "secondHalf")})`];
   }
 
   function renderLacking() {

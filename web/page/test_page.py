@@ -617,6 +617,12 @@ def run(page, cli, checks, work, out):
                      f"{rows} rows of {places} places, {wrapped} messages on several lines; split {split}; "
                      f"missing {[w for w in needed if w not in words]}; "
                      f"page {width}/{client} px, table {box}/{box_client} px")
+    # In Japanese the table names the characters as Japanese users know them.
+    lacking_ja = page.js("return document.getElementById('lacking').textContent")
+    checks.check("in Japanese the table of what Shift_JIS lacks names 〜 波ダッシュ", "波ダッシュ" in lacking_ja,
+                 lacking_ja[:200])
+    page.el("#lang").click()  # back to English, whose long names are the ones that could split
+    time.sleep(0.1)
     rows, _, words, split, width, client, box, box_client = page.js(SPLIT_WORDS_JS, "#lacking")
     checks.check("360 px: the table of what Shift_JIS lacks splits no word either, nor is wider than the page",
                  rows and not split and "IDEOGRAPH-525D" in words and width <= client and box <= box_client,

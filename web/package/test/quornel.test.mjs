@@ -353,6 +353,10 @@ test("width and truncate", () => {
   assert.equal(q.truncate("か\u3099き", 3), "");  // a mark is never cut from its base
   assert.throws(() => q.truncate("a", -1), RangeError);
   assert.equal(q.characterName("〜"), "WAVE DASH");
+  // In Japanese the names Japanese users know, where there is one.
+  assert.equal(q.characterName("〜", { language: "ja" }), "波ダッシュ");
+  assert.equal(q.characterName("ｶ", { language: "ja" }), "半角カタカナ");
+  assert.equal(q.characterName("é", { language: "ja" }), "LATIN SMALL LETTER E WITH ACUTE");
 });
 
 test("filter 9 as a table: lacking units, answers, and the table file byte for byte", () => {
