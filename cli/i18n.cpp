@@ -8,20 +8,10 @@ namespace quornel::cli {
 
 namespace {
 
-bool Given(const char* value) { return value != nullptr && *value != '\0'; }
-
 // The locale gettext takes for English as written, whatever LANGUAGE says.
 bool IsCLocale(std::string_view name) { return name == "C" || name == "POSIX"; }
 
 }  // namespace
-
-std::string AskedLanguage(const char* language, const char* lcAll, const char* lcMessages,
-                          const char* lang) {
-  const char* locale = Given(lcAll) ? lcAll : Given(lcMessages) ? lcMessages : Given(lang) ? lang : nullptr;
-  // No locale at all is the C locale, under which LANGUAGE is not read.
-  if (locale == nullptr || IsCLocale(locale)) return locale == nullptr ? "" : locale;
-  return Given(language) ? language : locale;
-}
 
 void StartMessages(const std::string& localeDirectory) {
 #ifdef QUORNEL_HAVE_GETTEXT
@@ -65,24 +55,5 @@ engine::Language MessageLanguage() {
   return engine::Language::English;
 }
 
-namespace detail {
-
-std::string Fill(std::string_view pattern, const std::string* values, std::size_t count) {
-  std::string filled;
-  filled.reserve(pattern.size());
-  for (std::size_t i = 0; i < pattern.size(); ++i) {
-    const char c = pattern[i];
-    if (c == '{' && i + 2 < pattern.size() && pattern[i + 1] >= '0' && pattern[i + 1] <= '9' &&
-        pattern[i + 2] == '}' && static_cast<std::size_t>(pattern[i + 1] - '0') < count) {
-      filled += values[pattern[i + 1] - '0'];
-      i += 2;
-    } else {
-      filled += c;
-    }
-  }
-  return filled;
-}
-
-}  // namespace detail
 
 }  // namespace quornel::cli

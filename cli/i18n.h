@@ -13,6 +13,7 @@
 
 #include <concepts>
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -37,11 +38,7 @@ inline constexpr char kTextDomain[] = "quornel";
 }
 #endif
 
-// The language GNU gettext takes from these variables (each may be null):
-// LANGUAGE when the locale (LC_ALL, LC_MESSAGES, LANG, the first set and
-// not empty) is not C, else the locale; empty when none is set.
-[[nodiscard]] std::string AskedLanguage(const char* language, const char* lcAll, const char* lcMessages,
-                                        const char* lang);
+using engine::AskedLanguage;
 
 // Chooses the language of the messages and binds the catalogues under
 // `localeDirectory` (DefaultLocaleDirectory). Called once, before anything
@@ -61,8 +58,6 @@ void StartMessages(const std::string& localeDirectory);
 [[nodiscard]] engine::Language MessageLanguage();
 
 namespace detail {
-// `pattern` with each {N} (N < count) replaced by values[N].
-[[nodiscard]] std::string Fill(std::string_view pattern, const std::string* values, std::size_t count);
 inline std::string Text(std::string_view text) { return std::string(text); }
 template <std::integral N>
   requires(!std::same_as<N, char>)  // a char is text, not its code
@@ -76,7 +71,7 @@ std::string Text(N n) {
 template <typename... Args>
 [[nodiscard]] std::string Format(std::string_view pattern, const Args&... args) {
   const std::string values[sizeof...(Args) + 1] = {detail::Text(args)..., std::string()};
-  return detail::Fill(pattern, values, sizeof...(Args));
+  return engine::Fill(pattern, std::span<const std::string>(values, sizeof...(Args)));
 }
 
 }  // namespace quornel::cli

@@ -74,7 +74,7 @@ json CodeActions(const CodeActionRequest& request, const TextDocument& document,
         // Both sides named, as the diagnostic does: a look-alike's glyph
         // alone would not tell it from what it replaces.
         const std::string title =
-            engine::Fill(engine::Translate(N_("Replace %s with %s (%s)"), writer.MessageLanguage()),
+            engine::Fill(engine::Translate(N_("Replace {0} with {1} ({2})"), writer.MessageLanguage()),
                  {engine::CharactersLabel(std::u16string_view(text).substr(f.begin, f.end - f.begin), writer.MessageLanguage()),
                   engine::CharactersLabel(std::u16string_view(*f.replacement), writer.MessageLanguage()), names[f.rule]});
         json action{{"title", title},

@@ -242,7 +242,7 @@ std::string Describe(const LocatedFinding& f, std::uint32_t codePage, Language l
   if (f.replacement) return message + " \u2192 " + CharactersLabel(*f.replacement, language);
   if (f.rule == "jis-charset") return message + std::string(Translate(N_(" (not in JIS X 0213:2004)"), language));
   if (f.rule == "ansi" || f.rule == "shift_jis") {
-    return message + Fill(Translate(N_(" (code page %s has no look-alike)"), language), {std::to_string(codePage)});
+    return message + Fill(Translate(N_(" (code page {0} has no look-alike)"), language), {std::to_string(codePage)});
   }
   return message;
 }
@@ -252,7 +252,7 @@ std::string DescribePlace(const LocatedFinding& f, std::uint32_t codePage, Langu
   if (f.also.empty()) return message;
   std::string rules;
   for (std::size_t i = 0; i < f.also.size(); ++i) rules += (i ? ", " : "") + f.also[i];
-  return message + Fill(Translate(N_(" [also: %s]"), language), {rules});
+  return message + Fill(Translate(N_(" [also: {0}]"), language), {rules});
 }
 
 nlohmann::ordered_json FindingJson(const std::string& file, const LocatedFinding& f, std::uint32_t codePage,
@@ -323,7 +323,7 @@ void WriteSarif(const std::vector<FileReport>& files, const std::vector<std::str
         // replaced by the proposal's.
         result["fixes"] = {
             {{"description",
-              {{"text", Fill(Translate(N_("write %s"), language), {CharactersLabel(*f.replacement, language)})}}},
+              {{"text", Fill(Translate(N_("write {0}"), language), {CharactersLabel(*f.replacement, language)})}}},
              {"artifactChanges",
               {{{"artifactLocation", location},
                 {"replacements", {{{"deletedRegion", region}, {"insertedContent", {{"text", Utf8(*f.replacement)}}}}}}}}}}};

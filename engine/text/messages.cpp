@@ -27,18 +27,33 @@ std::string_view Translate(std::string_view english, Language language) {
   return found != end && found->english == english ? found->japanese : english;
 }
 
-std::string Fill(std::string_view text, std::initializer_list<std::string_view> values) {
-  std::string out;
-  auto value = values.begin();
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 1 < text.size() && text[i + 1] == 's' && value != values.end()) {
-      out += *value++;
-      ++i;
+namespace {
+
+template <typename Values>
+std::string FillWith(std::string_view pattern, const Values& values) {
+  std::string filled;
+  filled.reserve(pattern.size());
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    const char c = pattern[i];
+    if (c == '{' && i + 2 < pattern.size() && pattern[i + 1] >= '0' && pattern[i + 1] <= '9' &&
+        pattern[i + 2] == '}' && static_cast<std::size_t>(pattern[i + 1] - '0') < values.size()) {
+      filled += values.begin()[pattern[i + 1] - '0'];
+      i += 2;
     } else {
-      out += text[i];
+      filled += c;
     }
   }
-  return out;
+  return filled;
+}
+
+bool Given(const char* value) { return value != nullptr && *value != '\0'; }
+
+}  // namespace
+
+std::string Fill(std::string_view pattern, std::span<const std::string> values) { return FillWith(pattern, values); }
+
+std::string Fill(std::string_view pattern, std::initializer_list<std::string_view> values) {
+  return FillWith(pattern, values);
 }
 
 Language LanguageOfLocale(std::string_view locale) {
@@ -53,21 +68,19 @@ Language LanguageOfLocale(std::string_view locale) {
   return Language::English;
 }
 
+std::string AskedLanguage(const char* language, const char* lcAll, const char* lcMessages, const char* lang) {
+  const char* locale = Given(lcAll) ? lcAll : Given(lcMessages) ? lcMessages : Given(lang) ? lang : nullptr;
+  if (locale == nullptr) return "";
+  // Under the C locale gettext reads no LANGUAGE.
+  const std::string_view name = locale;
+  if (name == "C" || name == "POSIX") return locale;
+  return Given(language) ? language : locale;
+}
+
 Language LanguageOfEnvironment(const char* language, const char* lcAll, const char* lcMessages,
                                const char* lang) {
-  std::string_view locale;
-  for (const char* value : {lcAll, lcMessages, lang}) {
-    if (value != nullptr && *value != '\0') {
-      locale = value;
-      break;
-    }
-  }
-  if (locale.empty() || locale == "C" || locale == "POSIX") return Language::English;
-  if (language != nullptr && *language != '\0') {
-    const std::string_view list = language;
-    return LanguageOfLocale(list.substr(0, list.find(':')));
-  }
-  return LanguageOfLocale(locale);
+  // LanguageOfLocale stops at the ':' after LANGUAGE's first entry.
+  return LanguageOfLocale(AskedLanguage(language, lcAll, lcMessages, lang));
 }
 
 }  // namespace quornel::engine

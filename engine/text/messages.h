@@ -9,6 +9,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -24,19 +25,24 @@ enum class Language { English, Japanese };
 // where the catalogue has none.
 [[nodiscard]] std::string_view Translate(std::string_view english, Language language);
 
-// `text` with each "%s" replaced by the next of `values` (a translation may
-// put them in another order only by wording around them).
-[[nodiscard]] std::string Fill(std::string_view text, std::initializer_list<std::string_view> values);
+// `pattern` with each {N} (N a digit below the number of values) replaced by
+// values[N], so that a translation may put them in any order; any other
+// brace stays as it is.
+[[nodiscard]] std::string Fill(std::string_view pattern, std::span<const std::string> values);
+[[nodiscard]] std::string Fill(std::string_view pattern, std::initializer_list<std::string_view> values);
 
 // The language a locale name ("ja_JP.UTF-8", "ja", "en-US", "C") or an
 // LSP/BCP 47 tag asks for: Japanese for "ja" and its regional forms,
 // English otherwise.
 [[nodiscard]] Language LanguageOfLocale(std::string_view locale);
 
-// The language the environment asks for, as gettext reads it: the locale is
-// the first set of LC_ALL, LC_MESSAGES and LANG; LANGUAGE's first entry
-// comes before it unless that locale is C or POSIX (or none). Null for a
-// variable that is not set.
+// The language GNU gettext takes from these variables (each may be null):
+// LANGUAGE when the locale (LC_ALL, LC_MESSAGES, LANG, the first set and
+// not empty) is not C or POSIX, else the locale; empty when none is set.
+[[nodiscard]] std::string AskedLanguage(const char* language, const char* lcAll, const char* lcMessages,
+                                        const char* lang);
+
+// The Language of what AskedLanguage gives (LANGUAGE's first entry).
 [[nodiscard]] Language LanguageOfEnvironment(const char* language, const char* lcAll, const char* lcMessages,
                                              const char* lang);
 
