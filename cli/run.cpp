@@ -204,22 +204,7 @@ class LackedCharacters {
 
   // Notes what the next stretch of output holds that the encoding lacks.
   void Note(std::u16string_view text) {
-    if (!Watching()) return;
-    std::u16string units;
-    platform::ForEachCodePoint(text, [&](char32_t c, bool) {
-      if (c == U'\n') {
-        ++line_;
-        column_ = 1;
-        return;
-      }
-      units.clear();
-      platform::AppendUtf16(units, c);  // a lone surrogate as itself
-      if (c >= 0x80 && !checker_.Carries(units)) {
-        if (named_.size() < kNamed) named_.push_back({file_, line_, column_, c});
-        ++count_;
-      }
-      ++column_;
-    });
+    if (Watching()) Walk(text, true);
   }
 
   // Counts the lines and columns of whole characters passed through as
@@ -230,14 +215,7 @@ class LackedCharacters {
     std::size_t size = 0;
     std::string error;
     if (!passed_->FeedInto(bytes, passedUnits_, size, error)) return;  // read from this page: cannot happen
-    platform::ForEachCodePoint(std::u16string_view(passedUnits_.data(), size), [&](char32_t c, bool) {
-      if (c == U'\n') {
-        ++line_;
-        column_ = 1;
-      } else {
-        ++column_;
-      }
-    });
+    Walk(std::u16string_view(passedUnits_.data(), size), false);
   }
 
   // `text` in the output encoding; false with `error` where --errors strict
@@ -300,6 +278,28 @@ class LackedCharacters {
   };
   static constexpr std::size_t kNamed = 20;
 
+  // Moves the place past `text`; with `check`, notes each character of it
+  // the encoding lacks.
+  void Walk(std::u16string_view text, bool check) {
+    std::u16string units;
+    platform::ForEachCodePoint(text, [&](char32_t c, bool) {
+      if (c == U'\n') {
+        ++line_;
+        column_ = 1;
+        return;
+      }
+      if (check && c >= 0x80) {
+        units.clear();
+        platform::AppendUtf16(units, c);  // a lone surrogate as itself
+        if (!checker_.Carries(units)) {
+          if (named_.size() < kNamed) named_.push_back({file_, line_, column_, c});
+          ++count_;
+        }
+      }
+      ++column_;
+    });
+  }
+
   static std::string Place(const Named& n) {
     return n.file + ":" + std::to_string(n.line) + ":" + std::to_string(n.column);
   }
@@ -315,20 +315,20 @@ class LackedCharacters {
   std::string Written(char32_t c) const {
     std::u16string units;
     platform::AppendUtf16(units, c);
-    TextEncoder encoder(to_, errors_, [this](std::u16string_view character) {
-      return lookalikes_.For(character, Lookalikes::kTowardCp932);
-    });
     std::string bytes;
-    std::u16string back;
     CodecFault fault;
-    TextDecoder decoder(to_, DecodeErrors::kReplace);
     if (errors_ == EncodeErrors::kBestFit) {
       Encoder bestFit(to_.encoding, to_.codePage);
       std::string error;
       if (!bestFit.Encode(units, bytes, error) || !bestFit.Finish(bytes, error)) return "?";
-    } else if (!encoder.Encode(units, true, bytes, fault)) {
-      return "?";
+    } else {
+      TextEncoder encoder(to_, errors_, [this](std::u16string_view character) {
+        return lookalikes_.For(character, Lookalikes::kTowardCp932);
+      });
+      if (!encoder.Encode(units, true, bytes, fault)) return "?";
     }
+    std::u16string back;
+    TextDecoder decoder(to_, DecodeErrors::kReplace);
     if (!decoder.Decode(bytes, true, back, fault)) return "?";
     return CharactersLabel(std::u16string_view(back), language_);
   }

@@ -330,8 +330,10 @@ std::string NameIn(char32_t c, Language language) {
   return platform::CharacterName(c);
 }
 
-std::string CharacterLabel(char32_t c, Language language) {
-  const std::string unicodeName = platform::CharacterName(c);
+namespace {
+
+// CharacterLabel with the Unicode name looked up already.
+std::string Label(char32_t c, const std::string& unicodeName, Language language) {
   std::string out = Glyph(c, unicodeName);
   if (!out.empty()) out += ' ';
   out += Hex(c);
@@ -341,23 +343,28 @@ std::string CharacterLabel(char32_t c, Language language) {
   return out;
 }
 
+}  // namespace
+
+std::string CharacterLabel(char32_t c, Language language) { return Label(c, platform::CharacterName(c), language); }
+
 std::string CharactersLabel(std::u32string_view text, Language language) {
   if (text.empty()) return std::string(Translate(N_("nothing"), language));
   if (text.size() == 1) return CharacterLabel(text.front(), language);
   // The glyphs together (as the text shows them, marks joined to their
-  // base), when each has one; then each part.
-  std::string whole;
+  // base), when each has one; then each part. One name look-up each.
+  std::string whole, parts;
+  bool shown = true;
   for (const char32_t c : text) {
-    if (ShowsNoGlyph(c, platform::CharacterName(c))) {
-      whole.clear();
-      break;
+    const std::string unicodeName = platform::CharacterName(c);
+    if (ShowsNoGlyph(c, unicodeName)) {
+      shown = false;
+    } else if (shown) {
+      if (whole.empty() && platform::IsMark(c)) platform::AppendUtf8(whole, 0x25CC);
+      platform::AppendUtf8(whole, c);
     }
-    if (whole.empty() && platform::IsMark(c)) platform::AppendUtf8(whole, 0x25CC);
-    platform::AppendUtf8(whole, c);
+    parts += (parts.empty() ? "" : " + ") + Label(c, unicodeName, language);
   }
-  std::string parts;
-  for (const char32_t c : text) parts += (parts.empty() ? "" : " + ") + CharacterLabel(c, language);
-  return whole.empty() ? parts : whole + " (" + parts + ")";
+  return shown ? whole + " (" + parts + ")" : parts;
 }
 
 std::string CharactersLabel(std::u16string_view text, Language language) {
