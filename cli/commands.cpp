@@ -629,7 +629,7 @@ int RunCommand(const Global& global, const RunLine& line, std::ostream& err) {
     if (comma == std::string::npos) break;
     at = comma + 1;
   }
-  const std::optional<int> filter = filters.front();
+  options.filter = filters.front();
   options.thenFilters.assign(filters.begin() + 1, filters.end());
   const std::optional<EncodeErrors> errors = ParseEncodeErrors(line.errors);
   if (!errors || *errors == EncodeErrors::kIgnore) {
@@ -656,10 +656,8 @@ int RunCommand(const Global& global, const RunLine& line, std::ostream& err) {
   if (line.output->count() > 0) options.output = line.outputFile;
   options.inPlace = line.inPlace;
   options.files = line.files;
-  options.filter = *filter;
   // The dialog of filter 9 owns the terminal while it asks.
-  options.progress = !line.noProgress && std::find(filters.begin(), filters.end(), 9) == filters.end() &&
-                     isatty(STDERR_FILENO);
+  options.progress = !line.noProgress && !AsksTheUser(options) && isatty(STDERR_FILENO);
   if (const char* piece = std::getenv("QUORNEL_PIECE_UNITS")) {  // for tests of the cutting
     if (const auto n = ParseNumber(piece); n && *n > 0) options.pieceUnits = *n;
   }
@@ -670,7 +668,7 @@ int RunCommand(const Global& global, const RunLine& line, std::ostream& err) {
   if (!LoadPlugin(global, plugin, err)) return 1;
   options.ansiCodePage = platform::GetACP();
   std::error_code ec;
-  if (std::find(filters.begin(), filters.end(), 9) != filters.end()) fs::create_directories(tableDirectory, ec);
+  if (AsksTheUser(options)) fs::create_directories(tableDirectory, ec);
   plugin.Init(platform::WidePath(tableDirectory + "/"), platform::WidePath(global.plugin));
   if (const std::string messages = plugin.TakeMessages(); !messages.empty()) err << messages;
   const int status = Run(plugin, options, err);

@@ -380,12 +380,6 @@ bool FilterAndWrite(PluginHost& plugin, const RunOptions& options, const char16_
   return !outputFailed;
 }
 
-// Whether any filter of the run is 9, whose dialog shares the terminal.
-bool Asks(const RunOptions& options) {
-  return options.filter == 9 || std::find(options.thenFilters.begin(), options.thenFilters.end(), 9) !=
-                                    options.thenFilters.end();
-}
-
 // The long way's output queued behind the pieces made before it.
 class QueueOutput : public Output {
  public:
@@ -760,7 +754,7 @@ Outcome FilterOne(PluginHost& plugin, const RunOptions& options, const std::stri
     return false;
   };
   std::string failure;
-  bool done = RunBlocks(produce, consume, !Asks(options), failure, [&] { stop.Raise(); });
+  bool done = RunBlocks(produce, consume, !AsksTheUser(options), failure, [&] { stop.Raise(); });
   if (done && !chunker.Finish()) {
     done = false;
     failure = pieceFailure;
@@ -863,6 +857,11 @@ std::string ReadingHint(const std::string& file, const std::string& error) {
 }
 
 }  // namespace
+
+bool AsksTheUser(const RunOptions& options) {
+  return options.filter == 9 || std::find(options.thenFilters.begin(), options.thenFilters.end(), 9) !=
+                                    options.thenFilters.end();
+}
 
 int Run(PluginHost& plugin, const RunOptions& options, std::ostream& err) {
   std::vector<std::string> files = options.files;

@@ -44,6 +44,9 @@ struct RunOptions {
   bool progress = false;              // show progress on standard error
 };
 
+// Whether a filter of the run is 9, whose dialog asks on the terminal.
+[[nodiscard]] bool AsksTheUser(const RunOptions& options);
+
 // Exit status: 0 on success, 1 when an input, the plug-in or an output
 // failed (with a message on `err`).
 int Run(PluginHost& plugin, const RunOptions& options, std::ostream& err);
