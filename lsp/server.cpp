@@ -1,7 +1,6 @@
 #include "engine/text/messages.h"
 #include "lsp/server.h"
 
-#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <stdexcept>
@@ -235,8 +234,7 @@ json Server::Initialize(const json& params) {
   const json& locale = Optional(params, "locale");
   writer_.SetLanguage(locale.is_string() && !locale.get<std::string>().empty()
                           ? engine::LanguageOfLocale(locale.get<std::string>())
-                          : engine::LanguageOfEnvironment(std::getenv("LANGUAGE"), std::getenv("LC_ALL"),
-                                                          std::getenv("LC_MESSAGES"), std::getenv("LANG")));
+                          : engine::LanguageOfThisProcess());
   initialized_ = true;
   return json{
       {"capabilities",

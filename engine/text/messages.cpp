@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <iterator>
 
 namespace quornel::engine {
@@ -81,6 +82,11 @@ Language LanguageOfEnvironment(const char* language, const char* lcAll, const ch
                                const char* lang) {
   // LanguageOfLocale stops at the ':' after LANGUAGE's first entry.
   return LanguageOfLocale(AskedLanguage(language, lcAll, lcMessages, lang));
+}
+
+Language LanguageOfThisProcess() {
+  return LanguageOfEnvironment(std::getenv("LANGUAGE"), std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"),
+                               std::getenv("LANG"));
 }
 
 }  // namespace quornel::engine

@@ -46,4 +46,7 @@ enum class Language { English, Japanese };
 [[nodiscard]] Language LanguageOfEnvironment(const char* language, const char* lcAll, const char* lcMessages,
                                              const char* lang);
 
+// LanguageOfEnvironment of this process's variables.
+[[nodiscard]] Language LanguageOfThisProcess();
+
 }  // namespace quornel::engine

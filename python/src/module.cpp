@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdlib>
 #include <cstring>
 #include <cstdint>
 #include <map>
@@ -747,8 +746,7 @@ void ScanText(Utf16Text& source, std::vector<std::string> rules, std::uint32_t c
 // "en"), or "" for the one the environment asks for, as gettext reads it.
 en::Language MessageLanguage(const std::string& language) {
   if (!language.empty()) return en::LanguageOfLocale(language);
-  return en::LanguageOfEnvironment(std::getenv("LANGUAGE"), std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"),
-                                   std::getenv("LANG"));
+  return en::LanguageOfThisProcess();
 }
 
 nb::list Check(nb::handle text, std::vector<std::string> rules, std::uint32_t codePage, const std::string& language) {
