@@ -1,6 +1,5 @@
 #include "cli/check.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +24,7 @@
 #include "cli/display.h"
 #include "cli/i18n.h"
 #include "cli/output.h"
+#include "cli/system.h"
 #include "cli/whole_files.h"
 #include "engine/check/check_config.h"
 #include "engine/codec/encoding_names.h"
@@ -39,6 +39,15 @@ using namespace engine;
 
 namespace {
 
+// Windows' C runtime has no sockets among its descriptors.
+bool IsSocket([[maybe_unused]] const struct stat& info) {
+#ifdef S_ISSOCK
+  return S_ISSOCK(info.st_mode);
+#else
+  return false;
+#endif
+}
+
 // What check reads when no path is given: standard input when it is a
 // pipe or a file (`cat notes.md | quornel check`, `quornel check < f`), as
 // ripgrep does; the current folder when it is a terminal or /dev/null, as
@@ -46,7 +55,7 @@ namespace {
 std::vector<std::string> DefaultCheckPaths() {
   struct stat info {};
   const bool given = ::fstat(STDIN_FILENO, &info) == 0 &&
-                     (S_ISFIFO(info.st_mode) || S_ISREG(info.st_mode) || S_ISSOCK(info.st_mode));
+                     (S_ISFIFO(info.st_mode) || S_ISREG(info.st_mode) || IsSocket(info));
   if (given) return {"-"};
   return {"."};
 }
@@ -106,7 +115,7 @@ FileResult CheckOne(const std::string& path, const RuleSet& ruleSet, const Check
   };
   bool whole = true;  // bytes holds the whole input
   if (stream) {
-    file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    file.fd = OpenToRead(path);
     if (file.fd < 0) {
       result.error = Format(_("cannot open {0}: {1}"), path, std::strerror(errno));
       return result;
@@ -227,7 +236,7 @@ class Configurations {
     }
     std::error_code ec;
     const std::shared_ptr<const CheckConfig> found =
-        finder_.InFolder(fs::absolute(written, ec).lexically_normal(), error);
+        finder_.InFolder(fs::absolute(PathOf(written), ec).lexically_normal(), error);
     if (!found) failures_[written] = error;
     byWritten_.emplace(std::move(written), found);
     return found;
@@ -328,7 +337,7 @@ int Check(PluginHost& plugin, const CheckOptions& options, std::ostream& out, st
   std::size_t excluded = 0;
   const auto excludes = [&](const fs::path& path, bool folder) {
     std::string ignored;
-    const std::shared_ptr<const CheckConfig> config = configurations.For(path.string(), ignored);
+    const std::shared_ptr<const CheckConfig> config = configurations.For(Utf8Name(path), ignored);
     const bool out = config && config->Excludes(path, folder);
     excluded += out ? 1 : 0;
     return out;
@@ -353,7 +362,7 @@ int Check(PluginHost& plugin, const CheckOptions& options, std::ostream& out, st
     const std::string& file = inputs.files[i];
     std::vector<std::string> names = options.rules;
     if (names.empty()) {
-      names = config->RulesFor(file == "-" ? options.stdinName.value_or("-") : file).value_or(DefaultCheckRules());
+      names = config->RulesFor(PathOf(file == "-" ? options.stdinName.value_or("-") : file)).value_or(DefaultCheckRules());
     }
     const std::uint32_t codePage =
         options.codePageChosen ? options.codePage : config->codePage.value_or(options.codePage);

@@ -1,7 +1,6 @@
 #include "cli/commands.h"
 
 #include <CLI/CLI.hpp>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +28,7 @@
 #include "cli/rename.h"
 #include "cli/repair.h"
 #include "cli/run.h"
+#include "cli/system.h"
 #include "engine/check/check_report.h"
 #include "engine/codec/encoding_aliases.h"
 #include "engine/codec/encoding_names.h"
@@ -252,7 +252,11 @@ void DescribeRename(CLI::App& app, CommandLine& line) {
         "Deepest first, never over an existing name (a clash is left alone), symbolic links "
         "renamed but not followed, no other file system entered. With --repair, no FILTER: the "
         "names that were read in the wrong encoding are repaired.\n\n"
-        "Exit status 0: done, 1: a name left alone, 2: error")));
+        "Exit status 0: done, 1: a name left alone, 2: error")
+#ifdef _WIN32
+        + std::string("\n\n") + _("Not in the Windows build: it fails with exit status 2.")
+#endif
+          ));
   command.add_option("FILTER", rename.filter, _("an index 0-8 or a short name (below); none with --repair"));
   command.add_option("PATH", rename.paths, _("what to rename, with what it holds"));
   command.add_flag("--apply", rename.apply, _("rename"));
@@ -356,11 +360,19 @@ void Describe(CLI::App& app, CommandLine& line) {
   // it that name a command (a file called list) are its arguments.
   app.fallthrough();
   app.require_subcommand(0, 1);
+#ifdef _WIN32
+  line.plugin = Value(app, "--plugin", line.pluginPath, "PATH",
+                      _("the plug-in to load (default: Quornel.dll beside quornel.exe, or QUORNEL_PLUGIN)"));
+  Values(app, "--codepage", line.codePages, "N",
+         _("the code page of check's rules and of the encoding ansi (default: the system's ANSI code "
+           "page, which the plug-in's filters use whatever this says)"));
+#else
   line.plugin = Value(app, "--plugin", line.pluginPath, "PATH",
                       _("the plug-in to load (default: Quornel.so beside quornel, else in the "
                         "installed tree, ../lib/quornel from quornel's folder, or QUORNEL_PLUGIN)"));
   Values(app, "--codepage", line.codePages, "N",
          _("the ANSI code page (default: 932, Shift_JIS, or QUORNEL_ACP)"));
+#endif
   app.add_flag("--version", line.version, _("version of quornel and of the plug-in"));
   EndWithHelp(app, _("this text; after a command, the command's"));
   DescribeList(app, line);
@@ -375,9 +387,15 @@ void Describe(CLI::App& app, CommandLine& line) {
                   kHelpColumns) +
              "\n\n" + _("FILTER is an index 0-9 or a short name:") + "\n" + FilterTable(0, kFilterCount - 1) +
              "\n\n" +
+#ifdef _WIN32
+             Wrap(_("The Windows build speaks English only, reads no .gitignore (check walks every "
+                    "folder but .git) and has no rename."),
+                  kHelpColumns));
+#else
              Wrap(_("The ANSI code page is 932 (Shift_JIS) unless --codepage or QUORNEL_ACP says "
                     "otherwise."),
                   kHelpColumns));
+#endif
 }
 
 // What the parser says is wrong, in the user's language: its message read
@@ -442,7 +460,7 @@ struct Global {
 // code are pointed at the plug-in's file, so they agree.
 void UseMimeDatabaseBesidePlugin(const std::string& plugin) {
   std::error_code ec;
-  UseMimeDatabaseIn({fs::absolute(plugin, ec).parent_path().string(), ProgramDirectory()});
+  UseMimeDatabaseIn({Utf8Name(fs::absolute(PathOf(plugin), ec).parent_path()), ProgramDirectory()});
 }
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
@@ -493,6 +511,12 @@ std::optional<std::uint32_t> ParseNumber(const std::string& text) {
   return value;
 }
 
+// The code page quornel itself takes for "ANSI" (check's rules, the
+// encoding ansi): the one given, else the plug-in's. On Windows the plug-in
+// takes the system's whatever --codepage says; elsewhere --codepage is its
+// too (UseAnsiCodePage).
+std::uint32_t AnsiCodePage(const Global& global) { return global.codePage.value_or(platform::GetACP()); }
+
 // The plug-in reads the ANSI code page once, when it is loaded: it comes
 // from the environment, so that is set first.
 bool LoadPlugin(const Global& global, PluginHost& plugin, std::ostream& err) {
@@ -540,7 +564,7 @@ int Table(const std::string& directory, std::ostream& out, std::ostream& err) {
   std::string bytes;
   std::string error;
   std::error_code ec;
-  const bool exists = fs::exists(path, ec);
+  const bool exists = fs::exists(PathOf(path), ec);
   if (ec) {
     err << "quornel: " << path << ": " << ec.message() << "\n";
     return 1;
@@ -581,7 +605,7 @@ int Table(const std::string& directory, std::ostream& out, std::ostream& err) {
 bool GuessFile(const std::string& file, EncodingGuess& guess, std::string& error) {
   int fd = STDIN_FILENO;
   if (file != "-") {
-    fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = OpenToRead(file);
     if (fd < 0) {
       error = file + ": " + std::strerror(errno);
       return false;
@@ -657,7 +681,7 @@ int RunCommand(const Global& global, const RunLine& line, std::ostream& err) {
   options.inPlace = line.inPlace;
   options.files = line.files;
   // The dialog of filter 9 owns the terminal while it asks.
-  options.progress = !line.noProgress && !AsksTheUser(options) && isatty(STDERR_FILENO);
+  options.progress = !line.noProgress && !AsksTheUser(options) && IsTerminal(STDERR_FILENO);
   if (const char* piece = std::getenv("QUORNEL_PIECE_UNITS")) {  // for tests of the cutting
     if (const auto n = ParseNumber(piece); n && *n > 0) options.pieceUnits = *n;
   }
@@ -666,9 +690,9 @@ int RunCommand(const Global& global, const RunLine& line, std::ostream& err) {
 
   PluginHost plugin;
   if (!LoadPlugin(global, plugin, err)) return 1;
-  options.ansiCodePage = platform::GetACP();
+  options.ansiCodePage = AnsiCodePage(global);
   std::error_code ec;
-  if (AsksTheUser(options)) fs::create_directories(tableDirectory, ec);
+  if (AsksTheUser(options)) fs::create_directories(PathOf(tableDirectory), ec);
   plugin.Init(platform::WidePath(tableDirectory + "/"), platform::WidePath(global.plugin));
   if (const std::string messages = plugin.TakeMessages(); !messages.empty()) err << messages;
   const int status = Run(plugin, options, err);
@@ -699,7 +723,7 @@ int CheckCommand(const Global& global, const CheckLine& line, std::ostream& out,
   options.noConfig = line.noConfig;
   PluginHost plugin;
   if (!LoadPlugin(global, plugin, err)) return 2;
-  options.codePage = platform::GetACP();
+  options.codePage = AnsiCodePage(global);
   options.codePageChosen = global.codePage.has_value();
   return Check(plugin, options, out, err);
 }
@@ -773,7 +797,7 @@ int RenameCommand(const Global& global, const RenameLine& line, std::ostream& ou
   if (nameEncoding) {
     options.nameEncoding = nameEncoding->encoding;
     options.nameCodePage =
-        nameEncoding->encoding == Encoding::Ansi ? platform::GetACP() : nameEncoding->codePage;
+        nameEncoding->encoding == Encoding::Ansi ? AnsiCodePage(global) : nameEncoding->codePage;
   }
   return Rename(plugin, options, out, err);
 }
@@ -788,7 +812,7 @@ int LspCommand(const Global& global, std::ostream& err) {
   PluginHost plugin;
   if (!LoadPlugin(global, plugin, err)) return 1;
   lsp::ServerOptions options;
-  options.codePage = platform::GetACP();
+  options.codePage = AnsiCodePage(global);
   options.codePageChosen = global.codePage.has_value();
   return lsp::Serve(plugin, options, STDIN_FILENO, STDOUT_FILENO, err);
 }

@@ -1,11 +1,9 @@
 #include "cli/display.h"
 
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
-
 #include <cstdint>
 #include <cstdio>
 
+#include "platform/unicode_properties.h"
 #include "platform/unicode_text.h"
 
 namespace quornel::cli {
@@ -18,6 +16,36 @@ namespace {
 // U+2066-U+2069): a name holding one can show as another.
 bool IsBidiControl(std::int32_t c) { return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069); }
 
+// The well-formed UTF-8 sequence at s[i] (shortest form, no surrogate, at
+// most U+10FFFF), and i moved past it; or -1, and i moved past the bytes
+// that begin a sequence but cannot go on (one at least), each of which is
+// then shown alone.
+std::int32_t NextUtf8(const std::uint8_t* s, std::size_t& i, std::size_t length) {
+  const std::uint8_t lead = s[i++];
+  if (lead < 0x80) return lead;
+  std::size_t more = 0;
+  std::int32_t c = 0;
+  std::uint8_t low = 0x80, high = 0xBF;  // the second byte's range
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    more = 1, c = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    more = 2, c = lead & 0x0F;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    more = 3, c = lead & 0x07;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return -1;
+  }
+  for (std::size_t k = 0; k < more; ++k, low = 0x80, high = 0xBF) {
+    if (i >= length || s[i] < low || s[i] > high) return -1;
+    c = (c << 6) | (s[i++] & 0x3F);
+  }
+  return c;
+}
+
 }  // namespace
 
 // A name as people can tell it from its look-alikes: combining marks as
@@ -28,26 +56,25 @@ bool IsBidiControl(std::int32_t c) { return (c >= 0x202A && c <= 0x202E) || (c >
 std::string ShownName(std::string_view bytes) {
   std::string out;
   const auto* s = reinterpret_cast<const std::uint8_t*>(bytes.data());
-  const auto length = static_cast<std::int32_t>(bytes.size());
-  for (std::int32_t i = 0; i < length;) {
-    const std::int32_t start = i;
-    UChar32 c = 0;
-    U8_NEXT(s, i, length, c);
+  const std::size_t length = bytes.size();
+  for (std::size_t i = 0; i < length;) {
+    const std::size_t start = i;
+    const std::int32_t c = NextUtf8(s, i, length);
     char buffer[16];
     if (c < 0) {
-      for (std::int32_t j = start; j < i; ++j) {
+      for (std::size_t j = start; j < i; ++j) {
         std::snprintf(buffer, sizeof buffer, "\\x%02X", static_cast<unsigned>(s[j]));
         out += buffer;
       }
     } else if (c < 0x20 || c == 0x7F) {
       std::snprintf(buffer, sizeof buffer, "\\x%02X", static_cast<unsigned>(c));
       out += buffer;
-    } else if (u_getCombiningClass(c) != 0 || (c >= 0x80 && c < 0xA0) || IsBidiControl(c)) {
+    } else if (!platform::IsStarter(static_cast<char32_t>(c)) || (c >= 0x80 && c < 0xA0) || IsBidiControl(c)) {
       std::snprintf(buffer, sizeof buffer, c > 0xFFFF ? "\\U%08X" : "\\u%04X",
                     static_cast<unsigned>(c));
       out += buffer;
     } else {
-      out.append(bytes.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+      out.append(bytes.substr(start, i - start));
     }
   }
   return out;

@@ -6,12 +6,14 @@
 
 namespace quornel::cli {
 
+#ifdef QUORNEL_HAVE_GETTEXT
 namespace {
 
 // The locale gettext takes for English as written, whatever LANGUAGE says.
 bool IsCLocale(std::string_view name) { return name == "C" || name == "POSIX"; }
 
 }  // namespace
+#endif
 
 void StartMessages(const std::string& localeDirectory) {
 #ifdef QUORNEL_HAVE_GETTEXT

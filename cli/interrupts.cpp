@@ -1,19 +1,16 @@
 #include "cli/interrupts.h"
 
 #include <atomic>
-#include <cerrno>
-#include <csignal>
 #include <cstring>
-#include <pthread.h>
-#include <unistd.h>
+#include <iterator>
+#include <string>
 
 #include "cli/i18n.h"
+#include "cli/interrupts_internal.h"
 
 namespace quornel::cli {
 
 namespace {
-
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 void Append(char* buffer, std::size_t& length, std::size_t capacity, const char* text) {
   const std::size_t n = std::strlen(text);
@@ -44,46 +41,18 @@ void Compose(Slot::Message& message, const std::string& text) {
   message.text[message.length++] = '\n';
 }
 
-extern "C" void OnInterrupt(int signal) {
-  // Only calls that are safe in a signal handler: unlink, write, signal, raise.
-  // A temporary file that is gone was renamed over its original already
-  // (the signal came between the rename and Forget): say so rather than
-  // that the original is unchanged.
-  for (Slot& slot : slots) {
-    if (!slot.used.load(std::memory_order_acquire)) continue;
-    const bool renamed = ::unlink(slot.path) != 0 && errno == ENOENT;
-    const Slot::Message& message = renamed ? slot.alreadyReplaced : slot.leftUnchanged;
-    const ssize_t ignored = ::write(STDERR_FILENO, message.text, message.length);
-    (void)ignored;
-  }
-  std::signal(signal, SIG_DFL);
-  std::raise(signal);  // delivered when the handler returns: the process ends by it
-}
-
-sigset_t HandledSignals() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (const int s : kSignals) sigaddset(&set, s);
-  return set;
-}
-
 }  // namespace
 
-void InstallInterruptCleanup() {
-  static const bool installed = [] {
-    struct sigaction action {};
-    action.sa_handler = OnInterrupt;
-    sigemptyset(&action.sa_mask);
-    for (const int s : kSignals) sigaddset(&action.sa_mask, s);
-    for (const int s : kSignals) {
-      struct sigaction previous {};
-      // A signal the caller chose to ignore (nohup) stays ignored.
-      if (sigaction(s, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
-      sigaction(s, &action, nullptr);
-    }
-    return true;
-  }();
-  (void)installed;
+// A temporary file that is gone was renamed over its original already (the
+// interruption came between the rename and Forget): that is said rather
+// than that the original is unchanged.
+void CleanUpInterrupted() {
+  for (Slot& slot : slots) {
+    if (!slot.used.load(std::memory_order_acquire)) continue;
+    const bool renamed = RemoveInterrupted(slot.path);
+    const Slot::Message& message = renamed ? slot.alreadyReplaced : slot.leftUnchanged;
+    SayInterrupted(message.text, message.length);
+  }
 }
 
 int RemoveOnInterrupt(const std::string& path, const std::string& original) {
@@ -106,15 +75,6 @@ void Forget(int slot) {
   if (slot >= 0 && slot < static_cast<int>(std::size(slots))) {
     slots[slot].used.store(false, std::memory_order_release);
   }
-}
-
-InterruptsHeld::InterruptsHeld() {
-  const sigset_t set = HandledSignals();
-  pthread_sigmask(SIG_BLOCK, &set, &saved_);
-}
-
-InterruptsHeld::~InterruptsHeld() {
-  pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
 }
 
 }  // namespace quornel::cli

@@ -7,10 +7,13 @@
 #include "cli/commands.h"
 #include "cli/i18n.h"
 #include "cli/install_layout.h"
+#include "cli/system.h"
+#include "platform/unicode_text.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int Run(const std::vector<std::string>& args) {
   using quornel::cli::_;
-  const std::vector<std::string> args(argv + 1, argv + argc);
   // The commands report their own failures; this is the last line of
   // defence, so that nothing unforeseen ends the program without a word.
   try {
@@ -29,3 +32,20 @@ int main(int argc, char** argv) {
   }
   return 1;
 }
+
+}  // namespace
+
+#ifdef _WIN32
+// Windows hands the arguments over in UTF-16; the program holds them in
+// UTF-8, as it holds every name.
+int wmain(int argc, wchar_t** argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) {
+    args.push_back(quornel::platform::Utf8Lenient(reinterpret_cast<const char16_t*>(argv[i])));
+  }
+  quornel::cli::PrepareStandardStreams();
+  return Run(args);
+}
+#else
+int main(int argc, char** argv) { return Run(std::vector<std::string>(argv + 1, argv + argc)); }
+#endif

@@ -2,12 +2,12 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "cli/i18n.h"
 #include "cli/interrupts.h"
+#include "cli/system.h"
 
 namespace quornel::cli {
 
@@ -55,7 +55,7 @@ class DirectOutput : public Output {
   }
   bool Open(const std::string& path, std::string& error) {
     path_ = path;
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    fd_ = OpenToWrite(path);
     if (fd_ < 0) error = Format(_("cannot open {0}: {1}"), path, std::strerror(errno));
     return fd_ >= 0;
   }
@@ -117,7 +117,7 @@ std::unique_ptr<Output> StandardOutput() { return std::make_unique<StandardOutpu
 
 std::unique_ptr<Output> FileOutput(const std::string& path, std::string& error) {
   struct stat info {};
-  if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+  if (StatPath(path, info) == 0 && !S_ISREG(info.st_mode)) {
     if (S_ISDIR(info.st_mode)) {
       error = Format(_("cannot write {0}: it is a directory"), path);
       return nullptr;

@@ -8,8 +8,6 @@
 #include <cstring>
 #include <memory>
 #include <optional>
-#include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +16,7 @@
 #include "cli/ordered_output.h"
 #include "cli/output.h"
 #include "cli/screened_blocks.h"
+#include "cli/system.h"
 #include "platform/code_page_stream.h"
 #include "engine/codec/encoding_names.h"
 #include "engine/filters/lookalikes.h"
@@ -131,48 +130,6 @@ bool ChooseEncoding(int fd, const RunOptions& options, const std::string& file,
   }
   return true;
 }
-
-// Tells the reading thread to stop waiting for input: once the output has
-// failed (a full disk, a closed pipe) the run ends at once, even while the
-// input is a pipe that stays open and quiet.
-class StopSignal {
- public:
-  StopSignal() {
-    if (::pipe2(fds_, O_CLOEXEC | O_NONBLOCK) != 0) fds_[0] = fds_[1] = -1;
-  }
-  ~StopSignal() {
-    for (const int fd : fds_) {
-      if (fd >= 0) ::close(fd);
-    }
-  }
-  StopSignal(const StopSignal&) = delete;
-  StopSignal& operator=(const StopSignal&) = delete;
-
-  void Raise() {
-    if (fds_[1] >= 0) (void)!::write(fds_[1], "x", 1);
-  }
-
-  // read(2) of `fd`, after waiting until it has something to say or the
-  // signal is raised; -1 with errno ECANCELED for the signal.
-  ssize_t Read(int fd, char* buffer, std::size_t size) const {
-    while (fds_[0] >= 0) {
-      pollfd waits[2] = {{fd, POLLIN, 0}, {fds_[0], POLLIN, 0}};
-      if (::poll(waits, 2, -1) < 0) {
-        if (errno == EINTR) continue;
-        break;  // read on its own, then
-      }
-      if (waits[1].revents != 0) {
-        errno = ECANCELED;
-        return -1;
-      }
-      if (waits[0].revents != 0) break;
-    }
-    return ::read(fd, buffer, size);
-  }
-
- private:
-  int fds_[2] = {-1, -1};
-};
 
 // The characters the output encoding lacks, each named with its line and
 // column in the output (as the filters wrote it); and, with --errors other
@@ -660,7 +617,7 @@ Outcome FilterOne(PluginHost& plugin, const RunOptions& options, const std::stri
   lacked.StartFile(file);
   int fd = STDIN_FILENO;
   if (file != "-") {
-    fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = OpenToRead(file);
     if (fd < 0) {
       error = file + ": " + std::strerror(errno);
       return Outcome::kInputFailed;
@@ -770,7 +727,7 @@ std::uint64_t TotalSize(const std::vector<std::string>& files) {
   std::uint64_t total = 0;
   for (const std::string& file : files) {
     struct stat info {};
-    if (file != "-" && ::stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+    if (file != "-" && StatPath(file, info) == 0 && S_ISREG(info.st_mode)) {
       total += static_cast<std::uint64_t>(info.st_size);
     }
   }
@@ -839,7 +796,7 @@ namespace {
 // shift_jis, or auto)", or nothing.
 std::string ReadingHint(const std::string& file, const std::string& error) {
   if (file == "-" || error.find(" at byte offset ") == std::string::npos) return "";
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = OpenToRead(file);
   if (fd < 0) return "";
   std::string head(1 << 16, '\0');
   const ssize_t got = ::read(fd, head.data(), head.size());
@@ -886,7 +843,7 @@ int Run(PluginHost& plugin, const RunOptions& options, std::ostream& err) {
       // Only a regular file can be replaced; anything else is refused
       // before a temporary file is made for it.
       struct stat info {};
-      const int found = ::stat(file.c_str(), &info);
+      const int found = StatPath(file, info);
       const int why = errno;
       if (found != 0 || !S_ISREG(info.st_mode)) {
         progress.Done();

@@ -12,7 +12,7 @@
 // (unmapping stops both threads, so not after each block). A file cut
 // short while it is mapped would end the process (SIGBUS) where a read
 // meets a page that is gone: the handler maps zeros there instead and says
-// so (Changed), and the caller writes nothing once it has.
+// so (Changed), and the caller writes nothing once it has (mapped_pages.h).
 #pragma once
 
 #include <condition_variable>
@@ -53,8 +53,8 @@ class ScreenedBlocks {
     std::vector<engine::KnownClean> clean;
   };
 
-  // Takes fd from `start` on, `blockBytes` at a time, mapped or read with
-  // pread (the file's position stays where it was).
+  // Takes fd from `start` on, `blockBytes` at a time, mapped or read at
+  // their offsets (the file's position may move: ReadAt).
   ScreenedBlocks(int fd, std::uint64_t start, std::size_t blockBytes, const engine::ChangeScreen& screen);
   ~ScreenedBlocks();
   ScreenedBlocks(const ScreenedBlocks&) = delete;

@@ -8,6 +8,7 @@
 
 #include "cli/i18n.h"
 #include "cli/output.h"
+#include "cli/system.h"
 #include "platform/files.h"
 
 namespace quornel::cli {
@@ -39,7 +40,7 @@ bool ReplaceIfUnchanged(const std::string& path, std::string_view read, std::str
                         std::string& error, bool& refused) {
   refused = true;
   struct stat info {};
-  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+  if (StatPath(path, info) != 0 || !S_ISREG(info.st_mode)) {
     error = _("not a regular file, so it cannot be replaced; left unchanged");
     return false;
   }

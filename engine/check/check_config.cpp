@@ -15,16 +15,18 @@
 #include <toml++/toml.h>
 
 #include "engine/check/check_rules.h"
+#include "platform/path_names.h"
 
 namespace quornel::engine {
 namespace {
 
 namespace fs = std::filesystem;
+using platform::Utf8Name;
 
 constexpr const char* kFileName = ".quornel.toml";
 
 std::string Where(const fs::path& file, const toml::source_region& source) {
-  return file.string() + ":" + std::to_string(source.begin.line) + ": ";
+  return Utf8Name(file) + ":" + std::to_string(source.begin.line) + ": ";
 }
 
 // A list of strings, or an error naming the key.
@@ -70,7 +72,8 @@ std::optional<std::string> RelativeTo(const fs::path& directory, const fs::path&
   if (ec) return std::nullopt;
   const fs::path relative = absolute.lexically_relative(directory);
   if (relative.empty() || relative == "." || *relative.begin() == "..") return std::nullopt;
-  return relative.generic_string();
+  const std::u8string name = relative.generic_u8string();
+  return std::string(reinterpret_cast<const char*>(name.data()), name.size());
 }
 
 std::vector<std::string_view> Names(std::string_view path) {
@@ -277,10 +280,10 @@ bool ParseCheckConfig(std::string_view text, const fs::path& file, CheckConfig& 
   config.directory = fs::absolute(file, ec).lexically_normal().parent_path();
   std::string ascii;
   if (!AsciiToml(text, ascii, error)) {
-    error = file.string() + ":" + error;
+    error = Utf8Name(file) + ":" + error;
     return false;
   }
-  toml::parse_result parsed = toml::parse(ascii, file.string());
+  toml::parse_result parsed = toml::parse(ascii, Utf8Name(file));
   if (!parsed) {
     const toml::parse_error& e = parsed.error();
     error = Where(file, e.source()) + std::string(e.description());
@@ -361,20 +364,20 @@ bool ParseCheckConfig(std::string_view text, const fs::path& file, CheckConfig& 
 bool LoadCheckConfig(const fs::path& file, CheckConfig& config, std::string& error) {
   std::ifstream in(file, std::ios::binary);
   if (!in) {
-    error = file.string() + ": cannot be read";
+    error = Utf8Name(file) + ": cannot be read";
     return false;
   }
   std::ostringstream text;
   text << in.rdbuf();
   if (in.bad()) {
-    error = file.string() + ": cannot be read";
+    error = Utf8Name(file) + ": cannot be read";
     return false;
   }
   return ParseCheckConfig(text.str(), file, config, error);
 }
 
 std::shared_ptr<const CheckConfig> CheckConfigFinder::InFolder(const fs::path& folder, std::string& error) {
-  if (const auto known = byFolder_.find(folder.string()); known != byFolder_.end()) {
+  if (const auto known = byFolder_.find(Utf8Name(folder)); known != byFolder_.end()) {
     if (!known->second.config) error = known->second.error;
     return known->second.config;
   }
@@ -393,7 +396,7 @@ std::shared_ptr<const CheckConfig> CheckConfigFinder::InFolder(const fs::path& f
   } else {
     found.config = std::make_shared<CheckConfig>();  // the root, and none on the way
   }
-  return byFolder_.emplace(folder.string(), std::move(found)).first->second.config;
+  return byFolder_.emplace(Utf8Name(folder), std::move(found)).first->second.config;
 }
 
 bool FindCheckConfig(const fs::path& path, CheckConfig& config, std::string& error) {

@@ -79,7 +79,9 @@ bool AtomicFile::Open(const std::string& path, std::string& error) {
     std::snprintf(suffix, sizeof suffix, ".tmp-%lu-%u", ::GetCurrentProcessId(),
                   static_cast<unsigned>(::GetTickCount()) + attempt);
     temporary_ = path_ + suffix;
-    const ::HANDLE file = ::CreateFileW(Wide(temporary_).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    // Shared for deletion only: an interrupted run removes it while it is
+    // still open (it goes when the handle does).
+    const ::HANDLE file = ::CreateFileW(Wide(temporary_).c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                                        FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
       handle_ = reinterpret_cast<std::intptr_t>(file);

@@ -62,12 +62,19 @@ def lines(out):
 
 
 class Quornel:
-    def __init__(self, prefix, scratch):
+    def __init__(self, prefix, scratch, locale="C.UTF-8", lacking=()):
         # Words of the prefix that name files are made absolute: the
         # commands run in the scratch folder, not where the caller stands.
         self.prefix = [str(Path(w).resolve()) if os.path.exists(w) else w for w in prefix]
         self.scratch = scratch
-        self.env = dict(os.environ, QUORNEL_ACP="932", LC_ALL="C.UTF-8")
+        # Wine takes Windows' locale, and so its ANSI code page, from LC_ALL:
+        # ja_JP.UTF-8 gives 932 there, as QUORNEL_ACP does on Linux.
+        self.env = dict(os.environ, QUORNEL_ACP="932", LC_ALL=locale)
+        # Code pages the system under test lacks (Wine has no 51932, 50220,
+        # 54936 or 52936, which Windows has): rows in them must be refused
+        # by name, and are counted as left out.
+        self.lacking = set(lacking)
+        self.left_out = []
         self.env.pop("LANGUAGE", None)
 
     def __call__(self, *args, stdin=None):
@@ -262,14 +269,28 @@ def rows_agree(q, section, run_row):
     expect(not wrong, "; ".join(wrong))
 
 
+def lacked(q, row, status, err, verb):
+    """Whether the row is in a code page the system lacks and was refused so."""
+    for code_page in q.lacking:
+        if f"(code page {code_page}) is not one quornel can {verb}" in err:
+            equal(status, 2, f"status of a refused code page ({err.strip()})")
+            q.left_out.append(f"{row['encoding']} ({code_page})")
+            return True
+    return False
+
+
 def decode_row(q, row):
     status, out, err = q("run", "nfc", "--input-encoding", row["encoding"], stdin=bytes.fromhex(row["bytes"]))
+    if lacked(q, row, status, err, "read"):
+        return
     equal((status, out), (0, row["text"].encode()), f"status and text ({err.strip()})")
 
 
 def encode_row(q, row):
     status, out, err = q("run", "nfc", "--output-encoding", row["encoding"], "--errors", row["errors"],
                          stdin=row["text"].encode())
+    if lacked(q, row, status, err, "write"):
+        return
     equal((status, out.hex()), (0, row["bytes"]), f"status and bytes ({err.strip()})")
 
 
@@ -413,10 +434,14 @@ def language_server(q):
 def main():
     parser = argparse.ArgumentParser(description="Checks quornel through the command that starts it.")
     parser.add_argument("--scratch", required=True, type=Path, help="a folder for the checks' files")
+    parser.add_argument("--locale", default="C.UTF-8", help="LC_ALL for quornel (default C.UTF-8)")
+    parser.add_argument("--lacking-code-pages", default="",
+                        help="comma-separated code pages the system lacks, whose rows are left out")
     parser.add_argument("command", nargs="+", help="the command that starts quornel (after --)")
     options = parser.parse_args()
     options.scratch.mkdir(parents=True, exist_ok=True)
-    q = Quornel(options.command, options.scratch.resolve())
+    lacking = [int(c) for c in options.lacking_code_pages.split(",") if c]
+    q = Quornel(options.command, options.scratch.resolve(), options.locale, lacking)
     failed = 0
     for name, function in CHECKS:
         try:
@@ -426,6 +451,8 @@ def main():
             failed += 1
             why = str(error) if isinstance(error, Failure) else f"{type(error).__name__}: {error}"
             print(f"FAIL {name}: {why}", flush=True)
+    if q.left_out:
+        print(f"left out, as the system lacks their code pages: {', '.join(q.left_out)}")
     print(f"{len(CHECKS) - failed} of {len(CHECKS)} checks passed")
     return 1 if failed else 0
 
