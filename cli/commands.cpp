@@ -607,7 +607,8 @@ bool GuessFile(const std::string& file, EncodingGuess& guess, std::string& error
   if (file != "-") {
     fd = OpenToRead(file);
     if (fd < 0) {
-      error = file + ": " + std::strerror(errno);
+      // Windows does not open a folder (EISDIR here); POSIX does (below).
+      error = errno == EISDIR ? Format(_("{0}: is a directory"), file) : file + ": " + std::strerror(errno);
       return false;
     }
   }

@@ -619,7 +619,8 @@ Outcome FilterOne(PluginHost& plugin, const RunOptions& options, const std::stri
   if (file != "-") {
     fd = OpenToRead(file);
     if (fd < 0) {
-      error = file + ": " + std::strerror(errno);
+      // Windows does not open a folder (EISDIR here); POSIX does (below).
+      error = errno == EISDIR ? Format(_("{0}: is a directory"), file) : file + ": " + std::strerror(errno);
       return Outcome::kInputFailed;
     }
     struct stat info {};

@@ -40,8 +40,16 @@ int ErrnoOf(DWORD error) {
 
 }  // namespace
 
+// A folder cannot be opened as a file on Windows, which says "access
+// denied" (EACCES) for it: it is said to be a folder, as on POSIX.
 int OpenToRead(const std::string& path) {
-  return ::_wopen(Wide(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+  const std::wstring name = Wide(path);
+  const int fd = ::_wopen(name.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+  if (fd < 0 && errno == EACCES) {
+    const DWORD attributes = ::GetFileAttributesW(name.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) errno = EISDIR;
+  }
+  return fd;
 }
 
 int OpenToWrite(const std::string& path) {

@@ -19,7 +19,7 @@ std::wstring Wide(const std::string& path) {
 }
 
 std::string Reason(const std::string& what, const std::string& path) {
-  return what + " " + path + ": Windows error " + std::to_string(::GetLastError());
+  return what + " " + path + ": " + win32::SystemMessage(::GetLastError());
 }
 
 ::HANDLE Handle(std::intptr_t value) { return reinterpret_cast<::HANDLE>(value); }

@@ -14,7 +14,8 @@
 //   nothing before it.
 // The properties are made 64 code points at a time, when one of them is
 // first asked for. A mark is what GetStringTypeW calls non-spacing or a vowel
-// mark, and every character whose decomposition starts with a non-zero class.
+// mark (a precomposed letter only when the first of its decomposition is
+// one), and every character whose decomposition starts with a non-zero class.
 // Character names come from the table the web build carries.
 // windows_api.h comes first: it sets the system's headers apart from ours.
 #include "platform/win32/windows_api.h"
@@ -206,9 +207,16 @@ std::uint16_t Make(char32_t c) {
   if (compatibilityStarter) bits |= kBoundaryKD;
   if (starter && !joins.Has(First(d))) bits |= kBoundaryC;
   if (compatibilityStarter && !joins.Has(First(kd))) bits |= kBoundaryKC;
-  ::WORD type = 0;
-  const bool marked = c <= 0xFFFF && ::GetStringTypeW(CT_CTYPE3, win32::SystemText(unit.data()), 1, &type) != 0 &&
-                      (type & (C3_NONSPACING | C3_VOWELMARK)) != 0;
+  // The system calls a precomposed letter non-spacing for its accent (é is
+  // C3_ALPHA | C3_NONSPACING | C3_DIACRITIC): a character that decomposes is
+  // a mark only where what it starts with is one (U+0F73 is, as U+0F71).
+  const auto flagged = [](char32_t m) {
+    ::WORD type = 0;
+    const std::u16string units = Units(m);
+    return m <= 0xFFFF && ::GetStringTypeW(CT_CTYPE3, win32::SystemText(units.data()), 1, &type) != 0 &&
+           (type & (C3_NONSPACING | C3_VOWELMARK)) != 0;
+  };
+  const bool marked = flagged(c) && (d == unit || flagged(First(d)));
   if (marked || !starter) bits |= kMark;
   return bits;
 }

@@ -127,4 +127,8 @@ Result ClearErrorOnSuccess(Result result) {
   return result;
 }
 
+// The system's words for a last-error code, in UTF-8, with the code:
+// "There is not enough space on the disk. (error 112)".
+[[nodiscard]] std::string SystemMessage(::DWORD error);
+
 }  // namespace quornel::platform::win32

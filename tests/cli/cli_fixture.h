@@ -43,7 +43,7 @@ class CliTest : public ::testing::Test {
   // standard output goes to `stdoutPath` (the file "stdout" there).
   CliResult Quornel(const std::string& args, const std::string& input = "",
                     const std::string& env = "",
-                    const std::string& program = "'" QUORNEL_EXE "'",
+                    const std::string& program = Program(),
                     const std::string& stdoutPath = "stdout") {
     // No input is /dev/null, as where a shell or a CI runner gives none.
     WriteFile(dir_ / "stdin", input);
@@ -55,6 +55,14 @@ class CliTest : public ::testing::Test {
   }
 
   std::filesystem::path dir_;
+
+  // quornel as built here, or the command QUORNEL_TEST_PROGRAM names (shell
+  // words: "wine64 .../quornel.exe" runs the suites against the Windows
+  // build, tests/windows/cli_suites_under_wine.sh).
+  static std::string Program() {
+    const char* other = std::getenv("QUORNEL_TEST_PROGRAM");
+    return other != nullptr && *other != '\0' ? std::string(other) : std::string("'" QUORNEL_EXE "'");
+  }
 };
 
 }  // namespace quornel::testing

@@ -6,7 +6,9 @@
 # prefix, tools/windows_tests.sh), the differential run against the Linux
 # build (tools/differential/run.sh), the dialog (a screenshot and a
 # scripted answer, under its own Xvfb), the help file at its context, and a
-# program built against the installed development kit; and make the zip. Needs an X display for the windows programs
+# program built against the installed development kit, and quornel.exe (the
+# command line and the language server, windows-x64) through its own checks
+# and the command line's test suites; and make the zip. Needs an X display for the windows programs
 # make (run it under xvfb-run); ./quickstart windows does all of it.
 #   tools/windows/ci.sh [windows-x64|windows-x86]...
 set -euo pipefail
@@ -72,5 +74,22 @@ for preset in "${presets[@]}"; do
   section "$preset: a program built against the installed development kit"
   tests/windows/package_consumer.sh "$source" "$build" "$source/cmake/toolchains/$toolchain.cmake" \
     "$build/consumer" "$wine"
+
+  if [ -x "$build/bin/quornel.exe" ]; then
+    # Windows' locale is Japanese (ANSI code page 932) for quornel.exe.
+    export LOCPATH=$build/locales
+    [ -d "$LOCPATH/ja_JP.UTF-8" ] || { mkdir -p "$LOCPATH"; localedef -i ja_JP -f UTF-8 "$LOCPATH/ja_JP.UTF-8"; }
+    section "$preset: quornel.exe, the command line and the language server, under Wine"
+    rm -rf "$build/cli_under_wine"
+    python3 tests/windows/cli_under_wine.py --scratch "$build/cli_under_wine" --locale ja_JP.UTF-8 \
+      --lacking-code-pages 51932,50220,54936,52936 -- "$wine" "$build/bin/quornel.exe"
+
+    section "$preset: the command line's test suites against quornel.exe under Wine"
+    if [ ! -x build/default/tests/cli_tests ]; then
+      cmake --preset default >/dev/null
+      cmake --build --preset default --target cli_tests quornel Quornel
+    fi
+    tests/windows/cli_suites_under_wine.sh build/default/tests/cli_tests "$build/bin/quornel.exe" "$wine"
+  fi
   wineserver -k || true
 done

@@ -6,10 +6,9 @@
 #   package.sh OUT_DIR LINUX_DIR [WINDOWS_DIR]
 # LINUX_DIR   a build of the command line (build/default): host/quornel,
 #             host/Quornel.so, host/mime_database.reg and locale/
-# WINDOWS_DIR the folder of a Windows build of the command line, with
-#             quornel.exe, the DLLs it needs beside it, mime_database.reg and
-#             (optionally) locale/ there or one folder up. Empty or missing:
-#             no win32-x64 package, and a message says so.
+# WINDOWS_DIR the folder of a Windows build of the command line
+#             (build/windows-x64/bin), with quornel.exe and Quornel.dll.
+#             Empty or missing: no win32-x64 package, and a message says so.
 set -euo pipefail
 out=$(realpath -m "${1:?usage: package.sh OUT_DIR LINUX_DIR [WINDOWS_DIR]}")
 linux=$(realpath -m "${2:?usage: package.sh OUT_DIR LINUX_DIR [WINDOWS_DIR]}")
@@ -60,11 +59,12 @@ elif [ ! -f "$windows/quornel.exe" ]; then
 else
   stage="$out/stage/win32-x64"
   stage_common "$stage"
-  find "$windows" -maxdepth 1 -type f \( -iname '*.exe' -o -iname '*.dll' -o -iname 'mime_database.reg' \) \
-    -exec cp {} "$stage/bin/" \;
-  if [ -d "$windows/locale" ]; then cp -r "$windows/locale" "$stage/locale"
-  elif [ -d "$windows/../locale" ]; then cp -r "$windows/../locale" "$stage/locale"
-  fi
+  # The program and the plug-in it loads from its folder; Windows' own
+  # registry names the charsets there, so no MIME database. English only:
+  # no catalogues.
+  [ -f "$windows/Quornel.dll" ] || { echo "package.sh: $windows/Quornel.dll is missing" >&2; exit 1; }
+  cp "$windows/quornel.exe" "$windows/Quornel.dll" "$stage/bin/"
+  x86_64-w64-mingw32-strip --strip-unneeded "$stage/bin/quornel.exe" "$stage/bin/Quornel.dll"
   pack "$stage" win32-x64
 fi
 rm -rf "$out/stage"
