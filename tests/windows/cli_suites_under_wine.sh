@@ -52,5 +52,8 @@ filter=$(IFS=:; echo "${left_out[*]}")
 echo "left out (see $0 for why): ${left_out[*]}"
 # QUORNEL_TEST_PROGRAM: the program the suites run in place of the Linux
 # quornel; only it sees Windows' locale (the suites' own commands stay in C).
-QUORNEL_ACP=932 QUORNEL_TEST_PROGRAM="env LC_ALL=ja_JP.UTF-8 '$wine' '$exe'" \
+# No display: filter 9 cannot ask in a window, as a run without a terminal
+# cannot ask on Linux (the suites count on that), where under Xvfb its
+# dialog would wait for an answer.
+QUORNEL_ACP=932 QUORNEL_TEST_PROGRAM="env -u DISPLAY LC_ALL=ja_JP.UTF-8 '$wine' '$exe'" \
   "$cli_tests" --gtest_filter="-$filter" --gtest_brief=1

@@ -79,6 +79,9 @@ for preset in "${presets[@]}"; do
     # Windows' locale is Japanese (ANSI code page 932) for quornel.exe.
     export LOCPATH=$build/locales
     [ -d "$LOCPATH/ja_JP.UTF-8" ] || { mkdir -p "$LOCPATH"; localedef -i ja_JP -f UTF-8 "$LOCPATH/ja_JP.UTF-8"; }
+    # One Wine server for the many short runs below (each start would
+    # otherwise start one).
+    wineserver -p
     section "$preset: quornel.exe, the command line and the language server, under Wine"
     rm -rf "$build/cli_under_wine"
     python3 tests/windows/cli_under_wine.py --scratch "$build/cli_under_wine" --locale ja_JP.UTF-8 \
