@@ -360,6 +360,10 @@ void Describe(CLI::App& app, CommandLine& line) {
   // it that name a command (a file called list) are its arguments.
   app.fallthrough();
   app.require_subcommand(0, 1);
+  // Options are --name and -n everywhere; on Windows CLI11 would also read
+  // /name as one, and so take a path given as /tmp/a.txt for an option.
+  // The commands, made below, take this from here.
+  app.allow_windows_style_options(false);
 #ifdef _WIN32
   line.plugin = Value(app, "--plugin", line.pluginPath, "PATH",
                       _("the plug-in to load (default: Quornel.dll beside quornel.exe, or QUORNEL_PLUGIN)"));

@@ -11,7 +11,6 @@
 #include <io.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -109,8 +108,9 @@ StopSignal::~StopSignal() = default;
 
 void StopSignal::Raise() { raised_.store(true); }
 
-// A pipe is asked how much it holds, a little while at a time, between
-// looks at the signal; a file or a console is read at once.
+// The input is waited for a little while at a time, between looks at the
+// signal (a pipe or a console through the queue lsp::WaitForInput keeps; a
+// file is read at once).
 std::ptrdiff_t StopSignal::Read(int fd, char* buffer, std::size_t size) const {
   for (;;) {
     if (raised_.load()) {
@@ -120,7 +120,7 @@ std::ptrdiff_t StopSignal::Read(int fd, char* buffer, std::size_t size) const {
     const int ready = lsp::WaitForInput(fd, 50);
     if (ready != 0) break;  // input, its end, or a failure the read says
   }
-  return ::_read(fd, buffer, static_cast<unsigned>(size > INT_MAX ? INT_MAX : size));
+  return lsp::ReadInput(fd, buffer, size);
 }
 
 }  // namespace quornel::cli

@@ -1,6 +1,8 @@
 // The language server's streams on Windows: the C runtime's descriptors over
-// the process's handles, set to bytes; a pipe is waited on by asking how much
-// it holds, as Windows has no poll for pipes.
+// the process's handles, set to bytes. Windows has no poll for pipes, and
+// asking a pipe how much it holds (PeekNamedPipe) fails for some (Wine's over
+// a POSIX pipe), so a pipe or a console is read by a thread of its own into
+// a queue that WaitForInput waits on with a time limit.
 #include "lsp/stdio.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
@@ -15,9 +17,14 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "lsp/message_stream.h"
 
@@ -47,25 +54,93 @@ StreamsPrepared::~StreamsPrepared() {
   if (modes.inMode != -1) ::_setmode(modes.in, modes.inMode);
 }
 
-int WaitForInput(int fd, int milliseconds) {
+namespace {
+
+// What a thread has read of one descriptor and not yet been taken.
+class QueuedInput {
+ public:
+  explicit QueuedInput(int fd) {
+    // Detached: at the process's end it may still wait in a read.
+    std::thread([this, fd] { Fill(fd); }).detach();
+  }
+
+  // 1 when there is input or its end, 0 when `milliseconds` passed first.
+  int Wait(int milliseconds) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    const auto ready = [this] { return !bytes_.empty() || ended_; };
+    if (milliseconds < 0) {
+      changed_.wait(lock, ready);
+      return 1;
+    }
+    return changed_.wait_for(lock, std::chrono::milliseconds(milliseconds), ready) ? 1 : 0;
+  }
+
+  std::ptrdiff_t Take(char* buffer, std::size_t size) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return !bytes_.empty() || ended_; });
+    if (bytes_.empty()) {
+      if (error_ == 0) return 0;
+      errno = error_;
+      return -1;
+    }
+    const std::size_t n = std::min(size, bytes_.size());
+    std::memcpy(buffer, bytes_.data(), n);
+    bytes_.erase(0, n);
+    return static_cast<std::ptrdiff_t>(n);
+  }
+
+ private:
+  void Fill(int fd) {
+    std::string piece(1 << 16, '\0');
+    for (;;) {
+      const int got = ::_read(fd, piece.data(), static_cast<unsigned>(piece.size()));
+      const int error = got < 0 ? errno : 0;
+      {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (got > 0) {
+          bytes_.append(piece.data(), static_cast<std::size_t>(got));
+        } else {
+          ended_ = true;
+          error_ = error;
+        }
+      }
+      changed_.notify_all();
+      if (got <= 0) return;
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::string bytes_;
+  bool ended_ = false;
+  int error_ = 0;
+};
+
+// The queue of `fd` when it is a pipe or a console (made on first use and
+// kept for the process); nullptr for a file, which is read as it is.
+QueuedInput* QueueOf(int fd) {
+  static std::mutex mutex;
+  static std::map<int, std::unique_ptr<QueuedInput>> queues;
+  const std::lock_guard<std::mutex> lock(mutex);
+  if (const auto found = queues.find(fd); found != queues.end()) return found->second.get();
   const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
-  if (handle == INVALID_HANDLE_VALUE) {
+  if (handle == INVALID_HANDLE_VALUE || ::GetFileType(handle) == FILE_TYPE_DISK) return nullptr;
+  return queues.emplace(fd, std::make_unique<QueuedInput>(fd)).first->second.get();
+}
+
+}  // namespace
+
+int WaitForInput(int fd, int milliseconds) {
+  if (reinterpret_cast<HANDLE>(::_get_osfhandle(fd)) == INVALID_HANDLE_VALUE) {
     errno = EBADF;
     return -1;
   }
-  // A file or a console is read at once (a read then waits, as on POSIX).
-  if (::GetFileType(handle) != FILE_TYPE_PIPE) return 1;
-  const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-  for (DWORD pause = 1;; pause = std::min<DWORD>(pause * 2, 20)) {
-    DWORD available = 0;
-    // A pipe whose writer has gone fails here: the read then says so.
-    if (!::PeekNamedPipe(handle, nullptr, 0, nullptr, &available, nullptr) || available > 0) return 1;
-    if (milliseconds >= 0 && std::chrono::steady_clock::now() >= due) return 0;
-    ::Sleep(pause);
-  }
+  QueuedInput* queue = QueueOf(fd);
+  return queue == nullptr ? 1 : queue->Wait(milliseconds);  // a file is read at once
 }
 
 std::ptrdiff_t ReadInput(int fd, char* buffer, std::size_t size) {
+  if (QueuedInput* queue = QueueOf(fd)) return queue->Take(buffer, size);
   return ::_read(fd, buffer, static_cast<unsigned>(std::min<std::size_t>(size, INT_MAX)));
 }
 

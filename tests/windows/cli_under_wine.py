@@ -195,10 +195,12 @@ def check_formats(q):
 
 @check("check: a missing file is an error naming it")
 def check_missing(q):
-    status, out, err = q("check", "--no-config", "nothere.txt")
-    equal(status, 2, "status")
-    equal(out, b"", "standard output")
-    expect("nothere.txt" in err, f"standard error does not name the file: {err!r}")
+    # A path that begins with / is a path, not a Windows-style option.
+    for name in ["nothere.txt", "/nonexistent/nothere.txt"]:
+        status, out, err = q("check", "--no-config", name)
+        equal(status, 2, f"status for {name}")
+        equal(out, b"", "standard output")
+        expect(f"{name}: " in err, f"standard error does not name {name}: {err!r}")
 
 
 # --- run ------------------------------------------------------------------
@@ -419,6 +421,15 @@ def language_server(q):
         edit = actions[0]["edit"]
         edits = edit["documentChanges"][0]["edits"] if "documentChanges" in edit else edit["changes"][uri]
         equal(edits, [{"range": wave_dash, "newText": TILDE}], "the quick fix's edits")
+        # The fix applied: the diagnostics of the new text come unasked,
+        # while the client sends nothing more (the server waits for input
+        # with a time limit, not in a read).
+        server.notify("textDocument/didChange", {"textDocument": {"uri": uri, "version": 2},
+                                                 "contentChanges": [{"range": wave_dash, "text": TILDE}]})
+        again = server.take(lambda m: m.get("method") == "textDocument/publishDiagnostics"
+                            and m["params"].get("version") == 2, "the diagnostics of the changed text")
+        equal([d for d in again["params"]["diagnostics"] if d["message"].startswith(WAVE_DASH)], [],
+              f"{WAVE_DASH}'s diagnostic after its fix")
         equal(server.call("shutdown", None), None, "shutdown's result")
         server.notify("exit", None)
         server.process.stdin.close()

@@ -30,12 +30,14 @@ stage_common() {
   cp "$ext/dist/extension.js" "$stage/dist/"
 }
 
+# pack STAGE TARGET [VSCE_OPTION...]
 pack() {
   local stage=$1 target=$2
+  shift 2
   local vsix="$out/quornel-$target-$version.vsix"
   rm -f "$vsix"
   (cd "$stage" && "$vsce" package --target "$target" --out "$vsix" --no-dependencies \
-     --skip-license --allow-missing-repository --no-update-package-json >/dev/null)
+     --skip-license --allow-missing-repository --no-update-package-json "$@" >/dev/null)
   echo "package.sh: $vsix"
 }
 
@@ -65,6 +67,6 @@ else
   [ -f "$windows/Quornel.dll" ] || { echo "package.sh: $windows/Quornel.dll is missing" >&2; exit 1; }
   cp "$windows/quornel.exe" "$windows/Quornel.dll" "$stage/bin/"
   x86_64-w64-mingw32-strip --strip-unneeded "$stage/bin/quornel.exe" "$stage/bin/Quornel.dll"
-  pack "$stage" win32-x64
+  pack "$stage" win32-x64 --allow-unused-files-pattern  # the manifest's locale/**
 fi
 rm -rf "$out/stage"

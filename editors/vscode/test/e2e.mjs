@@ -13,8 +13,14 @@
 // notification says how to install it, and quornel.path brings the server
 // back; under Japanese as the display
 // language the messages are the server's Japanese ones. Screenshots go
-// to WORK/screenshot.png (and /tmp/evidence/vscode.png).
+// to WORK/screenshot.png (and /tmp/evidence/vscode.png; with --server,
+// WORK/screenshot-server.png).
 //   node e2e.mjs --vsix FILE --quornel EXE --work DIR
+// With --server, EXE is another build of quornel (Windows' quornel.exe
+// under Wine, through a script) that quornel.path names from the start: the
+// same steps run against its language server, less those of finding the
+// program and of Japanese (that build speaks English only).
+//   node e2e.mjs --vsix FILE --quornel SCRIPT --server --work DIR
 // Exit status 0 when all passed, 1 with "e2e: FAIL: <step>: <why>", 77 when
 // code-server cannot be had here (the reason is printed).
 import { execFileSync, spawn, spawnSync } from 'node:child_process';
@@ -31,7 +37,7 @@ import { probe } from './lsp_probe.mjs';
 const codeServerVersion = '4.100.3';
 const here = path.dirname(fileURLToPath(import.meta.url));
 const { values: args } = parseArgs({ options: {
-  vsix: { type: 'string' }, quornel: { type: 'string' }, work: { type: 'string' },
+  vsix: { type: 'string' }, quornel: { type: 'string' }, work: { type: 'string' }, server: { type: 'boolean' },
   chromium: { type: 'string', default: '/usr/bin/chromium' },
 } });
 if (!args.vsix || !args.quornel || !args.work) {
@@ -41,7 +47,8 @@ if (!args.vsix || !args.quornel || !args.work) {
 const quornel = path.resolve(args.quornel);
 const work = path.resolve(args.work);
 const vsix = path.resolve(args.vsix);
-const e2e = path.join(work, 'e2e');
+const e2e = path.join(work, args.server ? 'e2e-server' : 'e2e');
+const suffix = args.server ? '-server' : '';  // of the screenshots
 const started = Date.now();
 const say = (text) => console.log(`e2e: [${((Date.now() - started) / 1000).toFixed(1)} s] ${text}`);
 
@@ -109,7 +116,8 @@ async function poll(what, timeoutMs, condition) {
 
 function writeSettings(folder, settings) {
   fs.mkdirSync(path.join(folder, '.vscode'), { recursive: true });
-  fs.writeFileSync(path.join(folder, '.vscode', 'settings.json'), JSON.stringify(settings, null, 2));
+  const all = args.server ? { 'quornel.path': quornel, ...settings } : settings;
+  fs.writeFileSync(path.join(folder, '.vscode', 'settings.json'), JSON.stringify(all, null, 2));
 }
 
 let codeServer;
@@ -255,10 +263,10 @@ async function main() {
   await problemsShow(firstMessages, 'the server\'s three messages in the Problems panel');
   say(`Problems panel: ${firstMessages.join(' | ')}`);
   await page.waitForTimeout(500);  // the squiggles
-  const shot = path.join(work, 'screenshot.png');
+  const shot = path.join(work, `screenshot${suffix}.png`);
   await page.screenshot({ path: shot });
   fs.mkdirSync('/tmp/evidence', { recursive: true });
-  fs.copyFileSync(shot, '/tmp/evidence/vscode.png');
+  fs.copyFileSync(shot, args.server ? '/tmp/evidence/vscode-server.png' : '/tmp/evidence/vscode.png');
   say(`screenshot: ${shot}`);
 
   step = 'the quick fix on 〜';
@@ -306,7 +314,7 @@ async function main() {
     async () => (await statusText()).endsWith(`Quornel: ${secondMessages.length}`));
   await problemsShow(secondMessages, `the messages of rules ${newRules}`);
   say(`rules ${JSON.stringify(newRules)}: ${secondMessages.join(' | ')}`);
-  await page.screenshot({ path: path.join(work, 'screenshot-rules-changed.png') });
+  await page.screenshot({ path: path.join(work, `screenshot-rules-changed${suffix}.png`) });
 
   step = '.quornel.toml wins over the settings';
   const tomlRules = ['nfd'];
@@ -352,10 +360,11 @@ async function main() {
   say('fix on save: the typed 〜 was saved as ～');
 
   step = 'the extension\'s log';
-  const logs = execFileSync('grep', ['-rl', 'lsp --stdio (bundled)', path.join(userData, 'logs')],
-    { encoding: 'utf8' }).trim();
-  if (!logs) throw new Error('the Quornel output does not say it ran the bundled program');
+  const ran = args.server ? `${quornel} lsp --stdio (setting)` : 'lsp --stdio (bundled)';
+  const logs = execFileSync('grep', ['-rlF', ran, path.join(userData, 'logs')], { encoding: 'utf8' }).trim();
+  if (!logs) throw new Error(`the Quornel output does not say "${ran}"`);
   say(`the Quornel output: ${fs.readFileSync(logs.split('\n')[0], 'utf8').split('\n')[0]}`);
+  if (args.server) return;
 
   step = 'no quornel anywhere';
   // The program gone from the extension (and none on the PATH): a restart
@@ -441,7 +450,7 @@ try {
     console.log(`e2e: FAIL: ${step}: ${e.stack ?? e}`);
     status = 1;
     if (page) {
-      const shot = path.join(work, 'e2e-failure.png');
+      const shot = path.join(work, `e2e-failure${suffix}.png`);
       await page.screenshot({ path: shot }).then(() => console.log(`e2e: the screen at the failure: ${shot}`), () => {});
     }
     if (serverLog) console.log(`--- code-server's output ---\n${serverLog.split('\n').slice(-30).join('\n')}`);
