@@ -80,7 +80,8 @@ for preset in "${presets[@]}"; do
     export LOCPATH=$build/locales
     [ -d "$LOCPATH/ja_JP.UTF-8" ] || { mkdir -p "$LOCPATH"; localedef -i ja_JP -f UTF-8 "$LOCPATH/ja_JP.UTF-8"; }
     # One Wine server for the many short runs below (each start would
-    # otherwise start one).
+    # otherwise start one), once the one before has gone.
+    wineserver -w
     wineserver -p
     section "$preset: quornel.exe, the command line and the language server, under Wine"
     rm -rf "$build/cli_under_wine"
