@@ -80,9 +80,13 @@ for preset in "${presets[@]}"; do
     export LOCPATH=$build/locales
     [ -d "$LOCPATH/ja_JP.UTF-8" ] || { mkdir -p "$LOCPATH"; localedef -i ja_JP -f UTF-8 "$LOCPATH/ja_JP.UTF-8"; }
     # One Wine server for the many short runs below (each start would
-    # otherwise start one), once the one before has gone.
+    # otherwise start one), in place of the one before, with Wine's own
+    # services started now: one started by a check would hold the check's
+    # output pipe open, and the check would wait for it to its time limit.
+    wineserver -k || true
     wineserver -w
     wineserver -p
+    "$wine" cmd /c exit </dev/null >/dev/null 2>&1
     section "$preset: quornel.exe, the command line and the language server, under Wine"
     rm -rf "$build/cli_under_wine"
     python3 tests/windows/cli_under_wine.py --scratch "$build/cli_under_wine" --locale ja_JP.UTF-8 \
