@@ -5,6 +5,7 @@
 
 #include "platform/unicode_properties.h"
 #include "platform/unicode_text.h"
+#include "platform/utf8_rules.h"
 
 namespace quornel::cli {
 using platform::AppendUtf8;
@@ -15,36 +16,6 @@ namespace {
 // The controls that reorder what a terminal shows (U+202A-U+202E,
 // U+2066-U+2069): a name holding one can show as another.
 bool IsBidiControl(std::int32_t c) { return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069); }
-
-// The well-formed UTF-8 sequence at s[i] (shortest form, no surrogate, at
-// most U+10FFFF), and i moved past it; or -1, and i moved past the bytes
-// that begin a sequence but cannot go on (one at least), each of which is
-// then shown alone.
-std::int32_t NextUtf8(const std::uint8_t* s, std::size_t& i, std::size_t length) {
-  const std::uint8_t lead = s[i++];
-  if (lead < 0x80) return lead;
-  std::size_t more = 0;
-  std::int32_t c = 0;
-  std::uint8_t low = 0x80, high = 0xBF;  // the second byte's range
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    more = 1, c = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    more = 2, c = lead & 0x0F;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    more = 3, c = lead & 0x07;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return -1;
-  }
-  for (std::size_t k = 0; k < more; ++k, low = 0x80, high = 0xBF) {
-    if (i >= length || s[i] < low || s[i] > high) return -1;
-    c = (c << 6) | (s[i++] & 0x3F);
-  }
-  return c;
-}
 
 }  // namespace
 
@@ -59,7 +30,11 @@ std::string ShownName(std::string_view bytes) {
   const std::size_t length = bytes.size();
   for (std::size_t i = 0; i < length;) {
     const std::size_t start = i;
-    const std::int32_t c = NextUtf8(s, i, length);
+    // A sequence that is ill-formed or cut by the end shows the bytes of its
+    // maximal subpart, each alone.
+    const platform::Utf8Sequence sequence = platform::ReadUtf8Sequence(s + i, length - i);
+    i += sequence.WellFormed() ? sequence.length : sequence.prefix;
+    const std::int32_t c = sequence.WellFormed() ? static_cast<std::int32_t>(sequence.value) : -1;
     char buffer[16];
     if (c < 0) {
       for (std::size_t j = start; j < i; ++j) {
