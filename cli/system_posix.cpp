@@ -42,7 +42,6 @@ StopSignal::~StopSignal() {
 }
 
 void StopSignal::Raise() {
-  raised_.store(true);
   if (fds_[1] >= 0) (void)!::write(fds_[1], "x", 1);
 }
 

@@ -56,7 +56,9 @@ StreamsPrepared::~StreamsPrepared() {
 
 namespace {
 
-// What a thread has read of one descriptor and not yet been taken.
+// What a thread has read of one descriptor and not yet been taken: at most
+// about kMost bytes, so that a producer faster than the program (a large
+// file piped in) waits rather than filling memory.
 class QueuedInput {
  public:
   explicit QueuedInput(int fd) {
@@ -83,9 +85,15 @@ class QueuedInput {
       errno = error_;
       return -1;
     }
-    const std::size_t n = std::min(size, bytes_.size());
-    std::memcpy(buffer, bytes_.data(), n);
-    bytes_.erase(0, n);
+    const std::size_t n = std::min(size, bytes_.size() - taken_);
+    std::memcpy(buffer, bytes_.data() + taken_, n);
+    taken_ += n;
+    if (taken_ == bytes_.size()) {
+      bytes_.clear();
+      taken_ = 0;
+    }
+    lock.unlock();
+    changed_.notify_all();  // the reading thread may go on
     return static_cast<std::ptrdiff_t>(n);
   }
 
@@ -93,6 +101,10 @@ class QueuedInput {
   void Fill(int fd) {
     std::string piece(1 << 16, '\0');
     for (;;) {
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return bytes_.size() - taken_ < kMost; });
+      }
       const int got = ::_read(fd, piece.data(), static_cast<unsigned>(piece.size()));
       const int error = got < 0 ? errno : 0;
       {
@@ -109,9 +121,11 @@ class QueuedInput {
     }
   }
 
+  static constexpr std::size_t kMost = 1 << 20;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::string bytes_;
+  std::size_t taken_ = 0;  // of bytes_, by Take
   bool ended_ = false;
   int error_ = 0;
 };
